@@ -1,0 +1,37 @@
+# One static library per source folder; sources are picked up by glob so that
+# adding a file needs no edit here.
+function(kvt_library name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT _srcs)
+    set(_empty ${CMAKE_BINARY_DIR}/empty/kvt_${name}.cpp)
+    if(NOT EXISTS ${_empty})
+      file(WRITE ${_empty} "// no sources yet\n")
+    endif()
+    set(_srcs ${_empty})
+  endif()
+  add_library(kvt_${name} STATIC ${_srcs})
+  target_include_directories(kvt_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(kvt_${name} PUBLIC
+    KVT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KVT_BUNDLE_SHORT_VERSION="${KVT_BUNDLE_SHORT_VERSION}"
+    KVT_BUNDLE_VERSION="${KVT_BUNDLE_VERSION}"
+    KVT_BUNDLE_IDENTIFIER="${KVT_BUNDLE_IDENTIFIER}")
+  if(ARGN)
+    target_link_libraries(kvt_${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# One test executable per library folder (tests/<dir> mirrors src/<dir>).
+function(kvt_tests name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(kvt_${name}_tests ${_srcs})
+  target_link_libraries(kvt_${name}_tests PRIVATE kvt_test_support ${ARGN})
+  gtest_discover_tests(kvt_${name}_tests DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()

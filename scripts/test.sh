@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every test once with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+BUILD=build/test
+JOBS=$(nproc)
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=ON -DKVT_BUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+if [ -x scripts/extra-checks.sh ]; then scripts/extra-checks.sh "$BUILD" || status=$?; fi
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS") || status=$?
+exit $status

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Value.h"
+
+namespace platform {
+
+// The build's configuration values, from one JSON file (default
+// config/app.json): environments, credentials, domains, service keys, the CA
+// bundle to trust and host-to-address overrides. Nothing secret is compiled in.
+class Configuration {
+public:
+    static Configuration& shared();
+
+    // Loads a file; on failure keeps an empty configuration and returns false.
+    bool load(const std::filesystem::path& file);
+    // Replaces the whole tree (tests).
+    void setRoot(Value root, std::filesystem::path baseDir = {});
+    std::filesystem::path defaultFile() const;
+
+    // Lookup by dotted path ("environments.PROD.api"); nil when missing.
+    Value value(const std::string& path) const;
+    std::string string(const std::string& path, const std::string& fallback = "") const;
+    bool boolean(const std::string& path, bool fallback = false) const;
+    // A path value resolved against the configuration file's folder.
+    std::filesystem::path filePath(const std::string& path) const;
+    // Sets one value by dotted path (tests and command-line overrides).
+    void set(const std::string& path, Value value);
+
+    // Convenience readings used across the app.
+    std::string webDomain() const { return string("webDomain"); }
+    std::string cookieDomain() const { return string("cookieDomain"); }
+    std::filesystem::path caBundle() const { return filePath("http.caBundle"); }
+    // "host:port:address" entries for the HTTP layer's resolver.
+    std::vector<std::string> resolveOverrides() const;
+
+private:
+    mutable std::mutex mutex_;
+    Value root_ = Value(Dictionary());
+    std::filesystem::path baseDir_;
+};
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The console of the app: one line per call, no levels. Goes to standard
+// error unless a test captures it.
+class Console {
+public:
+    using Sink = std::function<void(const std::string&)>;
+    static void log(const std::string& line);
+    // Replaces the sink; returns the previous one. An empty sink restores stderr.
+    static Sink setSink(Sink sink);
+};
+
+// Captures console lines while it lives.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    std::vector<std::string> lines() const;
+    std::size_t countContaining(const std::string& text) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    Console::Sink previous_;
+};
+
+} // namespace platform

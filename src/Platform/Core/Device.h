@@ -1,0 +1,82 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+struct Size {
+    double width = 0;
+    double height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+enum class Idiom { Phone, Tablet };
+enum class Orientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+
+// The device the app runs on: a tablet in portrait by default.
+class Device {
+public:
+    static Device& current();
+
+    Idiom idiom() const;
+    void setIdiom(Idiom idiom);
+    bool isTablet() const { return idiom() == Idiom::Tablet; }
+
+    std::string systemVersion() const;
+    void setSystemVersion(std::string version);
+    std::string model() const;
+    std::string name() const;
+
+    // Main screen bounds in points: 768 x 1024 on a tablet in portrait,
+    // swapped in landscape.
+    Rect screenBounds() const;
+    double scale() const;
+    void setScale(double scale);
+
+    Orientation orientation() const;
+    // Changes the orientation and posts "UIDeviceOrientationDidChangeNotification".
+    void setOrientation(Orientation orientation);
+    static bool isLandscape(Orientation o) { return o == Orientation::LandscapeLeft || o == Orientation::LandscapeRight; }
+    static bool isPortrait(Orientation o) { return o == Orientation::Portrait || o == Orientation::PortraitUpsideDown; }
+
+    // Identifier for vendor (stable per data root is not required; per process).
+    std::string identifierForVendor() const;
+
+    // The browser's "navigator.userAgent"; the web view stand-in answers it.
+    std::string userAgent() const;
+    void setUserAgent(std::string ua);
+
+    // Back to the defaults (tests).
+    void reset();
+
+private:
+    Device();
+    mutable std::mutex mutex_;
+    Idiom idiom_;
+    std::string systemVersion_;
+    double scale_;
+    Orientation orientation_;
+    std::string userAgent_;
+    std::string vendorId_;
+};
+
+inline constexpr const char* kOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+// Bundle values of the build.
+struct Bundle {
+    static std::string shortVersion();  // "CFBundleShortVersionString"
+    static std::string version();       // "CFBundleVersion"
+    static std::string identifier();
+    static std::string displayName();
+    // Lets tests pretend a different build is installed.
+    static void overrideVersion(const std::string& version);
+    static void clearOverrides();
+};
+
+} // namespace platform

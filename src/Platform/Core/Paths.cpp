@@ -1,0 +1,131 @@
+#include "Platform/Core/Paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex& pathsMutex() {
+    static std::mutex m;
+    return m;
+}
+fs::path& rootSlot() {
+    static fs::path p;
+    return p;
+}
+fs::path& resourcesSlot() {
+    static fs::path p;
+    return p;
+}
+
+fs::path defaultRoot() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "kvt-tablet";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "kvt-tablet";
+    return fs::temp_directory_path() / "kvt-tablet";
+}
+
+fs::path ensured(const fs::path& p) {
+    createPrivateDirectories(p);
+    return p;
+}
+} // namespace
+
+void Paths::setDataRoot(const fs::path& root) {
+    std::lock_guard<std::mutex> lock(pathsMutex());
+    rootSlot() = root;
+}
+
+fs::path Paths::dataRoot() {
+    std::lock_guard<std::mutex> lock(pathsMutex());
+    if (rootSlot().empty()) rootSlot() = defaultRoot();
+    return rootSlot();
+}
+
+fs::path Paths::documents() { return ensured(dataRoot() / "Documents"); }
+fs::path Paths::caches() { return ensured(dataRoot() / "Library" / "Caches"); }
+fs::path Paths::preferences() { return ensured(dataRoot() / "Library" / "Preferences"); }
+
+void Paths::setResourcesDir(const fs::path& dir) {
+    std::lock_guard<std::mutex> lock(pathsMutex());
+    resourcesSlot() = dir;
+}
+
+fs::path Paths::resources() {
+    std::lock_guard<std::mutex> lock(pathsMutex());
+    if (resourcesSlot().empty()) resourcesSlot() = fs::path(KVT_SOURCE_DIR) / "resources";
+    return resourcesSlot();
+}
+
+fs::path Paths::resource(const std::string& name) { return resources() / name; }
+
+bool createPrivateDirectories(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    if (!dir.has_parent_path() || dir.parent_path() == dir) return false;
+    if (!fs::exists(dir.parent_path(), ec)) {
+        if (!createPrivateDirectories(dir.parent_path())) return false;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return fs::is_directory(dir, ec);
+}
+
+bool writeFileAtomically(const fs::path& path, std::string_view contents, fs::perms mode) {
+    static std::atomic<unsigned> counter{0};
+    if (path.has_parent_path()) createPrivateDirectories(path.parent_path());
+    std::ostringstream tmpName;
+    tmpName << path.filename().string() << ".tmp." << ::getpid() << "." << counter++;
+    fs::path tmp = path.parent_path() / tmpName.str();
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return false;
+    const char* p = contents.data();
+    std::size_t left = contents.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (path.has_parent_path()) {
+        int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Platform/Core/Value.h"
+
+namespace platform {
+
+// The app's folders under one data root:
+//   <root>/Documents, <root>/Library/Caches, <root>/Library/Preferences.
+// Default root: $XDG_DATA_HOME/kvt-tablet (or ~/.local/share/kvt-tablet).
+class Paths {
+public:
+    static void setDataRoot(const std::filesystem::path& root);
+    static std::filesystem::path dataRoot();
+    static std::filesystem::path documents();
+    static std::filesystem::path caches();
+    static std::filesystem::path preferences();
+    // Resources shipped with the build (bundle images, JSON resources).
+    static void setResourcesDir(const std::filesystem::path& dir);
+    static std::filesystem::path resources();
+    static std::filesystem::path resource(const std::string& name);
+};
+
+// Creates the folder (and parents) with owner-only permissions on what it creates.
+bool createPrivateDirectories(const std::filesystem::path& dir);
+
+// Writes to a temporary file beside the target, fsyncs it and renames it into
+// place, so a crash mid-write never loses the previous contents.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write);
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+} // namespace platform

@@ -1,0 +1,199 @@
+#include "Platform/Core/RunLoop.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+std::mutex& mainMutex() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<RunLoop>& mainSlot() {
+    static std::shared_ptr<RunLoop> loop;
+    return loop;
+}
+// Replaced loops are kept alive: a worker may still hold and post to one.
+std::vector<std::shared_ptr<RunLoop>>& retired() {
+    static std::vector<std::shared_ptr<RunLoop>> v;
+    return v;
+}
+} // namespace
+
+void Timer::invalidate() {
+    valid_.store(false);
+    pending_.cancel();
+}
+
+RunLoop::RunLoop(ClockKind kind)
+    : kind_(kind), start_(std::chrono::steady_clock::now()), wallStart_(std::chrono::system_clock::now()) {
+    thread_.store(std::this_thread::get_id());
+}
+
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::main() {
+    std::lock_guard<std::mutex> lock(mainMutex());
+    auto& slot = mainSlot();
+    if (!slot) slot = std::make_shared<RunLoop>(ClockKind::Real);
+    return *slot;
+}
+
+void RunLoop::resetMain(ClockKind kind) {
+    std::lock_guard<std::mutex> lock(mainMutex());
+    auto& slot = mainSlot();
+    if (slot) retired().push_back(slot);
+    slot = std::make_shared<RunLoop>(kind);
+}
+
+void RunLoop::bindToCurrentThread() { thread_.store(std::this_thread::get_id()); }
+
+bool RunLoop::isLoopThread() const { return thread_.load() == std::this_thread::get_id(); }
+
+double RunLoop::realNow() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+double RunLoop::now() const { return kind_ == ClockKind::Virtual ? virtualNow_.load() : realNow(); }
+
+std::chrono::system_clock::time_point RunLoop::wallNow() const {
+    if (kind_ == ClockKind::Real) return std::chrono::system_clock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wallStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            std::chrono::duration<double>(virtualNow_.load()));
+}
+
+void RunLoop::setVirtualWallStart(std::chrono::system_clock::time_point start) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wallStart_ = start;
+}
+
+void RunLoop::enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push(Task{due, nextSeq_++, std::move(fn), std::move(cancelled)});
+    }
+    cv_.notify_all();
+}
+
+void RunLoop::post(std::function<void()> task) { enqueue(now(), std::move(task), nullptr); }
+
+Cancelable RunLoop::postAfter(double seconds, std::function<void()> task) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    enqueue(now() + (seconds > 0 ? seconds : 0), std::move(task), flag);
+    return Cancelable(flag);
+}
+
+std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, std::function<void(Timer&)> fire) {
+    std::shared_ptr<Timer> timer(new Timer(interval, repeats, std::move(fire)));
+    armTimer(timer);
+    return timer;
+}
+
+void RunLoop::armTimer(const std::shared_ptr<Timer>& timer) {
+    if (!timer->isValid()) return;
+    double interval = timer->interval_ > 0.0001 ? timer->interval_ : 0.0001;
+    // The loop holds the timer while it is scheduled, as the platform's run loop does.
+    timer->pending_ = postAfter(interval, [this, timer] {
+        if (!timer->isValid()) return;
+        if (!timer->repeats_) timer->valid_.store(false);
+        else armTimer(timer);
+        timer->fire_(*timer);
+    });
+}
+
+bool RunLoop::runOneDue(double limit) {
+    Task task;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tasks_.empty() || tasks_.top().due > limit) return false;
+        task = tasks_.top();
+        tasks_.pop();
+        if (kind_ == ClockKind::Virtual && task.due > virtualNow_.load()) virtualNow_.store(task.due);
+    }
+    if (!task.cancelled || !task.cancelled->load()) task.fn();
+    return true;
+}
+
+void RunLoop::run() {
+    quit_.store(false);
+    while (!quit_.load()) {
+        if (runOneDue(now())) continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (quit_.load()) break;
+        if (tasks_.empty()) {
+            cv_.wait(lock);
+        } else {
+            double wait = tasks_.top().due - now();
+            if (wait > 0) cv_.wait_for(lock, std::chrono::duration<double>(wait));
+        }
+    }
+}
+
+void RunLoop::runFor(double seconds) {
+    if (kind_ == ClockKind::Virtual) {
+        advanceBy(seconds);
+        return;
+    }
+    quit_.store(false);
+    double end = now() + seconds;
+    while (!quit_.load() && now() < end) {
+        if (runOneDue(now())) continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        double until = end;
+        if (!tasks_.empty() && tasks_.top().due < until) until = tasks_.top().due;
+        double wait = until - now();
+        if (wait > 0) cv_.wait_for(lock, std::chrono::duration<double>(wait));
+    }
+}
+
+void RunLoop::quit() {
+    quit_.store(true);
+    cv_.notify_all();
+}
+
+void RunLoop::advanceBy(double seconds) {
+    double target = virtualNow_.load() + (seconds > 0 ? seconds : 0);
+    while (runOneDue(target)) {
+    }
+    if (virtualNow_.load() < target) virtualNow_.store(target);
+}
+
+void RunLoop::runUntilIdle() {
+    while (runOneDue(now())) {
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(realTimeoutSeconds));
+    while (true) {
+        while (runOneDue(now())) {
+            if (pred()) return true;
+        }
+        if (pred()) return true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (std::chrono::steady_clock::now() >= deadline) return pred();
+        bool dueNow = !tasks_.empty() && tasks_.top().due <= now();
+        if (!dueNow) {
+            // Short slices: pred() may also depend on work that posts nothing.
+            auto wake = std::min<std::chrono::steady_clock::time_point>(
+                deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(2));
+            if (kind_ == ClockKind::Real && !tasks_.empty()) {
+                auto due = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(tasks_.top().due - now()));
+                if (due < wake) wake = due;
+            }
+            cv_.wait_until(lock, wake);
+        }
+    }
+}
+
+std::size_t RunLoop::pendingCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tasks_.size();
+}
+
+} // namespace platform

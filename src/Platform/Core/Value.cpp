@@ -1,0 +1,464 @@
+#include "Platform/Core/Value.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+constexpr std::size_t kIndexThreshold = 24;
+
+const std::string& emptyString() {
+    static const std::string s;
+    return s;
+}
+const Bytes& emptyBytes() {
+    static const Bytes b;
+    return b;
+}
+const Value::ArrayType& emptyArray() {
+    static const Value::ArrayType a;
+    return a;
+}
+const Dictionary& emptyDictionary() {
+    static const Dictionary d;
+    return d;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::int64_t clampDouble(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9.2233720368547758e18) return INT64_MAX;
+    if (d <= -9.2233720368547758e18) return INT64_MIN;
+    return static_cast<std::int64_t>(d);
+}
+} // namespace
+
+// ---- Dictionary -------------------------------------------------------------
+
+Dictionary::Dictionary(const Dictionary& other) : entries_(other.entries_) {
+    if (other.index_) rebuildIndex();
+}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+    if (this != &other) {
+        entries_ = other.entries_;
+        index_.reset();
+        if (other.index_) rebuildIndex();
+    }
+    return *this;
+}
+
+void Dictionary::rebuildIndex() {
+    index_ = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
+    index_->reserve(entries_.size() * 2);
+    for (std::size_t i = 0; i < entries_.size(); ++i) (*index_)[entries_[i].first] = i;
+}
+
+const Value* Dictionary::find(std::string_view key) const {
+    if (index_) {
+        auto it = index_->find(key);
+        return it == index_->end() ? nullptr : &entries_[it->second].second;
+    }
+    for (const auto& e : entries_)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+Value* Dictionary::find(std::string_view key) {
+    return const_cast<Value*>(static_cast<const Dictionary*>(this)->find(key));
+}
+
+void Dictionary::set(std::string key, Value value) {
+    if (Value* existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    appendUnique(std::move(key), std::move(value));
+}
+
+void Dictionary::appendUnique(std::string key, Value value) {
+    bool reallocates = entries_.size() == entries_.capacity();
+    entries_.emplace_back(std::move(key), std::move(value));
+    if (index_ && !reallocates) {
+        (*index_)[entries_.back().first] = entries_.size() - 1;
+    } else if (index_ || entries_.size() > kIndexThreshold) {
+        // string_views into moved strings may dangle after reallocation
+        rebuildIndex();
+    }
+}
+
+bool Dictionary::remove(std::string_view key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first == key) {
+            entries_.erase(it);
+            if (index_) rebuildIndex();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Dictionary::clear() {
+    entries_.clear();
+    index_.reset();
+}
+
+std::vector<std::string> Dictionary::keys() const {
+    std::vector<std::string> out;
+    out.reserve(entries_.size());
+    for (const auto& e : entries_) out.push_back(e.first);
+    return out;
+}
+
+// ---- Value ------------------------------------------------------------------
+
+Value Value::dictionary(std::initializer_list<std::pair<std::string, Value>> items) {
+    Dictionary d;
+    for (const auto& [k, v] : items) d.set(k, v);
+    return Value(std::move(d));
+}
+
+Value::Type Value::type() const {
+    switch (v_.index()) {
+    case 0: return Type::Nil;
+    case 1: return Type::Null;
+    case 2: return Type::String;
+    case 3: return Type::Integer;
+    case 4: return Type::Double;
+    case 5: return Type::Bool;
+    case 6: return Type::Data;
+    case 7: return Type::Array;
+    default: return Type::Dictionary;
+    }
+}
+
+bool Value::isNumber() const {
+    auto t = type();
+    return t == Type::Integer || t == Type::Double || t == Type::Bool;
+}
+
+const std::string& Value::asString() const& {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    return emptyString();
+}
+
+std::optional<std::string> Value::stringOrNil() const {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    return std::nullopt;
+}
+
+const Bytes& Value::asData() const& {
+    if (auto* p = std::get_if<std::shared_ptr<Bytes>>(&v_)) return **p;
+    return emptyBytes();
+}
+
+std::shared_ptr<Value::ArrayType> Value::arrayPtr() const {
+    if (auto* p = std::get_if<std::shared_ptr<ArrayType>>(&v_)) return *p;
+    return nullptr;
+}
+
+std::shared_ptr<Dictionary> Value::dictionaryPtr() const {
+    if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) return *p;
+    return nullptr;
+}
+
+const Value::ArrayType& Value::asArray() const& {
+    if (auto* p = std::get_if<std::shared_ptr<ArrayType>>(&v_)) return **p;
+    return emptyArray();
+}
+
+const Dictionary& Value::asDictionary() const& {
+    if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) return **p;
+    return emptyDictionary();
+}
+
+Value::ArrayType* Value::mutableArray() {
+    if (auto* p = std::get_if<std::shared_ptr<ArrayType>>(&v_)) return p->get();
+    return nullptr;
+}
+
+Dictionary* Value::mutableDictionary() {
+    if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) return p->get();
+    return nullptr;
+}
+
+bool Value::boolValue() const {
+    switch (type()) {
+    case Type::Bool: return std::get<bool>(v_);
+    case Type::Integer: return std::get<std::int64_t>(v_) != 0;
+    case Type::Double: return std::get<double>(v_) != 0.0;
+    case Type::String: return leadingBool(std::get<std::string>(v_));
+    default: return false;
+    }
+}
+
+std::int64_t Value::integerValue() const {
+    switch (type()) {
+    case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
+    case Type::Integer: return std::get<std::int64_t>(v_);
+    case Type::Double: return clampDouble(std::get<double>(v_));
+    case Type::String: return leadingInteger(std::get<std::string>(v_));
+    default: return 0;
+    }
+}
+
+int Value::intValue() const {
+    std::int64_t v = integerValue();
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+double Value::doubleValue() const {
+    switch (type()) {
+    case Type::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
+    case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
+    case Type::Double: return std::get<double>(v_);
+    case Type::String: return leadingDouble(std::get<std::string>(v_));
+    default: return 0.0;
+    }
+}
+
+std::optional<std::string> Value::stringValue() const {
+    switch (type()) {
+    case Type::String: return std::get<std::string>(v_);
+    case Type::Bool: return std::string(std::get<bool>(v_) ? "1" : "0");
+    case Type::Integer: return std::to_string(std::get<std::int64_t>(v_));
+    case Type::Double: return formatDouble(std::get<double>(v_));
+    default: return std::nullopt;
+    }
+}
+
+Value Value::objectForKey(std::string_view key) const {
+    if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) {
+        if (const Value* v = (*p)->find(key)) return *v;
+    }
+    return Value();
+}
+
+Value Value::objectOrNilForKey(std::string_view key) const {
+    Value v = objectForKey(key);
+    return v.isNull() ? Value() : v;
+}
+
+void Value::setObject(std::string key, Value value) {
+    if (auto* d = mutableDictionary()) d->set(std::move(key), std::move(value));
+}
+
+void Value::removeObjectForKey(std::string_view key) {
+    if (auto* d = mutableDictionary()) d->remove(key);
+}
+
+std::size_t Value::count() const {
+    if (isArray()) return asArray().size();
+    if (isDictionary()) return asDictionary().size();
+    return 0;
+}
+
+Value Value::objectAtIndex(std::size_t i) const {
+    const auto& a = asArray();
+    return i < a.size() ? a[i] : Value();
+}
+
+void Value::addObject(Value v) {
+    if (auto* a = mutableArray()) a->push_back(std::move(v));
+}
+
+Value Value::deepCopy() const {
+    if (isArray()) {
+        ArrayType out;
+        out.reserve(asArray().size());
+        for (const auto& item : asArray()) out.push_back(item.deepCopy());
+        return Value(std::move(out));
+    }
+    if (isDictionary()) {
+        Dictionary out;
+        out.reserve(asDictionary().size());
+        for (const auto& [k, v] : asDictionary()) out.appendUnique(k, v.deepCopy());
+        return Value(std::move(out));
+    }
+    if (isData()) return Value(Bytes(asData()));
+    return *this;
+}
+
+bool Value::equals(const Value& other) const {
+    Type a = type(), b = other.type();
+    if (isNumber() && other.isNumber()) {
+        if (a == Type::Double || b == Type::Double) return doubleValue() == other.doubleValue();
+        return integerValue() == other.integerValue();
+    }
+    if (a != b) return false;
+    switch (a) {
+    case Type::Nil:
+    case Type::Null: return true;
+    case Type::String: return asString() == other.asString();
+    case Type::Data: return asData() == other.asData();
+    case Type::Array: {
+        const auto &x = asArray(), &y = other.asArray();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!x[i].equals(y[i])) return false;
+        return true;
+    }
+    case Type::Dictionary: {
+        const auto &x = asDictionary(), &y = other.asDictionary();
+        if (x.size() != y.size()) return false;
+        for (const auto& [k, v] : x) {
+            const Value* o = y.find(k);
+            if (!o || !v.equals(*o)) return false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+namespace {
+bool needsQuotes(const std::string& s) {
+    if (s.empty()) return true;
+    for (unsigned char c : s) {
+        if (!(std::isalnum(c) || c == '_' || c == '.' || c == '$' || c == '/' || c == ':')) return true;
+    }
+    return false;
+}
+
+void appendQuoted(std::string& out, const std::string& s) {
+    if (!needsQuotes(s)) {
+        out += s;
+        return;
+    }
+    out += '"';
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    out += '"';
+}
+} // namespace
+
+void Value::describe(std::string& out, int indent, bool nested) const {
+    const std::string pad(static_cast<std::size_t>(indent) * 4, ' ');
+    const std::string inner(static_cast<std::size_t>(indent + 1) * 4, ' ');
+    switch (type()) {
+    case Type::Nil: out += "(null)"; break;
+    case Type::Null: out += "<null>"; break;
+    case Type::String:
+        if (nested) appendQuoted(out, asString());
+        else out += asString();
+        break;
+    case Type::Data: {
+        static const char* hex = "0123456789abcdef";
+        out += '<';
+        const auto& b = asData();
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (i && i % 4 == 0) out += ' ';
+            out += hex[b[i] >> 4];
+            out += hex[b[i] & 15];
+        }
+        out += '>';
+        break;
+    }
+    case Type::Array: {
+        out += "(\n";
+        const auto& a = asArray();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            out += inner;
+            a[i].describe(out, indent + 1, true);
+            if (i + 1 < a.size()) out += ',';
+            out += '\n';
+        }
+        out += pad + ")";
+        break;
+    }
+    case Type::Dictionary: {
+        out += "{\n";
+        for (const auto& [k, v] : asDictionary()) {
+            out += inner;
+            appendQuoted(out, k);
+            out += " = ";
+            v.describe(out, indent + 1, true);
+            out += ";\n";
+        }
+        out += pad + "}";
+        break;
+    }
+    default: out += *stringValue(); break;
+    }
+}
+
+std::string Value::description() const {
+    std::string out;
+    describe(out, 0, false);
+    return out;
+}
+
+std::string formatDouble(double d) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, res.ptr);
+}
+
+std::int64_t leadingInteger(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    bool overflow = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        int digit = text[i] - '0';
+        if (!overflow) {
+            if (value > (INT64_MAX - digit) / 10) overflow = true;
+            else value = value * 10 + digit;
+        }
+    }
+    if (overflow) return negative ? INT64_MIN : INT64_MAX;
+    return negative ? -value : value;
+}
+
+double leadingDouble(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digitsStart = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    }
+    if (i == digitsStart || (i == digitsStart + 1 && text[digitsStart] == '.')) return 0.0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+            i = j;
+        }
+    }
+    std::string number(text.substr(start, i - start));
+    return std::strtod(number.c_str(), nullptr);
+}
+
+bool leadingBool(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i >= text.size()) return false;
+    char c = text[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+} // namespace platform

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class Value;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Insertion-ordered string-keyed map; small maps are scanned, large ones get an index.
+class Dictionary {
+public:
+    using Entry = std::pair<std::string, Value>;
+
+    Dictionary() = default;
+    Dictionary(const Dictionary& other);
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary(Dictionary&&) noexcept = default;
+    Dictionary& operator=(Dictionary&&) noexcept = default;
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+    // Raw lookup: nullptr when the key is missing.
+    const Value* find(std::string_view key) const;
+    Value* find(std::string_view key);
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+    // Insert or replace (a replaced key keeps its position).
+    void set(std::string key, Value value);
+    // Append without checking for an existing key; the caller guarantees uniqueness.
+    void appendUnique(std::string key, Value value);
+    bool remove(std::string_view key);
+    void clear();
+    void reserve(std::size_t n) { entries_.reserve(n); }
+
+    std::vector<std::string> keys() const;
+    const std::vector<Entry>& entries() const { return entries_; }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+private:
+    void rebuildIndex();
+    std::vector<Entry> entries_;
+    std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
+};
+
+struct NullTag {
+    bool operator==(const NullTag&) const = default;
+};
+
+// The one dynamic value of the app: nil, the null object, string, integer,
+// floating number, boolean, raw bytes, array or dictionary. Arrays and
+// dictionaries are shared by reference (like mutable collections); use
+// deepCopy() for an independent tree.
+class Value {
+public:
+    enum class Type { Nil, Null, String, Integer, Double, Bool, Data, Array, Dictionary };
+    using ArrayType = std::vector<Value>;
+    using DictionaryType = platform::Dictionary;
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(NullTag) : v_(NullTag{}) {}
+    Value(const char* s) : v_(std::string(s)) {}
+    Value(std::string s) : v_(std::move(s)) {}
+    Value(std::string_view s) : v_(std::string(s)) {}
+    Value(bool b) : v_(b) {}
+    Value(int i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(long i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(long long i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(unsigned i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(double d) : v_(d) {}
+    Value(Bytes bytes) : v_(std::make_shared<Bytes>(std::move(bytes))) {}
+    Value(ArrayType a) : v_(std::make_shared<ArrayType>(std::move(a))) {}
+    Value(DictionaryType d) : v_(std::make_shared<DictionaryType>(std::move(d))) {}
+
+    static Value null() { return Value(NullTag{}); }
+    static Value array(std::initializer_list<Value> items = {}) { return Value(ArrayType(items)); }
+    static Value dictionary(std::initializer_list<std::pair<std::string, Value>> items = {});
+    static Value data(Bytes bytes) { return Value(std::move(bytes)); }
+
+    Type type() const;
+    bool isNil() const { return type() == Type::Nil; }
+    bool isNull() const { return type() == Type::Null; }
+    bool isNilOrNull() const { return isNil() || isNull(); }
+    bool isString() const { return type() == Type::String; }
+    bool isNumber() const;  // integer, double or bool (NSNumber)
+    bool isInteger() const { return type() == Type::Integer; }
+    bool isDouble() const { return type() == Type::Double; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isData() const { return type() == Type::Data; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isDictionary() const { return type() == Type::Dictionary; }
+    explicit operator bool() const { return !isNil(); }
+
+    // Typed access; empty/zero when the value is of another kind.
+    // On a temporary these return copies, so `for (x : f().asArray())` is safe.
+    const std::string& asString() const&;           // "" unless a string
+    std::string asString() const&& { return asString(); }
+    std::optional<std::string> stringOrNil() const; // only for strings
+    const Bytes& asData() const&;
+    Bytes asData() const&& { return asData(); }
+    std::shared_ptr<ArrayType> arrayPtr() const;
+    std::shared_ptr<DictionaryType> dictionaryPtr() const;
+    const ArrayType& asArray() const&;          // empty unless an array
+    ArrayType asArray() const&& { return asArray(); }
+    const DictionaryType& asDictionary() const&; // empty unless a dictionary
+    DictionaryType asDictionary() const&& { return asDictionary(); }
+    ArrayType* mutableArray();
+    DictionaryType* mutableDictionary();
+
+    // The original's readings of strings and numbers.
+    bool boolValue() const;          // true, non-zero number, or text starting Y/y/T/t/1-9
+    std::int64_t integerValue() const; // leading integer of text, saturating; numbers truncated and clamped
+    int intValue() const;
+    double doubleValue() const;      // leading number of text, 0 otherwise
+    // Text of a string or number ("%@"-style for numbers); nil for other kinds.
+    std::optional<std::string> stringValue() const;
+
+    // Dictionary access.
+    Value objectForKey(std::string_view key) const;      // raw (the null object stays)
+    Value objectOrNilForKey(std::string_view key) const; // the null object counts as absent
+    void setObject(std::string key, Value value);        // no-op unless a dictionary
+    void removeObjectForKey(std::string_view key);
+
+    // Array access.
+    std::size_t count() const; // items of an array, entries of a dictionary, 0 otherwise
+    Value objectAtIndex(std::size_t i) const;
+    void addObject(Value v);
+
+    Value deepCopy() const;
+    // Same kind and equal content (collections compared deeply).
+    bool equals(const Value& other) const;
+    bool operator==(const Value& other) const { return equals(other); }
+
+    // Formats as "%@" would: nil "(null)", booleans "1"/"0", numbers as text,
+    // strings as is, collections in the property-list style.
+    std::string description() const;
+
+private:
+    void describe(std::string& out, int indent, bool nested) const;
+    std::variant<std::monostate, NullTag, std::string, std::int64_t, double, bool, std::shared_ptr<Bytes>,
+                 std::shared_ptr<ArrayType>, std::shared_ptr<DictionaryType>>
+        v_;
+};
+
+// Shortest text of a double that reads back the same ("1.5", "3", "0.1").
+std::string formatDouble(double d);
+
+// Leading-number readings of text as the original's string methods do them.
+std::int64_t leadingInteger(std::string_view text);
+double leadingDouble(std::string_view text);
+bool leadingBool(std::string_view text);
+
+} // namespace platform

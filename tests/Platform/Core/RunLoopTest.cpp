@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Platform/Core/Queues.h"
+#include "Platform/Core/RunLoop.h"
+#include "support/TestSupport.h"
+
+using platform::RunLoop;
+
+class RunLoopTest : public kvttest::PlatformTest {};
+
+TEST_F(RunLoopTest, DelayedPerformsRunInClockOrderTiesInPostOrder) {
+    std::vector<std::string> order;
+    loop().postAfter(3.0, [&] { order.push_back("splash 3.0"); });
+    loop().postAfter(1.0, [&] { order.push_back("init 1.0 a"); });
+    loop().postAfter(1.0, [&] { order.push_back("init 1.0 b"); });
+    loop().post([&] {
+        order.push_back("now");
+        loop().postAfter(0.5, [&] { order.push_back("nested 0.5"); });
+    });
+    auto cancelled = loop().postAfter(2.0, [&] { order.push_back("cancelled"); });
+    cancelled.cancel();
+
+    loop().advanceBy(0.9);
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "nested 0.5"}));
+    loop().advanceBy(5.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "nested 0.5", "init 1.0 a", "init 1.0 b", "splash 3.0"}));
+    EXPECT_DOUBLE_EQ(loop().now(), 5.9);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerTicksUntilInvalidated) {
+    std::vector<double> ticks;
+    auto timer = loop().scheduleTimer(1.0, true, [&](platform::Timer& t) {
+        ticks.push_back(loop().now());
+        if (ticks.size() == 3) t.invalidate();
+    });
+    loop().advanceBy(10);
+    EXPECT_EQ(ticks, (std::vector<double>{1.0, 2.0, 3.0}));
+    EXPECT_FALSE(timer->isValid());
+
+    int once = 0;
+    auto single = loop().scheduleTimer(2.0, false, [&](platform::Timer&) { ++once; });
+    loop().advanceBy(1.0);
+    EXPECT_TRUE(single->isValid());
+    loop().advanceBy(5.0);
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(single->isValid());
+
+    int stopped = 0;
+    auto external = loop().scheduleTimer(1.0, true, [&](platform::Timer&) { ++stopped; });
+    loop().advanceBy(2.5);
+    external->invalidate();
+    loop().advanceBy(5.0);
+    EXPECT_EQ(stopped, 2);
+}
+
+TEST_F(RunLoopTest, WorkerObtainsValueOnMainThreadWhileLoopPumps) {
+    platform::OperationQueue queue(2);
+    std::atomic<bool> gotMain{false};
+    std::atomic<int> result{0};
+    queue.addOperation([&] {
+        result = RunLoop::main().runOnMainAndWait([&] {
+            gotMain = platform::isMainThread();
+            return 41 + 1;
+        });
+    });
+    EXPECT_TRUE(loop().runUntil([&] { return result.load() == 42; }));
+    queue.drain();
+    EXPECT_TRUE(gotMain.load());
+    EXPECT_FALSE(platform::RunLoop::main().pendingCount());
+}
+
+TEST_F(RunLoopTest, PostsFromOtherThreadsArriveOnMain) {
+    platform::OperationQueue queue(4);
+    std::atomic<int> onMain{0};
+    for (int i = 0; i < 20; ++i)
+        queue.addOperation([&] { RunLoop::main().post([&] { onMain += platform::isMainThread() ? 1 : 100; }); });
+    EXPECT_TRUE(loop().runUntil([&] { return onMain.load() >= 20; }));
+    EXPECT_EQ(onMain.load(), 20);
+}
+
+TEST(RunLoopReal, RunForStopsAndQuitEnds) {
+    RunLoop loop(RunLoop::ClockKind::Real);
+    int ran = 0;
+    loop.postAfter(0.01, [&] { ++ran; });
+    loop.postAfter(0.02, [&] { loop.quit(); });
+    loop.run();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(SerialQueue, RunsOneTaskAtATimeInOrder) {
+    platform::SerialQueue queue;
+    std::vector<int> seen;
+    std::atomic<int> active{0};
+    std::atomic<bool> overlap{false};
+    for (int i = 0; i < 50; ++i)
+        queue.async([&, i] {
+            if (active.fetch_add(1) != 0) overlap = true;
+            seen.push_back(i);
+            active.fetch_sub(1);
+        });
+    queue.drain();
+    EXPECT_FALSE(overlap.load());
+    ASSERT_EQ(seen.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+}

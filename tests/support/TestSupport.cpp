@@ -1,0 +1,47 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <unistd.h>
+
+#include "Platform/Core/Configuration.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
+
+namespace kvttest {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    path_ = fs::temp_directory_path() /
+            ("kvt-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rd()));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path sourceDir() { return fs::path(KVT_SOURCE_DIR); }
+
+void PlatformTest::SetUp() {
+    dataDir_ = std::make_unique<TempDir>();
+    platform::RunLoop::resetMain(platform::RunLoop::ClockKind::Virtual);
+    platform::Paths::setDataRoot(dataDir_->path());
+    platform::UserDefaults::resetStandard(dataDir_->path() / "defaults.json");
+    platform::Device::current().reset();
+    platform::Bundle::clearOverrides();
+    platform::Configuration::shared().load(sourceDir() / "config" / "app.json");
+}
+
+void PlatformTest::TearDown() {
+    platform::RunLoop::main().runUntilIdle();
+    dataDir_.reset();
+}
+
+} // namespace kvttest

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Platform/Core/RunLoop.h"
+
+namespace kvttest {
+
+// A fresh temporary folder, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Base fixture: virtual main run loop bound to the test thread, a private data
+// root with empty user defaults, the device back to a portrait tablet, and the
+// shipped configuration loaded.
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    platform::RunLoop& loop() { return platform::RunLoop::main(); }
+    const std::filesystem::path& dataRoot() const { return dataDir_->path(); }
+
+private:
+    std::unique_ptr<TempDir> dataDir_;
+};
+
+std::filesystem::path sourceDir();
+
+} // namespace kvttest
