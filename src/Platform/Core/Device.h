@@ -3,18 +3,10 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Core/Geometry.h"
+
 namespace platform {
 
-struct Size {
-    double width = 0;
-    double height = 0;
-    bool operator==(const Size&) const = default;
-};
-
-struct Rect {
-    double x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect&) const = default;
-};
 
 enum class Idiom { Phone, Tablet };
 enum class Orientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
