@@ -1,0 +1,434 @@
+#include "Platform/Security/Keychain.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
+#include "Platform/Core/Console.h"
+#include "Platform/Core/Paths.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMagic = "KVTKC1";
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kIvSize = 12;
+constexpr std::size_t kTagSize = 16;
+const char* kKeyFile = "keychain.key";
+const char* kStoreFile = "keychain.db";
+
+// Every file-backed keychain of the process shares one lock: two instances
+// on the same folder must not interleave their read-modify-write cycles.
+std::mutex& fileMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Wipes a secret-bearing string before its memory is released.
+struct Wiped {
+    std::string text;
+    ~Wiped() {
+        if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+    }
+};
+
+void wipeItems(Keychain::Items& items) {
+    for (auto& [service, accounts] : items)
+        for (auto& [account, secret] : accounts)
+            if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+}
+
+bool isPrivate(const struct stat& st) {
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+enum class Found { Yes, Missing, Insecure, Error };
+
+// The folder must be a real directory of ours that nobody else can enter.
+Found checkFolder(const fs::path& dir, bool create) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) return Found::Error;
+        if (!create) return Found::Missing;
+        if (!createPrivateDirectories(dir)) return Found::Error;
+        if (::lstat(dir.c_str(), &st) != 0) return Found::Error;
+    }
+    if (!S_ISDIR(st.st_mode) || !isPrivate(st)) return Found::Insecure;
+    return Found::Yes;
+}
+
+// Reads a regular owner-only file without following links; the checks run on
+// the opened descriptor so the file cannot be swapped in between.
+Found readPrivateFile(const fs::path& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Found::Missing;
+        if (errno == ELOOP) return Found::Insecure;
+        return Found::Error;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Found::Error;
+    }
+    if (!S_ISREG(st.st_mode) || !isPrivate(st)) {
+        ::close(fd);
+        return Found::Insecure;
+    }
+    out.clear();
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return Found::Error;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    OPENSSL_cleanse(buf, sizeof buf);
+    ::close(fd);
+    return Found::Yes;
+}
+
+KeychainStatus statusOf(Found f) {
+    switch (f) {
+    case Found::Insecure: return KeychainStatus::Insecure;
+    case Found::Error: return KeychainStatus::IOError;
+    default: return KeychainStatus::Success;
+    }
+}
+
+void putLength(std::string& out, std::size_t n) {
+    auto v = static_cast<std::uint32_t>(n);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+bool getLength(std::string_view& in, std::size_t& n) {
+    if (in.size() < 4) return false;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    in.remove_prefix(4);
+    n = v;
+    return true;
+}
+
+bool getField(std::string_view& in, std::string& out) {
+    std::size_t n = 0;
+    if (!getLength(in, n) || n > in.size()) return false;
+    out.assign(in.data(), n);
+    in.remove_prefix(n);
+    return true;
+}
+
+void serialize(const Keychain::Items& items, std::string& out) {
+    std::size_t count = 0;
+    for (const auto& [service, accounts] : items) count += accounts.size();
+    putLength(out, count);
+    for (const auto& [service, accounts] : items) {
+        for (const auto& [account, secret] : accounts) {
+            putLength(out, service.size());
+            out += service;
+            putLength(out, account.size());
+            out += account;
+            putLength(out, secret.size());
+            out += secret;
+        }
+    }
+}
+
+bool parse(std::string_view in, Keychain::Items& items) {
+    std::size_t count = 0;
+    if (!getLength(in, count)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string service, account;
+        Wiped secret;
+        if (!getField(in, service) || !getField(in, account) || !getField(in, secret.text)) return false;
+        items[service][account] = std::move(secret.text);
+    }
+    return in.empty();
+}
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+bool seal(const unsigned char* key, std::string_view plain, std::string& out) {
+    unsigned char iv[kIvSize];
+    if (RAND_bytes(iv, sizeof iv) != 1) return false;
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx) return false;
+    int len = 0;
+    out.assign(kMagic);
+    out.append(reinterpret_cast<const char*>(iv), sizeof iv);
+    std::size_t head = out.size();
+    out.resize(head + plain.size() + kTagSize);
+    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + head;
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kIvSize), nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, iv) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kMagic.data()),
+                          static_cast<int>(kMagic.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), dst, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1)
+        return false;
+    int total = len;
+    if (EVP_EncryptFinal_ex(ctx.get(), dst + total, &len) != 1) return false;
+    total += len;
+    if (static_cast<std::size_t>(total) != plain.size()) return false;
+    return EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), dst + total) == 1;
+}
+
+bool unseal(const unsigned char* key, std::string_view sealed, std::string& plain) {
+    if (sealed.size() < kMagic.size() + kIvSize + kTagSize || sealed.substr(0, kMagic.size()) != kMagic) return false;
+    auto* iv = reinterpret_cast<const unsigned char*>(sealed.data()) + kMagic.size();
+    std::string_view body = sealed.substr(kMagic.size() + kIvSize);
+    std::size_t ctLen = body.size() - kTagSize;
+    std::array<unsigned char, kTagSize> tag{};
+    std::copy(body.begin() + static_cast<std::ptrdiff_t>(ctLen), body.end(), tag.begin());
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx) return false;
+    plain.assign(ctLen, '\0');
+    int len = 0;
+    auto* dst = reinterpret_cast<unsigned char*>(plain.data());
+    bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kIvSize), nullptr) == 1 &&
+              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, iv) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kMagic.data()),
+                                static_cast<int>(kMagic.size())) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), dst, &len, reinterpret_cast<const unsigned char*>(body.data()),
+                                static_cast<int>(ctLen)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1;
+    int total = len;
+    ok = ok && EVP_DecryptFinal_ex(ctx.get(), dst + total, &len) == 1;
+    if (!ok) {
+        OPENSSL_cleanse(plain.data(), plain.size());
+        plain.clear();
+    }
+    return ok;
+}
+
+struct Key {
+    std::array<unsigned char, kKeySize> bytes{};
+    ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+Found readKey(const fs::path& dir, Key& key) {
+    Wiped text;
+    Found f = readPrivateFile(dir / kKeyFile, text.text);
+    if (f != Found::Yes) return f;
+    if (text.text.size() != kKeySize) return Found::Error;
+    std::copy(text.text.begin(), text.text.end(), key.bytes.begin());
+    return Found::Yes;
+}
+
+} // namespace
+
+const char* keychainStatusText(KeychainStatus status) {
+    switch (status) {
+    case KeychainStatus::Success: return "success";
+    case KeychainStatus::ItemNotFound: return "item not found";
+    case KeychainStatus::Insecure: return "keychain files can be reached by others";
+    case KeychainStatus::Corrupt: return "keychain store cannot be read";
+    case KeychainStatus::IOError: return "keychain input/output error";
+    }
+    return "unknown";
+}
+
+Keychain::Keychain() : mode_(Mode::DataRoot) {}
+Keychain::Keychain(fs::path folder) : mode_(Mode::Folder), folder_(std::move(folder)) {}
+Keychain::Keychain(InMemory) : mode_(Mode::Memory) {}
+
+Keychain& Keychain::shared() {
+    static Keychain* keychain = new Keychain(); // lives for the process
+    return *keychain;
+}
+
+void Keychain::setSharedInMemory(bool inMemory) {
+    Keychain& k = shared();
+    std::lock_guard<std::mutex> lock(k.mutex_);
+    wipeItems(k.memory_);
+    k.memory_.clear();
+    k.mode_ = inMemory ? Mode::Memory : Mode::DataRoot;
+}
+
+bool Keychain::isInMemory() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mode_ == Mode::Memory;
+}
+
+fs::path Keychain::folder() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (mode_) {
+    case Mode::DataRoot: return Paths::dataRoot() / "Library" / "Keychains";
+    case Mode::Folder: return folder_;
+    case Mode::Memory: break;
+    }
+    return {};
+}
+
+// Called with mutex_ held.
+KeychainStatus Keychain::load(Items& items) const {
+    if (mode_ == Mode::Memory) {
+        items = memory_;
+        return KeychainStatus::Success;
+    }
+    fs::path dir = mode_ == Mode::Folder ? folder_ : Paths::dataRoot() / "Library" / "Keychains";
+    Found f = checkFolder(dir, false);
+    if (f == Found::Missing) return KeychainStatus::Success;
+    if (f != Found::Yes) return statusOf(f);
+
+    Wiped sealed;
+    Found sf = readPrivateFile(dir / kStoreFile, sealed.text);
+    Key key;
+    Found kf = readKey(dir, key);
+    // An insecure file anywhere refuses the whole store, even an unused key.
+    if (sf == Found::Insecure || kf == Found::Insecure) return KeychainStatus::Insecure;
+    if (sf == Found::Missing) return kf == Found::Error ? KeychainStatus::IOError : KeychainStatus::Success;
+    if (sf == Found::Error) return KeychainStatus::IOError;
+    if (kf != Found::Yes) return KeychainStatus::Corrupt;
+
+    Wiped plain;
+    if (!unseal(key.bytes.data(), sealed.text, plain.text)) return KeychainStatus::Corrupt;
+    Items parsed;
+    if (!parse(plain.text, parsed)) {
+        wipeItems(parsed);
+        return KeychainStatus::Corrupt;
+    }
+    items = std::move(parsed);
+    return KeychainStatus::Success;
+}
+
+// Called with mutex_ held.
+KeychainStatus Keychain::store(const Items& items) {
+    if (mode_ == Mode::Memory) {
+        wipeItems(memory_);
+        memory_ = items;
+        return KeychainStatus::Success;
+    }
+    fs::path dir = mode_ == Mode::Folder ? folder_ : Paths::dataRoot() / "Library" / "Keychains";
+    Found f = checkFolder(dir, true);
+    if (f != Found::Yes) return statusOf(f);
+
+    Key key;
+    Found kf = readKey(dir, key);
+    if (kf == Found::Insecure) return KeychainStatus::Insecure;
+    if (kf != Found::Yes) {
+        // A missing or damaged key leaves nothing readable: start a new one.
+        if (RAND_priv_bytes(key.bytes.data(), static_cast<int>(key.bytes.size())) != 1) return KeychainStatus::IOError;
+        std::string_view raw(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size());
+        if (!writeFileAtomically(dir / kKeyFile, raw)) return KeychainStatus::IOError;
+    }
+    Wiped plain, sealed;
+    serialize(items, plain.text);
+    if (!seal(key.bytes.data(), plain.text, sealed.text)) return KeychainStatus::IOError;
+    if (!writeFileAtomically(dir / kStoreFile, sealed.text)) return KeychainStatus::IOError;
+    return KeychainStatus::Success;
+}
+
+template <typename Fn>
+KeychainStatus Keychain::modify(Fn&& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> files(fileMutex(), std::defer_lock);
+    if (mode_ != Mode::Memory) files.lock();
+    Items items;
+    KeychainStatus st = load(items);
+    if (st == KeychainStatus::Corrupt) {
+        // What cannot be decrypted is lost either way; refusing every write
+        // would leave the app unable to save a credential ever again.
+        Console::log(std::string("Keychain: ") + keychainStatusText(st) + "; starting a new store");
+        wipeItems(items);
+        items.clear();
+    } else if (st != KeychainStatus::Success) {
+        return st;
+    }
+    KeychainStatus result = change(items);
+    if (result == KeychainStatus::Success) result = store(items);
+    wipeItems(items);
+    return result;
+}
+
+KeychainStatus Keychain::set(std::string_view service, std::string_view account, std::string_view secret) {
+    return modify([&](Items& items) {
+        auto& slot = items[std::string(service)][std::string(account)];
+        if (!slot.empty()) OPENSSL_cleanse(slot.data(), slot.size());
+        slot.assign(secret);
+        return KeychainStatus::Success;
+    });
+}
+
+std::optional<std::string> Keychain::get(std::string_view service, std::string_view account,
+                                         KeychainStatus* status) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> files(fileMutex(), std::defer_lock);
+    if (mode_ != Mode::Memory) files.lock();
+    Items items;
+    KeychainStatus st = load(items);
+    std::optional<std::string> out;
+    if (st == KeychainStatus::Success) {
+        auto s = items.find(service);
+        if (s != items.end()) {
+            auto a = s->second.find(account);
+            if (a != s->second.end()) out = a->second;
+        }
+        if (!out) st = KeychainStatus::ItemNotFound;
+    }
+    wipeItems(items);
+    if (status) *status = st;
+    return out;
+}
+
+KeychainStatus Keychain::remove(std::string_view service, std::string_view account) {
+    return modify([&](Items& items) {
+        auto s = items.find(service);
+        if (s == items.end()) return KeychainStatus::ItemNotFound;
+        auto a = s->second.find(account);
+        if (a == s->second.end()) return KeychainStatus::ItemNotFound;
+        if (!a->second.empty()) OPENSSL_cleanse(a->second.data(), a->second.size());
+        s->second.erase(a);
+        if (s->second.empty()) items.erase(s);
+        return KeychainStatus::Success;
+    });
+}
+
+KeychainStatus Keychain::removeAll(std::string_view service) {
+    KeychainStatus st = modify([&](Items& items) {
+        auto s = items.find(service);
+        if (s == items.end()) return KeychainStatus::ItemNotFound; // nothing to write
+        for (auto& [account, secret] : s->second)
+            if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+        items.erase(s);
+        return KeychainStatus::Success;
+    });
+    return st == KeychainStatus::ItemNotFound ? KeychainStatus::Success : st;
+}
+
+std::vector<std::string> Keychain::accounts(std::string_view service, KeychainStatus* status) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> files(fileMutex(), std::defer_lock);
+    if (mode_ != Mode::Memory) files.lock();
+    Items items;
+    KeychainStatus st = load(items);
+    std::vector<std::string> out;
+    if (st == KeychainStatus::Success) {
+        auto s = items.find(service);
+        if (s != items.end())
+            for (const auto& [account, secret] : s->second) out.push_back(account);
+    }
+    wipeItems(items);
+    if (status) *status = st;
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Core/Console.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Security/Keychain.h"
+#include "support/TestSupport.h"
+
+using platform::Keychain;
+using platform::KeychainStatus;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileBytes(const fs::path& p) { return platform::readFile(p).value_or(""); }
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// Every form must behave the same from the outside.
+void exerciseItems(Keychain& k) {
+    KeychainStatus st = KeychainStatus::Success;
+    EXPECT_FALSE(k.get("KVTLogin", "password", &st));
+    EXPECT_EQ(st, KeychainStatus::ItemNotFound);
+
+    std::string binary("p\0w\xff", 4);
+    EXPECT_EQ(k.set("KVTLogin", "password", "first"), KeychainStatus::Success);
+    EXPECT_EQ(k.set("KVTLogin", "password", "second"), KeychainStatus::Success); // replaces
+    EXPECT_EQ(k.set("Account", "b@kvt.test", binary), KeychainStatus::Success);
+    EXPECT_EQ(k.set("Account", "a@kvt.test", ""), KeychainStatus::Success);
+
+    EXPECT_EQ(k.get("KVTLogin", "password", &st).value_or("-"), "second");
+    EXPECT_EQ(st, KeychainStatus::Success);
+    EXPECT_EQ(k.get("Account", "b@kvt.test").value_or("-"), binary);
+    EXPECT_EQ(k.get("Account", "a@kvt.test").value_or("-"), "");
+    EXPECT_FALSE(k.get("Account", "password")); // accounts are per service
+    EXPECT_EQ(k.accounts("Account"), (std::vector<std::string>{"a@kvt.test", "b@kvt.test"}));
+
+    EXPECT_EQ(k.remove("Account", "a@kvt.test"), KeychainStatus::Success);
+    EXPECT_EQ(k.remove("Account", "a@kvt.test"), KeychainStatus::ItemNotFound);
+    EXPECT_EQ(k.removeAll("Account"), KeychainStatus::Success);
+    EXPECT_EQ(k.removeAll("Account"), KeychainStatus::Success);
+    EXPECT_TRUE(k.accounts("Account").empty());
+    EXPECT_EQ(k.get("KVTLogin", "password").value_or("-"), "second");
+}
+
+} // namespace
+
+class KeychainTest : public kvttest::PlatformTest {
+protected:
+    fs::path folder() const { return dataRoot() / "Library" / "Keychains"; }
+};
+
+TEST_F(KeychainTest, ItemsBehaveAlikeInEveryForm) {
+    {
+        SCOPED_TRACE("in memory");
+        Keychain memory{Keychain::InMemory{}};
+        exerciseItems(memory);
+        EXPECT_FALSE(fs::exists(folder()));
+    }
+    {
+        SCOPED_TRACE("files");
+        Keychain files;
+        exerciseItems(files);
+        // Another instance (a later run) reads what this one wrote.
+        Keychain again(folder());
+        EXPECT_EQ(again.get("KVTLogin", "password").value_or("-"), "second");
+    }
+}
+
+TEST_F(KeychainTest, FilesAreOwnerOnlyAndNeverHoldTheSecretInTheClear) {
+    Keychain k;
+    ASSERT_EQ(k.set("KVTLogin", "shopper@kvt.test", "Secret-Passw0rd"), KeychainStatus::Success);
+    EXPECT_EQ(k.folder(), folder());
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(modeOf(folder() / "keychain.key"), 0600u);
+    EXPECT_EQ(modeOf(folder() / "keychain.db"), 0600u);
+    EXPECT_EQ(fileBytes(folder() / "keychain.key").size(), 32u);
+    for (const auto& entry : fs::directory_iterator(folder())) {
+        std::string bytes = fileBytes(entry.path());
+        for (const char* clear : {"Secret-Passw0rd", "shopper@kvt.test", "KVTLogin"})
+            EXPECT_EQ(bytes.find(clear), std::string::npos) << entry.path() << " holds " << clear;
+    }
+    // Same content, fresh nonce: the store never repeats a ciphertext.
+    std::string before = fileBytes(folder() / "keychain.db");
+    ASSERT_EQ(k.set("KVTLogin", "shopper@kvt.test", "Secret-Passw0rd"), KeychainStatus::Success);
+    EXPECT_NE(fileBytes(folder() / "keychain.db"), before);
+}
+
+TEST_F(KeychainTest, FilesOthersCanReachAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+    };
+    const Case cases[] = {
+        {"store readable by others", [](const fs::path& d) { ::chmod((d / "keychain.db").c_str(), 0644); }},
+        {"key readable by group", [](const fs::path& d) { ::chmod((d / "keychain.key").c_str(), 0640); }},
+        {"folder open to others", [](const fs::path& d) { ::chmod(d.c_str(), 0755); }},
+        {"store is a link", [](const fs::path& d) {
+             fs::rename(d / "keychain.db", d / "elsewhere.db");
+             fs::create_symlink(d / "elsewhere.db", d / "keychain.db");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvttest::TempDir dir;
+        fs::path d = dir.path() / "Keychains";
+        Keychain k(d);
+        ASSERT_EQ(k.set("KVTLogin", "password", "pw"), KeychainStatus::Success);
+        c.spoil(d);
+        std::string storeBefore = fileBytes(d / "keychain.db");
+
+        KeychainStatus st = KeychainStatus::Success;
+        EXPECT_FALSE(k.get("KVTLogin", "password", &st));
+        EXPECT_EQ(st, KeychainStatus::Insecure);
+        EXPECT_EQ(k.set("KVTLogin", "password", "new"), KeychainStatus::Insecure);
+        EXPECT_EQ(k.remove("KVTLogin", "password"), KeychainStatus::Insecure);
+        EXPECT_EQ(fileBytes(d / "keychain.db"), storeBefore);
+    }
+}
+
+TEST_F(KeychainTest, DamagedStoreReadsAsFailureAndIsReplacedOnTheNextWrite) {
+    const std::function<void(const fs::path&)> damages[] = {
+        [](const fs::path& d) {
+            std::string bytes = fileBytes(d / "keychain.db");
+            bytes[bytes.size() / 2] ^= 0x01; // fails authentication
+            platform::writeFileAtomically(d / "keychain.db", bytes);
+        },
+        [](const fs::path& d) { platform::writeFileAtomically(d / "keychain.db", "KVT"); }, // truncated
+        [](const fs::path& d) { fs::remove(d / "keychain.key"); },                        // key lost
+    };
+    for (const auto& damage : damages) {
+        kvttest::TempDir dir;
+        Keychain k(dir.path() / "Keychains");
+        ASSERT_EQ(k.set("KVTLogin", "password", "pw"), KeychainStatus::Success);
+        damage(dir.path() / "Keychains");
+
+        KeychainStatus st = KeychainStatus::Success;
+        EXPECT_FALSE(k.get("KVTLogin", "password", &st));
+        EXPECT_EQ(st, KeychainStatus::Corrupt);
+
+        platform::ConsoleCapture console;
+        EXPECT_EQ(k.set("KVTLogin", "password", "again"), KeychainStatus::Success);
+        EXPECT_EQ(console.countContaining("starting a new store"), 1u);
+        EXPECT_EQ(k.get("KVTLogin", "password").value_or("-"), "again");
+    }
+}
+
+TEST_F(KeychainTest, SharedKeychainFollowsTheDataRootUnlessSwitchedToMemory) {
+    Keychain& shared = Keychain::shared();
+    ASSERT_EQ(shared.set("KVTLogin", "password", "pw"), KeychainStatus::Success);
+    EXPECT_TRUE(fs::exists(folder() / "keychain.db"));
+
+    kvttest::TempDir other;
+    platform::Paths::setDataRoot(other.path());
+    EXPECT_FALSE(shared.get("KVTLogin", "password"));
+    platform::Paths::setDataRoot(dataRoot());
+    EXPECT_EQ(shared.get("KVTLogin", "password").value_or("-"), "pw");
+
+    Keychain::setSharedInMemory(true);
+    EXPECT_TRUE(shared.isInMemory());
+    EXPECT_FALSE(shared.get("KVTLogin", "password"));
+    EXPECT_EQ(shared.set("KVTLogin", "password", "memory"), KeychainStatus::Success);
+    Keychain::setSharedInMemory(false);
+    EXPECT_EQ(shared.get("KVTLogin", "password").value_or("-"), "pw");
+}
