@@ -1,0 +1,75 @@
+#include "Model/KVTModelObject.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kvtmodel {
+
+namespace {
+thread_local int nestingDepth = 0;
+}
+
+NestingGuard::NestingGuard() { ++nestingDepth; }
+NestingGuard::~NestingGuard() { --nestingDepth; }
+bool NestingGuard::tooDeep() const { return nestingDepth > kMaxModelNesting; }
+
+std::optional<std::string> textReading(const platform::Value& v) {
+    switch (v.type()) {
+    case platform::Value::Type::String: return v.asString();
+    // Typed JSON hands numbers and flags where the string tree has their text.
+    case platform::Value::Type::Integer:
+    case platform::Value::Type::Double: return v.stringValue();
+    case platform::Value::Type::Bool: return std::string(v.boolValue() ? "true" : "false");
+    default: return std::nullopt;
+    }
+}
+
+double numberReading(const platform::Value& v) {
+    double d = v.doubleValue(); // 0 for nil, collections and text without a leading number
+    return std::isnan(d) ? 0.0 : d;
+}
+
+bool flagReading(const platform::Value& v) { return v.boolValue(); }
+
+std::int32_t wholeNumber(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (d <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(d);
+}
+
+std::int64_t wholeNumber64(double d) {
+    if (std::isnan(d)) return 0;
+    // 2^63 is exactly representable; anything at or above it saturates.
+    constexpr double limit = 9223372036854775808.0;
+    if (d >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (d < -limit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+}
+
+platform::Value shallowCopy(const platform::Value& v) {
+    if (v.isArray()) return platform::Value(platform::Value::ArrayType(v.asArray()));
+    if (v.isDictionary()) return platform::Value(platform::Dictionary(v.asDictionary()));
+    return v;
+}
+
+platform::Value elementsAsArray(const platform::Value& raw) {
+    if (raw.isArray()) return shallowCopy(raw);
+    if (raw.isNilOrNull()) return platform::Value::array();
+    return platform::Value::array({raw});
+}
+
+KVTList<platform::Value> dictionaryList(const platform::Value& raw) {
+    auto list = KVTList<platform::Value>::emptyList();
+    if (raw.isArray()) {
+        for (const auto& element : raw.asArray())
+            if (element.isDictionary()) list.push_back(element);
+    } else if (raw.isDictionary()) {
+        list.push_back(raw);
+    }
+    return list;
+}
+
+} // namespace kvtmodel
