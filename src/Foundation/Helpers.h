@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/Value.h"
+
+// Stateless class operations used across the app. Each concern keeps its
+// operations in its own section here and its own source file
+// (HelpersText.cpp, HelpersDates.cpp, HelpersDevice.cpp, HelpersLogin.cpp, ...).
+class Helpers {
+public:
+    using Date = std::chrono::system_clock::time_point;
+
+    Helpers() = delete;
+
+    // ---------------------------------------------------------------------
+    // Text cleaning and HTML entities (HelpersText.cpp). Any thread.
+
+    // Decodes the HTML character references the feeds use (a fixed list,
+    // applied one after the other).
+    static std::string decodeSpecialCharacters(std::string_view text);
+    // A search term reduced to plain ASCII: no ":", accented Latin letters
+    // folded, every other non-ASCII character dropped.
+    static std::string removeSpecialCharacters(std::string_view text);
+    // Drops every character whose UTF-16 code is 128 or more.
+    static std::string stripSpecialCharsFrom(std::string_view text);
+    // Keeps letters, marks and digits of any script, joined without separators.
+    static std::string returnAlphaNumeric(std::string_view text);
+    // True when the text begins with "http:" or "https:" (exact case).
+    static bool URLContainsHttpScheme(std::string_view text);
+    // Link types the app opens natively.
+    static bool isLinkTypeSupported(std::string_view linkType);
+    // A child element that occurred once (a dictionary) becomes a one-element
+    // array, so callers can iterate XML trees alike.
+    static void convertObjectForKey(std::string_view key, platform::Value& dict);
+    static std::string trimLeadingWhiteSpaceFromString(std::string_view text);
+    static bool doesStringA(std::string_view a, std::string_view b); // doesStringA:containStringB:
+    static std::uint32_t hexString2int(std::string_view text);
+
+    // ---------------------------------------------------------------------
+    // Dates and US time zones (HelpersDates.cpp). Any thread; device locale
+    // and the device's time zone at the moment of the call.
+
+    // "yyyy-MM-d'T'HH:mm:ss" in the device's zone; nullopt when it does not match.
+    static std::optional<Date> dateFromString(std::string_view text);
+    // "9 - 10 AM": start as "h", end as "h a".
+    static std::string timeForStartDate(Date start, Date end);
+    static std::string hourForStartDate(Date date);     // "H"
+    static std::string hourForDateIncludeAM(Date date); // "h a"
+    // Both ends included.
+    static bool date(Date date, Date start, Date end); // date:isBetweenDate:andDate:
+    // Hour offset of the device's zone from US Eastern time: "0", "-1", "-2" or "-3".
+    static std::string returnTimeZoneAbbrevationFromDate(Date date);
+    // Calendar days from the first date's day to the second's (negative when earlier).
+    static long daysBetweenDate(Date from, Date to);
+
+    // ---------------------------------------------------------------------
+    // Device and orientation (HelpersDevice.cpp). Main thread.
+
+    static bool isAnIpad();
+    static bool isRetinaDisplay();
+    // "iPad:<short version>" or "iPhone:<short version>".
+    static std::string returnHeaderFieldDeviceInfo();
+    // Portrait test for orientation numbers (0 unknown, 1/2 portrait, 3/4
+    // landscape, 5/6 face up/down); the undecided ones repeat the last answer.
+    static bool isPortrait(long orientation);
+    static bool isPortrait(platform::Orientation orientation) { return isPortrait(static_cast<long>(orientation)); }
+    static bool checkCellService();
+
+    // ---------------------------------------------------------------------
+    // Older saved login (HelpersLogin.cpp): the e-mail in the user defaults
+    // under "KVTLogin" (Base64), the password in the keychain service "KVTLogin".
+
+    static bool isInDebugMode() { return false; }
+    static void deletePassword();
+    static void savePassword(std::string_view password);
+    static void saveAccount(std::string_view account);
+    // "" when nothing is stored; nullopt when the stored text does not decode.
+    static std::optional<std::string> retrieveAccount();
+    static std::optional<std::string> retrievePassword();
+    static std::string encodeAString(std::string_view text);
+    static std::optional<std::string> decodeAString(std::string_view text);
+};
