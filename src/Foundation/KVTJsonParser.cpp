@@ -1,0 +1,541 @@
+#include "Foundation/KVTJsonParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using platform::Value;
+
+namespace {
+
+struct CharTables {
+    std::array<bool, 256> space{};
+    std::array<bool, 256> stop{};  // ends a plain run inside a string
+    constexpr CharTables() {
+        for (int ch : {' ', '\t', '\n', '\v', '\f', '\r'}) space[ch] = true;
+        for (int ch = 0; ch < 0x20; ++ch) stop[ch] = true;
+        stop['"'] = true;
+        stop['\\'] = true;
+    }
+};
+constexpr CharTables kTables;
+
+inline bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
+
+// First byte at or after p that is a quote, a backslash or a control character.
+inline const char* findStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                   _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !kTables.stop[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+void appendUTF8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+
+// Cheap fingerprint of a member name: equal names give equal hashes; names up
+// to 16 bytes never collide.
+inline std::uint64_t keyHash(const std::string& key) {
+    std::size_t n = key.size();
+    std::uint64_t a = 0, b = 0;
+    if (n <= 8) {
+        std::memcpy(&a, key.data(), n);
+    } else {
+        std::memcpy(&a, key.data(), 8);
+        std::size_t tail = std::min<std::size_t>(n - 8, 8);
+        std::memcpy(&b, key.data() + n - tail, tail);
+    }
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull;
+    h ^= (b + n) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+// Errors are added out of line: the scanning steps recurse once per nesting
+// level and their frames must stay small.
+void KVTJsonParser::fail(unsigned code, const char* text) { addErrorWithCode(code, text); }
+
+void KVTJsonParser::failWithCode(unsigned code, const char* format, unsigned character) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, character);
+    addErrorWithCode(code, buf);
+}
+
+void KVTJsonParser::failForKey(const std::string& key) { addErrorWithCode(3, "Object value expected for key: " + key); }
+
+bool KVTJsonParser::isValidUTF8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        // ASCII runs eight bytes at a time
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t need;
+        std::uint32_t cp;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= need) return false;
+        for (std::size_t i = 1; i <= need; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        // overlong forms, surrogates and values beyond the last plane
+        if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += need + 1;
+    }
+    return true;
+}
+
+Value KVTJsonParser::fragmentWithString(std::optional<std::string_view> text) {
+    clearErrorTrace();
+    // Text that is not UTF-8 cannot become a string at all: it reads as no input.
+    if (!text || !isValidUTF8(*text)) {
+        fail(12, "Input was 'nil'");
+        return {};
+    }
+    return fragmentWithValidString(*text);
+}
+
+Value KVTJsonParser::fragmentWithValidString(std::string_view text) {
+    depth_ = 0;
+    c_ = text.data();
+    end_ = c_ + text.size();
+    Value o;
+    bool ok = scanValue(o);
+    if (ok && !scanIsAtEnd()) {
+        fail(10, "Garbage after JSON");
+        ok = false;
+    }
+    items_.clear();
+    members_.clear();
+    keyHashes_.clear();
+    return ok ? o : Value();
+}
+
+Value KVTJsonParser::objectWithString(std::optional<std::string_view> text) {
+    Value o = fragmentWithString(text);
+    if (o.isNil()) return o;
+    if (o.isDictionary() || o.isArray()) return o;
+    fail(4, "Valid fragment, but not JSON");
+    return {};
+}
+
+Value KVTJsonParser::objectWithUTF8String(std::string_view utf8) {
+    clearErrorTrace();
+    Value o = fragmentWithValidString(utf8);
+    if (o.isNil() || o.isDictionary() || o.isArray()) return o;
+    fail(4, "Valid fragment, but not JSON");
+    return {};
+}
+
+void KVTJsonParser::skipWhitespace() {
+    while (c_ < end_ && kTables.space[static_cast<unsigned char>(*c_)]) ++c_;
+}
+
+bool KVTJsonParser::scanIsAtEnd() {
+    skipWhitespace();
+    return c_ == end_;
+}
+
+bool KVTJsonParser::scanValue(Value& o) {
+    skipWhitespace();
+    int ch = peek();
+    switch (ch) {
+    case '{': ++c_; return scanRestOfDictionary(o);
+    case '[': ++c_; return scanRestOfArray(o);
+    case '"': ++c_; return scanStringValue(o);
+    case 'f': ++c_; return scanRestOfFalse(o);
+    case 't': ++c_; return scanRestOfTrue(o);
+    case 'n': ++c_; return scanRestOfNull(o);
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+        return scanNumber(o);
+    case '+':
+        ++c_;
+        fail(2, "Leading + disallowed in number");
+        return false;
+    case kEnd:
+        fail(11, "Unexpected end of string");
+        return false;
+    default:
+        ++c_;
+        fail(3, "Unrecognised leading character");
+        return false;
+    }
+}
+
+namespace {
+inline bool restIs(const char*& c, const char* end, std::string_view rest) {
+    if (static_cast<std::size_t>(end - c) < rest.size() || std::memcmp(c, rest.data(), rest.size()) != 0) return false;
+    c += rest.size();
+    return true;
+}
+} // namespace
+
+bool KVTJsonParser::scanStringValue(Value& o) {
+    std::string s;
+    if (!scanRestOfString(s)) return false;
+    o = Value(std::move(s));
+    return true;
+}
+
+bool KVTJsonParser::scanRestOfTrue(Value& o) {
+    if (restIs(c_, end_, "rue")) {
+        o = Value(std::string("true"));
+        return true;
+    }
+    fail(3, "Expected 'true'");
+    return false;
+}
+
+bool KVTJsonParser::scanRestOfFalse(Value& o) {
+    if (restIs(c_, end_, "alse")) {
+        o = Value(std::string("false"));
+        return true;
+    }
+    fail(3, "Expected 'false'");
+    return false;
+}
+
+bool KVTJsonParser::scanRestOfNull(Value& o) {
+    if (restIs(c_, end_, "ull")) {
+        o = Value(std::string("null"));
+        return true;
+    }
+    fail(3, "Expected 'null'");
+    return false;
+}
+
+bool KVTJsonParser::enterContainer() {
+    if (++depth_ > effectiveDepthLimit()) {
+        fail(7, "Nested too deep");
+        return false;
+    }
+    return true;
+}
+
+bool KVTJsonParser::scanRestOfArray(Value& o) {
+    if (!enterContainer()) return false;
+    const std::size_t base = items_.size();
+    while (c_ < end_) {
+        skipWhitespace();
+        if (peek() == ']') {
+            ++c_;
+            --depth_;
+            finishArray(base, o);
+            return true;
+        }
+        Value v;
+        if (!scanValue(v)) {
+            fail(3, "Expected value while parsing array");
+            return false;
+        }
+        items_.push_back(std::move(v));
+        skipWhitespace();
+        if (peek() == ',') {
+            ++c_;
+            skipWhitespace();
+            if (peek() == ']') {
+                fail(9, "Trailing comma disallowed in array");
+                return false;
+            }
+        }
+    }
+    fail(11, "End of input while parsing array");
+    return false;
+}
+
+bool KVTJsonParser::scanRestOfDictionary(Value& o) {
+    if (!enterContainer()) return false;
+    const std::size_t base = members_.size();
+    while (c_ < end_) {
+        skipWhitespace();
+        int ch = peek();
+        if (ch == '}') {
+            ++c_;
+            --depth_;
+            finishDictionary(base, o);
+            return true;
+        }
+        if (ch != '"') {
+            fail(3, "Object key string expected");
+            return false;
+        }
+        ++c_;
+        // The member goes on the stack first; its value is scanned into a
+        // local, since scanning may grow the stack.
+        if (!scanMemberKey()) return false;
+        const std::size_t member = members_.size() - 1;
+        Value v;
+        if (!scanValue(v)) {
+            failForKey(members_[member].first);
+            return false;
+        }
+        members_[member].second = std::move(v);
+        skipWhitespace();
+        if (peek() == ',') {
+            ++c_;
+            skipWhitespace();
+            if (peek() == '}') {
+                fail(9, "Trailing comma disallowed in object");
+                return false;
+            }
+        }
+    }
+    fail(11, "End of input while parsing object");
+    return false;
+}
+
+bool KVTJsonParser::scanMemberKey() {
+    std::string key;
+    if (!scanRestOfString(key)) {
+        fail(3, "Object key string expected");
+        return false;
+    }
+    skipWhitespace();
+    if (peek() != ':') {
+        fail(3, "Expected ':' separating key and value");
+        return false;
+    }
+    ++c_;
+    keyHashes_.push_back(keyHash(key));
+    members_.emplace_back(std::move(key), Value());
+    return true;
+}
+
+void KVTJsonParser::finishArray(std::size_t base, Value& o) {
+    Value::ArrayType array(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
+                           std::make_move_iterator(items_.end()));
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end());
+    o = Value(std::move(array));
+}
+
+void KVTJsonParser::finishDictionary(std::size_t base, Value& o) {
+    const std::size_t n = members_.size() - base;
+    const std::uint64_t* hashes = keyHashes_.data() + base;
+    // A repeated name keeps the last value; names are almost always unique,
+    // so look for repeats by hash first.
+    bool repeated = false;
+    if (n <= 32) {
+        for (std::size_t i = 1; i < n && !repeated; ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (hashes[i] == hashes[j] && members_[base + i].first == members_[base + j].first) {
+                    repeated = true;
+                    break;
+                }
+    } else {
+        std::vector<std::uint64_t> sorted(hashes, hashes + n);
+        std::sort(sorted.begin(), sorted.end());
+        repeated = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+    platform::Dictionary dictionary;
+    dictionary.reserve(n);
+    for (std::size_t i = base; i < members_.size(); ++i) {
+        if (repeated)
+            dictionary.set(std::move(members_[i].first), std::move(members_[i].second));
+        else
+            dictionary.appendUnique(std::move(members_[i].first), std::move(members_[i].second));
+    }
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
+    keyHashes_.resize(base);
+    o = Value(std::move(dictionary));
+}
+
+bool KVTJsonParser::scanRestOfString(std::string& o) {
+    // Most strings hold no escape: take them in one go.
+    const char* stop = findStop(c_, end_);
+    if (stop < end_ && *stop == '"') {
+        o.assign(c_, stop);
+        c_ = stop + 1;
+        return true;
+    }
+    std::string& out = escaped_;
+    out.assign(c_, stop);
+    c_ = stop;
+    for (;;) {
+        int ch = peek();
+        if (ch == '"') {
+            ++c_;
+            o = out;
+            return true;
+        }
+        if (ch == '\\') {
+            ++c_;
+            int e = peek();
+            switch (e) {
+            case '\\':
+            case '/':
+            case '"': out.push_back(static_cast<char>(e)); break;
+            case 'b': out.push_back('\b'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'u': {
+                ++c_;
+                std::uint32_t cp;
+                if (!scanUnicodeChar(cp)) {
+                    fail(6, "Broken unicode character");
+                    return false;
+                }
+                appendUTF8(out, cp);
+                --c_;  // the step below moves past the last hex digit
+                break;
+            }
+            default:
+                failWithCode(8, "Illegal escape sequence '0x%x'", e == kEnd ? 0u : static_cast<unsigned>(e));
+                return false;
+            }
+            ++c_;
+            if (c_ == end_) {
+                fail(11, "Unexpected EOF while parsing string");
+                return false;
+            }
+        } else {
+            // a control character, or the end of the input
+            failWithCode(5, "Unescaped control character '0x%x'", ch == kEnd ? 0u : static_cast<unsigned>(ch));
+            return false;
+        }
+        stop = findStop(c_, end_);
+        out.append(c_, stop);
+        c_ = stop;
+    }
+}
+
+bool KVTJsonParser::scanUnicodeChar(std::uint32_t& x) {
+    std::uint32_t hi;
+    if (!scanHexQuad(hi)) {
+        fail(6, "Missing hex quad");
+        return false;
+    }
+    if (hi >= 0xD800 && hi < 0xDC00) {
+        std::uint32_t lo;
+        bool escape = peek() == '\\';
+        if (escape) ++c_;
+        bool u = escape && peek() == 'u';
+        if (u) ++c_;
+        if (!u || !scanHexQuad(lo)) {
+            fail(6, "Missing low character in surrogate pair");
+            return false;
+        }
+        if (lo < 0xDC00 || lo > 0xDFFF) {
+            fail(6, "Invalid low surrogate char");
+            return false;
+        }
+        hi = 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
+    } else if (hi >= 0xDC00 && hi < 0xE000) {
+        fail(6, "Invalid high character in surrogate pair");
+        return false;
+    }
+    x = hi;
+    return true;
+}
+
+bool KVTJsonParser::scanHexQuad(std::uint32_t& x) {
+    x = 0;
+    for (int i = 0; i < 4; ++i) {
+        int ch = peek();
+        int d = (ch >= '0' && ch <= '9')   ? ch - '0'
+                : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+                                           : -1;
+        if (d < 0) {
+            fail(6, "Missing hex digit in quad");
+            return false;
+        }
+        x = x * 16 + static_cast<std::uint32_t>(d);
+        ++c_;
+    }
+    return true;
+}
+
+bool KVTJsonParser::scanNumber(Value& o) {
+    const char* ns = c_;
+    if (peek() == '-') ++c_;
+    if (peek() == '0') {
+        ++c_;
+        if (isDigit(peek())) {
+            fail(2, "Leading 0 disallowed in number");
+            return false;
+        }
+    } else if (!isDigit(peek())) {
+        fail(2, "No digits after initial minus");
+        return false;
+    } else {
+        while (c_ < end_ && isDigit(*c_)) ++c_;
+    }
+    if (peek() == '.') {
+        ++c_;
+        if (!isDigit(peek())) {
+            fail(2, "No digits after decimal point");
+            return false;
+        }
+        while (c_ < end_ && isDigit(*c_)) ++c_;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        ++c_;
+        if (peek() == '-' || peek() == '+') ++c_;
+        if (!isDigit(peek())) {
+            fail(2, "No digits after exponent");
+            return false;
+        }
+        while (c_ < end_ && isDigit(*c_)) ++c_;
+    }
+    o = Value(std::string(ns, c_));
+    return true;
+}
