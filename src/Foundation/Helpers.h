@@ -77,6 +77,8 @@ public:
     // under "KVTLogin" (Base64), the password in the keychain service "KVTLogin".
 
     static bool isInDebugMode() { return false; }
+    // The HTTP stack keeps no URL cache: after this no answer is cached, as before.
+    static void noCache() {}
     static void deletePassword();
     static void savePassword(std::string_view password);
     static void saveAccount(std::string_view account);
@@ -85,4 +87,21 @@ public:
     static std::optional<std::string> retrievePassword();
     static std::string encodeAString(std::string_view text);
     static std::optional<std::string> decodeAString(std::string_view text);
+
+    // ---------------------------------------------------------------------
+    // Server environment at launch, signed-in test, image URLs (HelpersServers.cpp).
+
+    // A new build empties the user defaults and stores the production servers.
+    static void upgradeCheck();
+    // Stored http base URLs become https at every launch.
+    static void checkIfUserDefaultHasHttp();
+    // Server URLs and browse credentials from the defaults, else the built-in ones.
+    static void updateKVTServers();
+    static void shouldUseNewAPI();
+    static bool isSignedIn();
+    static bool userSignedInByDomain(const std::string& domain);
+    // Full https URL of a catalogue image on the image server its MD5 picks.
+    static std::string imagePathForImageName(const std::string& imageName);
+    static std::string imageWithUrl(const std::optional<std::string>& url, const std::string& recipe);
+    static std::string imageServerForImageName(const std::string& imageName);
 };

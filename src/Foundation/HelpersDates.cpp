@@ -3,6 +3,11 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -20,9 +25,25 @@ Date fromUDate(UDate ms) {
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double, std::milli>(ms)));
 }
 
-// The device's time zone as the system reports it now (TZ, else
-// /etc/localtime), asked afresh on every call so that a change of zone is
-// seen at once. ICU's own default zone is read once and never followed.
+// What decides the host's zone: TZ, else /etc/localtime (a link, or a copy
+// that ICU has to search the zone database for).
+std::string hostZoneKey() {
+    std::string key;
+    if (const char* tz = std::getenv("TZ")) key = std::string("TZ=") + tz;
+    key += '|';
+    char target[PATH_MAX];
+    ssize_t n = ::readlink("/etc/localtime", target, sizeof target);
+    if (n > 0) key.append(target, static_cast<std::size_t>(n));
+    struct stat st {};
+    if (::stat("/etc/localtime", &st) == 0)
+        key += '|' + std::to_string(st.st_ino) + '|' + std::to_string(st.st_mtim.tv_sec) + '.' +
+               std::to_string(st.st_mtim.tv_nsec);
+    return key;
+}
+
+// The device's time zone as the system reports it now, so that a change of
+// zone is seen at once; the look-up is only repeated when what decides it
+// has changed. ICU's own default zone is read once and never followed.
 std::unique_ptr<icu::TimeZone> deviceTimeZone() {
     // ICU's default zone detection shares the host look-up's buffers: let it
     // run first, once, so that only this function uses them afterwards.
@@ -32,8 +53,15 @@ std::unique_ptr<icu::TimeZone> deviceTimeZone() {
     }();
     (void)defaultReady;
     static std::mutex hostLookup;
+    static std::string cachedKey;
+    static std::unique_ptr<icu::TimeZone> cachedZone;
+    std::string key = hostZoneKey();
     std::lock_guard<std::mutex> lock(hostLookup);
-    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::detectHostTimeZone());
+    if (!cachedZone || key != cachedKey) {
+        cachedZone.reset(icu::TimeZone::detectHostTimeZone());
+        cachedKey = std::move(key);
+    }
+    return std::unique_ptr<icu::TimeZone>(cachedZone ? cachedZone->clone() : nullptr);
 }
 
 std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const char* pattern, std::unique_ptr<icu::TimeZone> zone) {
