@@ -1,0 +1,127 @@
+#include "Foundation/CookieHelper.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "Platform/Core/Configuration.h"
+#include "Platform/Core/Console.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/CookieStore.h"
+
+using platform::Cookie;
+using platform::CookieStore;
+
+namespace {
+std::mutex& refreshMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void()>& refreshSlot() {
+    static std::function<void()> f;
+    return f;
+}
+
+std::string normalised(std::string d) {
+    std::transform(d.begin(), d.end(), d.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    while (!d.empty() && d.front() == '.') d.erase(d.begin());
+    while (!d.empty() && d.back() == '.') d.pop_back();
+    return d;
+}
+} // namespace
+
+std::string CookieHelper::webDomain() { return platform::Configuration::shared().webDomain(); }
+
+bool CookieHelper::domainMatches(const std::string& cookieDomain, const std::string& domain) {
+    std::string c = normalised(cookieDomain);
+    std::string d = normalised(domain);
+    if (d.empty() || c.empty()) return false;
+    if (c == d) return true;
+    // A subdomain of the given domain.
+    if (c.size() > d.size() && c.compare(c.size() - d.size(), d.size(), d) == 0 && c[c.size() - d.size() - 1] == '.')
+        return true;
+    // A label prefix such as "m." names the site's own hosts of that first
+    // label; another site's "m." hosts are not ours to delete.
+    if (!domain.empty() && domain.back() == '.' && c.rfind(d + ".", 0) == 0) {
+        std::string site = normalised(webDomain());
+        return !site.empty() && domain != webDomain() && domainMatches(cookieDomain, site);
+    }
+    return false;
+}
+
+void CookieHelper::deleteAllCookie() {
+    CookieStore::shared().deleteAll();
+    platform::UserDefaults::standard().synchronize();
+}
+
+void CookieHelper::setCookie(const std::string& name, const std::string& value) {
+    Cookie cookie;
+    cookie.name = name;
+    cookie.value = value;
+    cookie.domain = webDomain();
+    cookie.path = "/";
+    cookie.expires = std::chrono::system_clock::now() + std::chrono::hours(24 * 365 * 30);
+    CookieStore::shared().setCookie(cookie);
+}
+
+std::string CookieHelper::getCookie(const std::string& name) {
+    std::string value;
+    for (const auto& cookie : CookieStore::shared().allCookies())
+        if (cookie.name == name) value = cookie.value;
+    return value;
+}
+
+bool CookieHelper::deleteCookie(const std::string& name) {
+    bool deleted = false;
+    for (const auto& cookie : CookieStore::shared().allCookies()) {
+        if (cookie.name != name) continue;
+        CookieStore::shared().deleteCookie(cookie);
+        platform::UserDefaults::standard().synchronize();
+        deleted = true;
+    }
+    return deleted;
+}
+
+bool CookieHelper::deleteAllCookiesByDomain(const std::string& domain) {
+    bool deleted = false;
+    for (const auto& cookie : CookieStore::shared().allCookies()) {
+        if (!domainMatches(cookie.domain, domain)) continue;
+        CookieStore::shared().deleteCookie(cookie);
+        deleted = true;
+    }
+    platform::UserDefaults::standard().synchronize();
+    std::function<void()> refresh;
+    {
+        std::lock_guard<std::mutex> lock(refreshMutex());
+        refresh = refreshSlot();
+    }
+    if (refresh) refresh();
+    return deleted;
+}
+
+bool CookieHelper::signedIn() { return userSignedInByDomain(webDomain()); }
+
+bool CookieHelper::userSignedInByDomain(const std::string& domain) {
+    for (const auto& cookie : CookieStore::shared().allCookies())
+        if (cookie.name == ".A" && domainMatches(cookie.domain, domain)) return true;
+    return false;
+}
+
+std::optional<std::chrono::system_clock::time_point> CookieHelper::cookieExpireDateByDomain(const std::string& domain) {
+    for (const auto& cookie : CookieStore::shared().allCookies()) {
+        if (!domainMatches(cookie.domain, domain)) continue;
+        platform::Console::log("cookie domain:" + cookie.domain);
+        return cookie.expires;
+    }
+    return std::nullopt;
+}
+
+void CookieHelper::deleteSpecificCookie(const std::string& domain) {
+    for (const auto& cookie : CookieStore::shared().allCookies())
+        if (domainMatches(cookie.domain, domain)) CookieStore::shared().deleteCookie(cookie);
+}
+
+void CookieHelper::setAccountStatusRefresh(std::function<void()> refresh) {
+    std::lock_guard<std::mutex> lock(refreshMutex());
+    refreshSlot() = std::move(refresh);
+}

@@ -1,0 +1,297 @@
+#include "Foundation/KVTNetworkingManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/URLEscaping.h"
+#include "Foundation/URLManager.h"
+#include "Platform/Core/Console.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/Queues.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/ValueJson.h"
+
+using platform::HTTPRequest;
+using platform::HTTPResponse;
+using platform::Value;
+
+namespace {
+std::mutex& stateMutex() {
+    static std::mutex m;
+    return m;
+}
+std::string& userAgentSlot() {
+    static std::string ua;
+    return ua;
+}
+std::function<bool()>& applePayCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+std::function<std::string()>& userAgentReader() {
+    static std::function<std::string()> reader;
+    return reader;
+}
+
+// The client library runs its own queue; completions go to the main run loop.
+platform::OperationQueue& sessionQueue() {
+    static auto* queue = new platform::OperationQueue(4);
+    return *queue;
+}
+
+std::string statusText(int status) {
+    switch (status) {
+    case 400: return "bad request";
+    case 401: return "unauthorized";
+    case 403: return "forbidden";
+    case 404: return "not found";
+    case 500: return "internal server error";
+    case 502: return "bad gateway";
+    case 503: return "service unavailable";
+    default: return "status " + std::to_string(status);
+    }
+}
+
+bool isJSONContentType(const std::optional<std::string>& type) {
+    if (!type) return false;
+    std::string t;
+    for (char c : *type) t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t.find("application/json") != std::string::npos || t.find("text/json") != std::string::npos ||
+           t.find("text/javascript") != std::string::npos;
+}
+
+// The library's answer rules: a status outside 200-299 or a body that is not
+// JSON is an error; whatever parsed is still handed over.
+void finish(const std::string& logURL, const HTTPResponse& response, const KVTNetworkCompletion& completion) {
+    std::optional<KVTURLResponse> urlResponse;
+    std::optional<KVTError> error;
+    Value object;
+    if (!response.ok()) {
+        error = errorFromTransport(*response.error);
+    } else {
+        urlResponse = KVTURLResponse{response.status, response.headers, response.finalURL};
+        if (!response.body.empty()) {
+            auto json = nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
+            if (!json.is_discarded()) object = platform::fromJson(json);
+        }
+        if (response.status < 200 || response.status > 299) {
+            error = KVTError{"com.alamofire.error.serialization.response", -1011,
+                             "Request failed: " + statusText(response.status) + " (" +
+                                 std::to_string(response.status) + ")"};
+        } else if (!response.body.empty() && !isJSONContentType(response.headers.get("Content-Type"))) {
+            error = KVTError{"com.alamofire.error.serialization.response", -1016,
+                             "Request failed: unacceptable content-type: " +
+                                 response.headers.get("Content-Type").value_or("(null)")};
+        } else if (!response.body.empty() && object.isNil()) {
+            error = KVTError{"NSCocoaErrorDomain", 3840, "The data couldn't be read because it isn't in the correct format."};
+        }
+    }
+    platform::RunLoop::main().post([logURL, urlResponse, object, error, completion] {
+        if (error) platform::Console::log("API failed Error: " + logURL);
+        if (completion) completion(urlResponse, object, error);
+    });
+}
+
+void appendQuery(std::string& out, const Value& parameters) {
+    bool first = true;
+    // The serializer writes pairs sorted by key.
+    auto keys = parameters.asDictionary().keys();
+    std::sort(keys.begin(), keys.end());
+    for (const auto& key : keys) {
+        Value v = parameters.objectForKey(key);
+        if (!first) out += '&';
+        first = false;
+        out += urltext::formEncode(key);
+        out += '=';
+        out += urltext::formEncode(v.isNull() ? "" : v.description());
+    }
+}
+} // namespace
+
+std::string KVTError::description() const {
+    return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription + "\"";
+}
+
+KVTError errorFromTransport(const platform::HTTPError& error) {
+    using Kind = platform::HTTPError::Kind;
+    long code = -1;
+    switch (error.kind) {
+    case Kind::BadURL: code = -1000; break;
+    case Kind::TimedOut: code = -1001; break;
+    case Kind::CannotFindHost: code = -1003; break;
+    case Kind::CannotConnect: code = -1004; break;
+    case Kind::TooManyRedirects: code = -1007; break;
+    case Kind::TLSFailure: code = -1202; break;
+    case Kind::Cancelled: code = -999; break;
+    case Kind::Other: code = -1; break;
+    }
+    return KVTError{"NSURLErrorDomain", code, error.description};
+}
+
+std::string KVTNetworkingManager::appVersionNumber() { return platform::Bundle::shortVersion(); }
+
+void KVTNetworkingManager::request(const std::optional<std::string>& path, const std::string& method,
+                                   const Value& parameters, bool isSecure, bool isAjax,
+                                   KVTNetworkCompletion completion) {
+    if (!path) return;
+    std::string url = *path;
+    if (!urltext::startsWith(url, "http:") && !urltext::startsWith(url, "https:"))
+        url = URLManager::sharedInstance().apiserver().value_or("(null)") + "/" + url;
+    if (isSecure) url = urltext::replaceAll(url, "http://", "https://");
+    std::string logURL = urltext::trimSpacesAndTabs(url);
+    url = urltext::escapeUnlessEscaped(logURL);
+
+    HTTPRequest request;
+    request.method = method;
+    request.timeoutSeconds = kDefaultTimeout;
+    if (parameters.isDictionary() && parameters.count() > 0) {
+        std::string query;
+        appendQuery(query, parameters);
+        if (method == "GET" || method == "HEAD" || method == "DELETE") {
+            url += (url.find('?') == std::string::npos ? "?" : "&") + query;
+        } else {
+            request.body = query;
+            request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+        }
+    }
+    request.url = url;
+    if (isAjax) updateAjaxHeader(request);
+    updateGlobalHeader(request);
+    sessionQueue().addOperation([request, logURL, completion] {
+        finish(logURL, platform::HTTPTransport::perform(request), completion);
+    });
+}
+
+void KVTNetworkingManager::postWithJSON(const std::string& path, const Value& parameters,
+                                        KVTNetworkCompletion completion) {
+    std::string url = URLManager::sharedInstance().apiserver().value_or("(null)") + "/" + path;
+    url = urltext::replaceAll(url, "http://", "https://");
+    HTTPRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.timeoutSeconds = kJSONTimeout;
+    request.body = platform::toJson(parameters.isNil() ? Value::dictionary() : parameters).dump();
+    request.headers.set("Content-Type", "application/json");
+    updateGlobalHeader(request);
+    updateJsonHeader(request);
+    sessionQueue().addOperation([request, url, completion] {
+        finish(url, platform::HTTPTransport::perform(request), completion);
+    });
+}
+
+bool KVTNetworkingManager::containsCustomHeaders(const HTTPRequest& request) {
+    for (const auto& [name, value] : request.headers.all()) {
+        if (name.size() != 16) continue;
+        std::string lower;
+        for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "kvt-capabilities") return true;
+    }
+    return false;
+}
+
+std::string KVTNetworkingManager::returnUserAgent() {
+    std::string ua = sharedUserAgent();
+    return ua.empty() ? getUserAgent() : ua;
+}
+
+HTTPRequest& KVTNetworkingManager::updateGlobalHeader(HTTPRequest& request) {
+    std::string ua = sharedUserAgent();
+    if (ua.empty()) {
+        // Reading it needs a web view, which lives on the main thread; the main
+        // thread never waits for a worker, so this cannot lock.
+        if (platform::isMainThread()) ua = getUserAgent();
+        else ua = platform::RunLoop::main().runOnMainAndWait([] { return getUserAgent(); });
+        setSharedUserAgent(ua);
+    }
+    std::string native = std::string(platform::Device::current().isTablet() ? "iPad" : "iPhone") + ":" +
+                         appVersionNumber();
+    int scale = static_cast<int>(platform::Device::current().scale());
+    request.headers.set("User-Agent", ua);
+    request.headers.set("KVT-Native", native);
+    request.headers.set("kvtnativeapp", native);
+    request.headers.set("kvt-native-app-version", appVersionNumber());
+    request.headers.set("kvt-capabilities", getKVTCapabilites());
+    request.headers.set("KVT-Is-Retna", scale == 2 ? "true" : "false");
+    return request;
+}
+
+HTTPRequest& KVTNetworkingManager::updateAjaxHeader(HTTPRequest& request) {
+    request.headers.set("X-Requested-With", "XMLHttpRequest");
+    request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    return request;
+}
+
+HTTPRequest& KVTNetworkingManager::updateJsonHeader(HTTPRequest& request) {
+    request.headers.set("X-Requested-With", "XMLHttpRequest");
+    request.headers.set("Content-Type", "application/json");
+    return request;
+}
+
+void KVTNetworkingManager::requestFile(const std::string& url, const std::filesystem::path& cacheDirectory,
+                                       const std::string& fileName,
+                                       std::function<void(const std::optional<std::filesystem::path>&)> block) {
+    HTTPRequest request;
+    request.url = url;
+    request.timeoutSeconds = kDefaultTimeout;
+    sessionQueue().addOperation([request, cacheDirectory, fileName, block] {
+        HTTPResponse response = platform::HTTPTransport::perform(request);
+        std::optional<std::filesystem::path> destination;
+        // Only a 2xx answer is a download; nothing else leaves a file behind.
+        if (response.ok() && response.status >= 200 && response.status <= 299 &&
+            fileName.find('/') == std::string::npos && fileName != "." && fileName != ".." && !fileName.empty()) {
+            platform::createPrivateDirectories(cacheDirectory);
+            auto path = cacheDirectory / fileName;
+            std::string_view bytes(reinterpret_cast<const char*>(response.body.data()), response.body.size());
+            if (platform::writeFileAtomically(path, bytes)) destination = path;
+        }
+        platform::RunLoop::main().post([block, destination] {
+            if (block) block(destination);
+        });
+    });
+}
+
+std::string KVTNetworkingManager::getKVTCapabilites() {
+    std::function<bool()> check;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex());
+        check = applePayCheck();
+    }
+    std::string value = "NativeSignin|localytics";
+    if (check && check()) value += std::string("|") + "ApplePay";
+    return value;
+}
+
+std::string KVTNetworkingManager::getUserAgent() {
+    std::function<std::string()> reader;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex());
+        reader = userAgentReader();
+    }
+    return reader ? reader() : platform::Device::current().userAgent();
+}
+
+std::optional<std::string> KVTNetworkingManager::getAPIServer() { return URLManager::sharedInstance().apiserver(); }
+
+std::string KVTNetworkingManager::sharedUserAgent() {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    return userAgentSlot();
+}
+
+void KVTNetworkingManager::setSharedUserAgent(const std::string& userAgent) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    userAgentSlot() = userAgent;
+}
+
+void KVTNetworkingManager::setApplePayAllowedCheck(std::function<bool()> check) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    applePayCheck() = std::move(check);
+}
+
+void KVTNetworkingManager::setUserAgentReader(std::function<std::string()> reader) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    userAgentReader() = std::move(reader);
+}
