@@ -1,0 +1,16 @@
+// The image servers: catalogue images by name under the image service's path.
+// A name without a fixture gets the stand-in picture, so any product name in
+// the sample data shows an image.
+
+#include "SampleServer/Routes.h"
+
+using sampleserver::Exchange;
+using sampleserver::Site;
+
+KVT_SAMPLE_ROUTES(Images) {
+    router.get(Site::Images, "/is/image/([^/]+)/(.+)", [](Exchange& ex) {
+        if (ex.serveFixture(ex.request.path)) return;
+        if (ex.serveFixture("/is/image/" + ex.captures[1] + "/default")) return;
+        ex.text("image not found\n", "text/plain; charset=utf-8", 404);
+    });
+}
