@@ -1,0 +1,187 @@
+#include "Platform/UI/Image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "Platform/Core/Paths.h"
+
+namespace platform {
+
+namespace {
+
+// Refuse absurd sizes before allocating (a hostile header could ask for gigabytes).
+constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+
+bool decodePng(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return false;
+    if (image.width == 0 || image.height == 0 ||
+        static_cast<long long>(image.width) * image.height > kMaxPixels) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegSilence(j_common_ptr, int) {}
+
+bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegSilence;
+    std::vector<std::uint8_t> rgb;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    long long total = static_cast<long long>(cinfo.output_width) * cinfo.output_height;
+    if (total == 0 || total > kMaxPixels || cinfo.output_components != 3) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    w = static_cast<int>(cinfo.output_width);
+    h = static_cast<int>(cinfo.output_height);
+    rgb.assign(static_cast<std::size_t>(total) * 3, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * w * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    out.resize(static_cast<std::size_t>(total) * 4);
+    for (long long i = 0; i < total; ++i) {
+        out[i * 4] = rgb[i * 3];
+        out[i * 4 + 1] = rgb[i * 3 + 1];
+        out[i * 4 + 2] = rgb[i * 3 + 2];
+        out[i * 4 + 3] = 255;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale) {
+    if (data.size() < 8 || scale <= 0) return nullptr;
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels;
+    bool ok = false;
+    static const std::uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(data.data(), pngSig, 8) == 0)
+        ok = decodePng(data, w, h, pixels);
+    else if (data[0] == 0xFF && data[1] == 0xD8)
+        ok = decodeJpeg(data, w, h, pixels);
+    if (!ok) return nullptr;
+    return fromPixels(w, h, std::move(pixels), scale);
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fromData(data, scale);
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
+    namespace fs = std::filesystem;
+    std::string stem = name;
+    struct Candidate {
+        std::string file;
+        double scale;
+    };
+    std::vector<Candidate> candidates;
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        candidates.push_back({name, 1.0});
+        stem = name.substr(0, dot);
+        std::string ext = name.substr(dot);
+        candidates.push_back({stem + "@2x" + ext, 2.0});
+    } else {
+        candidates.push_back({name + ".png", 1.0});
+        candidates.push_back({name + "@2x.png", 2.0});
+        candidates.push_back({name + ".jpg", 1.0});
+        candidates.push_back({name, 1.0});
+    }
+    for (const auto& c : candidates) {
+        fs::path p = Paths::resource(c.file);
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec)) continue;
+        if (auto image = fromFile(p.string(), c.scale)) {
+            image->name_ = name;
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::fromPixels(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> rgba,
+                                         double scale) {
+    if (pixelWidth <= 0 || pixelHeight <= 0 || scale <= 0) return nullptr;
+    if (rgba.size() != static_cast<std::size_t>(pixelWidth) * pixelHeight * 4) return nullptr;
+    auto image = std::make_shared<Image>();
+    image->pixelWidth_ = pixelWidth;
+    image->pixelHeight_ = pixelHeight;
+    image->scale_ = scale;
+    image->pixels_ = std::move(rgba);
+    return image;
+}
+
+std::shared_ptr<Image> Image::withRenderingMode(RenderingMode mode) const {
+    auto copy = std::make_shared<Image>(*this);
+    copy->renderingMode_ = mode;
+    return copy;
+}
+
+Bytes Image::pngData() const {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pixelWidth_);
+    image.height = static_cast<png_uint_32>(pixelHeight_);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels_.data(), 0, nullptr)) return {};
+    Bytes out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels_.data(), 0, nullptr)) return {};
+    out.resize(size);
+    return out;
+}
+
+} // namespace platform

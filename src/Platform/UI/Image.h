@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Geometry.h"
+#include "Platform/Core/Value.h"
+
+namespace platform {
+
+// A decoded bitmap: RGBA pixels (8 bits per channel, not premultiplied),
+// with the scale that turns pixels into points.
+class Image {
+public:
+    // A PNG or JPEG body; nullptr when the bytes do not decode.
+    static std::shared_ptr<Image> fromData(const Bytes& data, double scale = 1.0);
+    static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1.0);
+    // A bundle image from the resources folder ("name", "name.png", "name@2x.png",
+    // "name.jpg"); nullptr when the bundle has none.
+    static std::shared_ptr<Image> named(const std::string& name);
+    // Made from raw pixels (width * height * 4 bytes).
+    static std::shared_ptr<Image> fromPixels(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> rgba,
+                                             double scale = 1.0);
+
+    Size size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+    double scale() const { return scale_; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // The bundle name it was loaded under, if any.
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // Drawn as is (never tinted by a bar) or as a template.
+    enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+    RenderingMode renderingMode() const { return renderingMode_; }
+    std::shared_ptr<Image> withRenderingMode(RenderingMode mode) const;
+
+    // PNG encoding of the pixels; empty on failure.
+    Bytes pngData() const;
+
+private:
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    double scale_ = 1.0;
+    std::vector<std::uint8_t> pixels_;
+    std::string name_;
+    RenderingMode renderingMode_ = RenderingMode::Automatic;
+};
+
+} // namespace platform

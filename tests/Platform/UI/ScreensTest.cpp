@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/Console.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/RevealViewController.h"
+#include "Platform/UI/TabBarController.h"
+#include "UITestSupport.h"
+
+using namespace platform;
+using uitest::JournalScreen;
+
+namespace {
+
+class ScreensTest : public uitest::UITest {};
+
+using Journal = std::vector<std::string>;
+
+TEST_F(ScreensTest, ViewLoadsLazilyOnce) {
+    auto a = screen("A");
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_TRUE(take().empty());
+    auto v = a->view();
+    EXPECT_EQ(a->view(), v);
+    EXPECT_EQ(v->viewController(), a);
+    EXPECT_EQ(take(), Journal{"A.viewDidLoad"});
+}
+
+TEST_F(ScreensTest, PushAndPopFollowThePlatformOrderAndThePoppedScreenGoesAway) {
+    auto nav = NavigationController::withRoot(screen("A"));
+    auto window = show(nav);
+    EXPECT_EQ(take(), (Journal{"A.viewDidLoad", "A.willAppear", "A.didAppear"}));
+
+    std::weak_ptr<ViewController> weakB;
+    {
+        auto b = screen("B");
+        weakB = b;
+        nav->pushViewController(b, true);
+        EXPECT_EQ(b->navigationController(), nav);
+    }
+    EXPECT_EQ(take(), (Journal{"B.viewDidLoad", "A.willDisappear", "B.willAppear(animated)", "A.didDisappear",
+                               "B.didAppear"}));
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+
+    nav->popViewController(false);
+    EXPECT_EQ(take(), (Journal{"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear", "B.dealloc"}));
+    EXPECT_TRUE(weakB.expired());
+
+    ASSERT_EQ(nav->events().size(), 2u);
+    EXPECT_EQ(nav->events()[0].kind, NavigationEvent::Kind::Push);
+    EXPECT_TRUE(nav->events()[0].animated);
+    EXPECT_EQ(nav->events()[0].screenClass, "uitest::JournalScreen");
+    EXPECT_EQ(nav->events()[1].kind, NavigationEvent::Kind::Pop);
+    EXPECT_FALSE(nav->events()[1].animated);
+}
+
+TEST_F(ScreensTest, PopToRootDropsTheMiddleWithoutCallbacks) {
+    auto nav = NavigationController::withRoot(screen("A"));
+    auto window = show(nav);
+    nav->pushViewController(screen("B"), false);
+    nav->pushViewController(screen("C"), false);
+    take();
+    auto popped = nav->popToRootViewController(false);
+    EXPECT_EQ(popped.size(), 2u);
+    EXPECT_EQ(take(), (Journal{"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}));
+    popped.clear();
+    EXPECT_EQ(take(), (Journal{"B.dealloc", "C.dealloc"}));
+    EXPECT_EQ(nav->popViewController(true), nullptr) << "the root is never popped";
+}
+
+TEST_F(ScreensTest, PushOnAHiddenStackSendsNoAppearance) {
+    auto tabs = std::make_shared<TabBarController>();
+    auto navA = NavigationController::withRoot(screen("A"));
+    auto navB = NavigationController::withRoot(screen("B"));
+    tabs->setViewControllers({navA, navB});
+    auto window = show(tabs);
+    take();
+    navB->pushViewController(screen("C"), false);
+    EXPECT_TRUE(take().empty());
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(take(), (Journal{"C.viewDidLoad", "A.willDisappear", "C.willAppear", "A.didDisappear", "C.didAppear"}));
+}
+
+class TabDelegate : public TabBarControllerDelegate {
+public:
+    bool allow = true;
+    std::vector<std::string> calls;
+    bool shouldSelectViewController(TabBarController& tabs, const std::shared_ptr<ViewController>& vc) override {
+        calls.push_back("should:" + vc->screenNameForDump());
+        return allow;
+    }
+    void didSelectViewController(TabBarController& tabs, const std::shared_ptr<ViewController>& vc) override {
+        calls.push_back("did:" + vc->screenNameForDump());
+    }
+};
+
+TEST_F(ScreensTest, APersonsTabTapAsksTheDelegateButCodeDoesNot) {
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({screen("A"), screen("B"), screen("C")});
+    auto delegate = std::make_shared<TabDelegate>();
+    tabs->setDelegate(delegate);
+    auto window = show(tabs);
+
+    tabs->setSelectedIndex(1);
+    EXPECT_TRUE(delegate->calls.empty());
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+
+    EXPECT_TRUE(tabs->simulateTabTap(2));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should:C", "did:C"}));
+    EXPECT_EQ(tabs->selectedIndex(), 2u);
+
+    delegate->calls.clear();
+    delegate->allow = false;
+    EXPECT_FALSE(tabs->simulateTabTap(0));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should:A"}));
+    EXPECT_EQ(tabs->selectedIndex(), 2u);
+}
+
+TEST_F(ScreensTest, RetappingAStackTabPopsItToItsRoot) {
+    auto nav = NavigationController::withRoot(screen("A"));
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({nav});
+    auto window = show(tabs);
+    nav->pushViewController(screen("B"), false);
+    EXPECT_TRUE(tabs->simulateTabTap(0));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ScreensTest, TabSwitchMovesAppearanceBetweenTabs) {
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({screen("A"), screen("B")});
+    auto window = show(tabs);
+    take();
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(take(), (Journal{"B.viewDidLoad", "A.willDisappear", "B.willAppear", "A.didDisappear", "B.didAppear"}));
+    tabs->tabBar();
+    tabs->viewControllers()[1]->tabBarItem()->setBadgeValue("3");
+    EXPECT_EQ(tabs->tabBar()->items()[1]->badgeValue(), std::optional<std::string>("3"));
+}
+
+class RevealSpy : public RevealViewControllerDelegate {
+public:
+    std::shared_ptr<RevealViewController> reveal;
+    std::vector<std::string> calls;
+    void willMoveToPosition(RevealViewController& r, FrontViewPosition p) override {
+        // The front still sits where it was when the delegate hears of the move.
+        calls.push_back(std::string("will:") + frontViewPositionName(p) + " from " +
+                        frontViewPositionName(r.frontViewPosition()));
+    }
+    void didMoveToPosition(RevealViewController& r, FrontViewPosition p) override {
+        calls.push_back(std::string("did:") + frontViewPositionName(p));
+    }
+};
+
+TEST_F(ScreensTest, RevealToggleTellsTheDelegateBeforeEachMove) {
+    auto front = screen("Front");
+    auto reveal = std::make_shared<RevealViewController>(nullptr, front);
+    reveal->setRightViewController(screen("Menu"));
+    reveal->setRightViewRevealWidth(384);
+    auto spy = std::make_shared<RevealSpy>();
+    reveal->setDelegate(spy);
+    auto window = show(reveal);
+    take();
+
+    reveal->rightRevealToggle(true);
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::LeftSide);
+    EXPECT_EQ(front->view()->frame().x, -384);
+    EXPECT_EQ(take(), (Journal{"Menu.viewDidLoad", "Menu.willAppear(animated)", "Menu.didAppear"}));
+    reveal->rightRevealToggle(true);
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left);
+    EXPECT_EQ(spy->calls, (std::vector<std::string>{"will:LeftSide from Left", "did:LeftSide", "will:Left from LeftSide",
+                                                     "did:Left"}));
+    EXPECT_EQ(take(), (Journal{"Menu.willDisappear", "Menu.didDisappear"}));
+    EXPECT_EQ(front->revealViewController(), reveal);
+}
+
+TEST_F(ScreensTest, RevealGesturesOpenAndCloseTheRightPanel) {
+    auto front = screen("Front");
+    auto reveal = std::make_shared<RevealViewController>(nullptr, front);
+    reveal->setRightViewController(screen("Menu"));
+    reveal->setRightViewRevealWidth(384);
+    auto window = show(reveal);
+    front->view()->addGestureRecognizer(reveal->panGestureRecognizer());
+    front->view()->addGestureRecognizer(reveal->tapGestureRecognizer());
+
+    reveal->tapGestureRecognizer()->simulateTap();
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left) << "a tap on a closed front does nothing";
+    reveal->panGestureRecognizer()->simulatePan(Point{100, 0});
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left) << "no rear panel to drag to";
+    reveal->panGestureRecognizer()->simulatePan(Point{-150, 0});
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left) << "less than half the width snaps back";
+    reveal->panGestureRecognizer()->simulatePan(Point{-250, 0});
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::LeftSide);
+    reveal->tapGestureRecognizer()->simulateTap();
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left);
+    reveal->revealToggle(true);
+    EXPECT_EQ(reveal->frontViewPosition(), FrontViewPosition::Left) << "no rear panel: the left toggle only closes";
+}
+
+class DecodedScreen : public ViewController {
+public:
+    DecodedScreen() { flag = madeBy() == MadeBy::Code; }
+    bool flag = false;
+};
+
+TEST_F(ScreensTest, StoryboardScreensKnowHowTheyWereMade) {
+    Storyboard::registerViewController("PDP", "PDPViewController", [] { return std::make_shared<DecodedScreen>(); });
+    auto decoded = Storyboard::instantiateAs<DecodedScreen>("PDP", "PDPViewController");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->madeBy(), ViewController::MadeBy::Storyboard);
+    EXPECT_FALSE(decoded->flag);
+    EXPECT_EQ(decoded->storyboardIdentifier(), "PDPViewController");
+    auto plain = std::make_shared<DecodedScreen>();
+    EXPECT_TRUE(plain->flag);
+    EXPECT_EQ(plain->madeBy(), ViewController::MadeBy::Code);
+
+    ConsoleCapture console;
+    EXPECT_EQ(Storyboard::instantiate("PDP", "Nope"), nullptr);
+    EXPECT_EQ(console.countContaining("Nope"), 1u);
+    Storyboard::clear();
+}
+
+TEST_F(ScreensTest, ModalPresentationCoversAndUncoversTheTree) {
+    auto nav = NavigationController::withRoot(screen("A"));
+    auto window = show(nav);
+    take();
+    std::weak_ptr<ViewController> weakM;
+    {
+        auto m = screen("M");
+        weakM = m;
+        bool done = false;
+        nav->topViewController()->presentViewController(m, false, [&] { done = true; });
+        EXPECT_TRUE(done);
+        EXPECT_EQ(m->presentingViewController(), nav->topViewController());
+        EXPECT_EQ(m->view()->window(), window);
+    }
+    EXPECT_EQ(take(), (Journal{"M.viewDidLoad", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear"}));
+    EXPECT_EQ(nav->visibleViewController(), weakM.lock());
+    weakM.lock()->dismissViewController(true);
+    EXPECT_EQ(take(), (Journal{"M.willDisappear", "A.willAppear(animated)", "M.didDisappear", "A.didAppear", "M.dealloc"}));
+    EXPECT_TRUE(weakM.expired());
+}
+
+class PortraitCompactContainer : public ViewController {
+public:
+    std::optional<TraitCollection> overrideTraitCollectionForChild(const ViewController&) const override {
+        Rect f = Device::current().screenBounds();
+        return TraitCollection::horizontal(f.width < f.height ? SizeClass::Compact : SizeClass::Regular);
+    }
+};
+
+TEST_F(ScreensTest, AContainerOverridesItsChildsHorizontalSizeClass) {
+    auto nav = NavigationController::withRoot(screen("A"));
+    auto container = std::make_shared<PortraitCompactContainer>();
+    auto child = screen("Child");
+    container->addChildViewController(child);
+    child->didMoveToParentViewController(container.get());
+    nav->pushViewController(container, false);
+    auto window = show(nav);
+    EXPECT_EQ(nav->traitCollection().horizontalSizeClass, SizeClass::Regular);
+    EXPECT_EQ(child->traitCollection().horizontalSizeClass, SizeClass::Compact);
+    child->view();
+    take();
+
+    Device::current().setOrientation(Orientation::LandscapeLeft);
+    EXPECT_EQ(window->frame().width, 1024);
+    EXPECT_EQ(child->traitCollection().horizontalSizeClass, SizeClass::Regular);
+    EXPECT_EQ(take(), Journal{"Child.traitsChanged"});
+}
+
+} // namespace
