@@ -21,6 +21,20 @@ public:
     void setImageServers(std::optional<std::string> s1, std::optional<std::string> s2,
                          std::optional<std::string> s3, std::optional<std::string> s4);
 
+    // Analytics, tag-manager and metrics-collector values ("GoogleAnalyticsId",
+    // "GoogleAnalyticsEnabled", "GoogleTagManagerId", "GoogleTagManagerEnabled",
+    // "CoreMetricsClientID").
+    std::optional<std::string> googleAnalyticsId() const;
+    void setGoogleAnalyticsId(std::optional<std::string> v);
+    bool googleAnalyticsEnabled() const;
+    void setGoogleAnalyticsEnabled(bool v);
+    std::optional<std::string> googleTagManagerId() const;
+    void setGoogleTagManagerId(std::optional<std::string> v);
+    bool googleTagManagerEnabled() const;
+    void setGoogleTagManagerEnabled(bool v);
+    std::optional<std::string> coreMetricsClientID() const;
+    void setCoreMetricsClientID(std::optional<std::string> v);
+
     void reset(); // empty again (tests)
 
 private:
@@ -28,4 +42,9 @@ private:
     mutable std::mutex mutex_;
     std::optional<std::string> browseApiAppId_;
     std::optional<std::string> imageServers_[4];
+    std::optional<std::string> googleAnalyticsId_;
+    bool googleAnalyticsEnabled_ = false;
+    std::optional<std::string> googleTagManagerId_;
+    bool googleTagManagerEnabled_ = false;
+    std::optional<std::string> coreMetricsClientID_;
 };
