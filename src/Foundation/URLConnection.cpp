@@ -1,15 +1,41 @@
 #include "Foundation/URLConnection.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "Foundation/KVTJSON.h"
+#include "Foundation/KVTJsonParser.h"
+#include "Foundation/XMLReader.h"
 
-platform::Value URLConnection::getDictionary(const platform::Bytes& body) {
-    using platform::Value;
+using platform::Value;
+
+// ---- Response dictionary ----------------------------------------------------
+
+namespace {
+
+// Length of UTF-8 text in UTF-16 units, counted only as far as `limit`.
+std::size_t utf16LengthUpTo(std::string_view utf8, std::size_t limit) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size() && n < limit; ++i) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+} // namespace
+
+Value URLConnection::getDictionary(const platform::Bytes& body) {
+    // Decided by the body alone, in this order.
     if (body.empty()) return {};
     std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    if (text.size() >= 6 && (text.substr(0, 6) == "<html>" || text.substr(0, 6) == "<!DOCT"))
+    if (!KVTJsonParser::isValidUTF8(text) || utf16LengthUpTo(text, 6) < 6)
+        return Value::dictionary({{"data", Value(body)}});
+    if (text.starts_with("<html>") || text.starts_with("<!DOCT"))
         return Value::dictionary({{"html", Value(std::string(text))}});
-    if (Value tree = KVTJSONValue(text); !tree.isNil()) return tree;
+    if (text.starts_with("<?xml")) return XMLReader::dictionaryForXMLData(text);
+    KVTJsonParser parser;
+    if (Value tree = parser.objectWithUTF8String(text); !tree.isNil()) return tree;
+    if (Value tree = XMLReader::dictionaryForXMLData(text); !tree.isNil()) return tree;
     return Value::dictionary({{"data", Value(body)}});
 }

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Foundation/XMLReader.h"
+
+using platform::Value;
+
+namespace {
+
+Value sv(const char* text) { return Value::dictionary({{"StringValue", text}}); }
+
+} // namespace
+
+TEST(XmlReaderTest, DocumentsGiveNestedDictionaries) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        Value expected;
+    };
+    const std::vector<Case> cases = {
+        {"repeated siblings become an array", "<feed><item>a</item><item>b</item></feed>",
+         Value::dictionary({{"feed", Value::dictionary({{"item", Value::array({sv("a"), sv("b")})}})}})},
+        {"a single item stays a dictionary", "<feed><item>a</item></feed>",
+         Value::dictionary({{"feed", Value::dictionary({{"item", sv("a")}})}})},
+        {"three siblings, one array in document order", "<f><i>1</i><x/><i>2</i><i>3</i></f>",
+         Value::dictionary(
+             {{"f", Value::dictionary({{"i", Value::array({sv("1"), sv("2"), sv("3")})}, {"x", Value::dictionary()}})}})},
+        {"lines joined without a space and trimmed", "<d>\n\t  first line\n  second line \t\n</d>",
+         Value::dictionary({{"d", sv("first line  second line")}})},
+        {"indented parent gets empty text, children their own",
+         "<show>\n  <title>News</title>\n  <channel>7</channel>\n</show>",
+         Value::dictionary({{"show", Value::dictionary({{"title", sv("News")}, {"channel", sv("7")}, {"StringValue", ""}})}})},
+        {"empty element after indentation gets empty text, after an end tag none",
+         "<r><a>x</a>\n  <b/><c/></r>",
+         Value::dictionary({{"r", Value::dictionary({{"a", sv("x")}, {"b", sv("")}, {"c", Value::dictionary()}})}})},
+        {"mixed content: text before a child counts to the child", "<p>Lead <b>bold</b> tail</p>",
+         Value::dictionary({{"p", Value::dictionary({{"b", sv("Lead bold")}, {"StringValue", "tail"}})}})},
+        {"CDATA adds no text", "<a>x<![CDATA[hidden <b>]]>y</a>", Value::dictionary({{"a", sv("xy")}})},
+        {"CDATA alone leaves no text", "<a><![CDATA[hidden]]></a>", Value::dictionary({{"a", Value::dictionary()}})},
+        {"attributes are keys beside children", R"(<prog id="12" ch="3"><title>T</title></prog>)",
+         Value::dictionary({{"prog", Value::dictionary({{"id", "12"}, {"ch", "3"}, {"title", sv("T")}})}})},
+        {"attributes only", R"(<img src="a.png" w="10"/>)",
+         Value::dictionary({{"img", Value::dictionary({{"src", "a.png"}, {"w", "10"}})}})},
+        {"a child named like an attribute joins it in an array", R"(<a id="1"><id>2</id></a>)",
+         Value::dictionary({{"a", Value::dictionary({{"id", Value::array({"1", sv("2")})}})}})},
+        {"prefixes kept, no namespace processing", R"(<ns:a xmlns:ns="urn:x"><ns:b>v</ns:b></ns:a>)",
+         Value::dictionary({{"ns:a", Value::dictionary({{"xmlns:ns", "urn:x"}, {"ns:b", sv("v")}})}})},
+        {"references resolved", "<a>fish &amp; chips &lt;&#233;&#x4E2D;&gt;</a>",
+         Value::dictionary({{"a", sv("fish & chips <\xC3\xA9\xE4\xB8\xAD>")}})},
+        {"declaration and comments", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><a>1</a>\n",
+         Value::dictionary({{"a", sv("1")}})},
+        {"other encodings are decoded", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>",
+         Value::dictionary({{"a", sv("caf\xC3\xA9")}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Value got = XMLReader::dictionaryForXMLString(c.xml);
+        EXPECT_TRUE(got.equals(c.expected)) << got.description();
+    }
+}
+
+TEST(XmlReaderTest, MalformedOrHostileInputGivesNil) {
+    const std::vector<std::string> cases = {
+        "",
+        "<a>",
+        "<a><b></a>",
+        "<a></a><b></b>",
+        "plain text",
+        "<a>&undefined;</a>",
+        "<a>\xFF\xFE</a>",
+        "<?xml version=\"1.0\"?>",
+        std::string("<a>\0</a>", 8),
+        // Billion laughs: expat's amplification limit stops the expansion.
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lollollollollollollollollollol\">"
+        "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+        "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">"
+        "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">"
+        "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">"
+        "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">"
+        "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
+        "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">"
+        "]><lolz>&lol9;</lolz>",
+    };
+    for (const auto& xml : cases) {
+        SCOPED_TRACE(xml.substr(0, 40));
+        EXPECT_TRUE(XMLReader::dictionaryForXMLString(xml).isNil());
+    }
+    // Every truncation of a feed fails cleanly.
+    const std::string feed = R"(<?xml version="1.0"?><g><p id="1"><t>A &amp; B</t></p><p id="2"/></g>)";
+    ASSERT_FALSE(XMLReader::dictionaryForXMLString(feed).isNil());
+    for (std::size_t n = 0; n < feed.size(); ++n) EXPECT_TRUE(XMLReader::dictionaryForXMLString(feed.substr(0, n)).isNil()) << n;
+}
+
+TEST(XmlReaderTest, ExternalEntitiesAreNeverLoaded) {
+    const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
+                            "<a>before &secret; after</a>";
+    Value got = XMLReader::dictionaryForXMLString(xml);
+    EXPECT_EQ(got.objectForKey("a").objectForKey("StringValue").asString(), "before  after");
+
+    const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a>x</a>";
+    EXPECT_EQ(XMLReader::dictionaryForXMLString(external).objectForKey("a").objectForKey("StringValue").asString(), "x");
+}
+
+TEST(XmlReaderTest, DeepNestingDoesNotExhaustTheStack) {
+    std::string xml;
+    for (int i = 0; i < 5000; ++i) xml += "<a>";
+    for (int i = 0; i < 5000; ++i) xml += "</a>";
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(xml).isDictionary());
+}
