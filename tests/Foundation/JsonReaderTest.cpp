@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,4 +218,61 @@ TEST(JsonReaderTest, HostileInputFailsQuietly) {
     const std::string doc = R"({"a":[1,-2.5e+3,true,false,null,"x\u00e9\ud83d\ude00\n",{"b":{}}],"c":"d"})";
     ASSERT_TRUE(KVTJSONValue(doc).isDictionary());
     for (std::size_t n = 0; n < doc.size(); ++n) EXPECT_TRUE(KVTJSONValue(doc.substr(0, n)).isNil()) << n;
+}
+
+TEST(JsonWriterTest, WritesValuesAndEscapesStrings) {
+    KVTJsonWriter writer;
+    Value tree = Value::dictionary({{"b", Value::array({1, 2.5, true, false, Value::null(), "x"})},
+                                    {"a", "q\"b\\s/\b\t\n\f\r\x01\x1f \xC3\xA9"}});
+    EXPECT_EQ(writer.stringWithObject(tree),
+              R"({"b":[1,2.5,true,false,null,"x"],"a":"q\"b\\s/\b\t\n\f\r\u0001\u001f é"})");
+    EXPECT_EQ(writer.stringWithFragment(Value("plain")), "\"plain\"");
+
+    writer.setHumanReadable(true);
+    writer.setSortKeys(true);
+    EXPECT_EQ(writer.stringWithObject(Value::dictionary({{"b", Value::array({1, Value::array({2})})}, {"a", Value::array()}})),
+              "{\n  \"a\" : [],\n  \"b\" : [\n    1,\n    [\n      2\n    ]\n  ]\n}");
+
+    // What the reader builds, the writer writes back to the same tree.
+    const std::string json = R"({"x":["1","a\"b"],"y":{"z":"null"}})";
+    KVTJsonWriter plain;
+    EXPECT_EQ(plain.stringWithObject(KVTJSONValue(json)), json);
+}
+
+TEST(JsonWriterTest, UnsupportedValuesLeaveTheirErrorTrace) {
+    KVTJsonWriter writer;
+    EXPECT_FALSE(writer.stringWithObject(Value("scalar")).has_value());
+    EXPECT_EQ(traceOf(writer), (Trace{{4, "Not valid type for JSON"}}));
+
+    EXPECT_FALSE(writer.stringWithObject(Value::dictionary({{"k", Value::data({1, 2})}})).has_value());
+    EXPECT_EQ(traceOf(writer),
+              (Trace{{1, "JSON serialisation not supported for Data"}, {1, "Unsupported value for key k in object"}}));
+    EXPECT_FALSE(writer.stringWithObject(Value::array({0.0 / 0.0 == 0.0 ? 1.0 : std::nan("")})).has_value());
+
+    platform::ConsoleCapture console;
+    EXPECT_FALSE(JSONRepresentation(Value("x")).has_value());
+    EXPECT_EQ(JSONFragment(Value("x")), "\"x\"");
+    EXPECT_EQ(console.countContaining("-JSONRepresentation failed. Error trace is: "), 1u);
+}
+
+TEST(JsonFacadeTest, ForwardsAndKeepsTheInnerTrace) {
+    KVTJSON json;
+    EXPECT_EQ(json.maxDepth(), 512u);
+    KVTJsonError error;
+    EXPECT_TRUE(json.objectWithString("[1,]", &error).isNil());
+    EXPECT_EQ(error.code, 9u);
+    EXPECT_EQ(traceOf(json), (Trace{{9, "Trailing comma disallowed in array"}}));
+
+    EXPECT_TRUE(json.objectWithString("\"s\"", false, &error).isNil());
+    EXPECT_EQ(error.description, "Valid fragment, but not JSON");
+    EXPECT_EQ(json.objectWithString("\"s\"", true, &error).asString(), "s");
+    EXPECT_EQ(json.fragmentWithString("7", nullptr).asString(), "7");
+
+    json.setMaxDepth(2);
+    EXPECT_TRUE(json.objectWithString("[[]]").isArray());
+    EXPECT_TRUE(json.objectWithString("[[[]]]").isNil());
+    EXPECT_FALSE(json.stringWithObject(Value::array({Value::array({Value::array()})}), &error).has_value());
+    EXPECT_EQ(error.description, "Nested too deep");
+    EXPECT_EQ(json.stringWithObject(Value::array({Value::array()})), "[[]]");
+    EXPECT_EQ(json.stringWithFragment(Value(3), nullptr), "3");
 }
