@@ -247,7 +247,7 @@ TEST(JsonWriterTest, UnsupportedValuesLeaveTheirErrorTrace) {
     EXPECT_FALSE(writer.stringWithObject(Value::dictionary({{"k", Value::data({1, 2})}})).has_value());
     EXPECT_EQ(traceOf(writer),
               (Trace{{1, "JSON serialisation not supported for Data"}, {1, "Unsupported value for key k in object"}}));
-    EXPECT_FALSE(writer.stringWithObject(Value::array({0.0 / 0.0 == 0.0 ? 1.0 : std::nan("")})).has_value());
+    EXPECT_FALSE(writer.stringWithObject(Value::array({std::nan("")})).has_value());
 
     platform::ConsoleCapture console;
     EXPECT_FALSE(JSONRepresentation(Value("x")).has_value());
