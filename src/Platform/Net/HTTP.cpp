@@ -334,7 +334,9 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     } else {
         if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (hop.body || method == "POST") {
-            const std::string& body = hop.body ? *hop.body : std::string();
+            // libcurl reads the body during perform: point at the hop's own storage.
+            static const std::string kEmpty;
+            const std::string& body = hop.body ? *hop.body : kEmpty;
             curl_easy_setopt(h, CURLOPT_POST, 1L);
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());

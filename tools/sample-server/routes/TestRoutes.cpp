@@ -98,8 +98,9 @@ KVT_SAMPLE_ROUTES(TestRoutes) {
                 "text/html; charset=utf-8", status);
     });
 
-    // /test/redirect[/<n>]?to=<url>&status=<3xx>: n hops through this route,
-    // then to `to` (default /test/echo on the same host).
+    // /test/redirect[/<n>]?to=<url>&status=<3xx>&c=<Set-Cookie>: n hops
+    // through this route, then to `to` (default /test/echo on the same host);
+    // every hop sends the `c` cookies.
     router.any("/test/redirect(?:/([0-9]+))?", [](Exchange& ex) {
         int remaining = ex.captures[1].empty() ? 0 : std::min(std::stoi(ex.captures[1]), 100);
         int status = intParam(ex, "status", 302, 300, 399);
@@ -107,6 +108,7 @@ KVT_SAMPLE_ROUTES(TestRoutes) {
                                              : ex.param("to", "/test/echo");
         ex.text("", "text/plain", status);
         ex.response.set_header("Location", location);
+        for (const auto& value : ex.params("c")) ex.response.headers.emplace("Set-Cookie", ex.substitute(value));
     });
 
     // /test/slow?ms=<n>: answers after n milliseconds (at most a minute).

@@ -1,0 +1,102 @@
+#include "support/SampleServer.h"
+
+#include <cstdlib>
+
+#include "Platform/Core/Configuration.h"
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Net/HTTP.h"
+#include "Platform/Net/URL.h"
+
+namespace kvttest {
+
+SampleServer& SampleServer::shared() {
+    static SampleServer instance;
+    return instance;
+}
+
+SampleServer::SampleServer() : stateDir_(std::make_unique<TempDir>()) {
+    sampleserver::Options options = sampleserver::defaultOptions();
+    options.port = 0;
+    options.httpPort = 0;
+    options.stateDir = stateDir_->path() / "state";
+    options.configFile = sourceDir() / "config" / "app.json";
+    options.keepLogInMemory = true;
+    // Short, so that stopping at exit does not wait on idle connections for long.
+    options.keepAliveSeconds = 1;
+    server_ = std::make_unique<sampleserver::Server>(options);
+    std::string error;
+    if (!server_->start(error)) {
+        ADD_FAILURE() << "sample server did not start: " << error;
+        std::abort();
+    }
+}
+
+std::string SampleServer::apiBase() const { return url("www.kvt.test", ""); }
+std::string SampleServer::browseBase() const { return url("browse.kvt.test", ""); }
+
+std::string SampleServer::url(const std::string& host, const std::string& pathAndQuery, bool secure) const {
+    return std::string(secure ? "https://" : "http://") + host + ":" + std::to_string(secure ? port() : httpPort()) +
+           pathAndQuery;
+}
+
+std::vector<nlohmann::json> SampleServer::requestsTo(const std::string& path) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& entry : requestLog())
+        if (entry.value("path", "") == path) out.push_back(entry);
+    return out;
+}
+
+void SampleServer::configurePlatform() const {
+    auto& config = platform::Configuration::shared();
+    config.set("http.caBundle", caFile().string());
+
+    // Every host the configuration names (and the certificate covers) on this server's ports.
+    auto portFor = [&](const std::string& scheme) { return scheme == "http" ? httpPort() : port(); };
+    auto movePort = [&](const std::string& text) -> std::string {
+        platform::URL u(text.find("://") == std::string::npos ? "https://" + text : text);
+        if (!u.isHTTP()) return text;
+        std::string moved = u.host() + ":" + std::to_string(portFor(u.scheme())) + u.path();
+        return text.find("://") == std::string::npos ? moved : u.scheme() + "://" + moved;
+    };
+    platform::Value resolve = platform::Value::array();
+    auto addResolve = [&](const std::string& host, int p) {
+        resolve.addObject(platform::Value(host + ":" + std::to_string(p) + ":127.0.0.1"));
+    };
+    platform::Value environments = config.value("environments");
+    if (auto* envs = environments.mutableDictionary()) {
+        for (const auto& [name, env] : *envs) {
+            platform::Value e = env;
+            for (const char* key : {"api", "browse"}) {
+                std::string text = e.objectOrNilForKey(key).asString();
+                if (text.empty()) continue;
+                platform::URL u(text);
+                if (u.isHTTP()) addResolve(u.host(), portFor(u.scheme()));
+                e.setObject(key, platform::Value(movePort(text)));
+            }
+        }
+        config.set("environments", environments);
+    }
+    platform::Value images = platform::Value::array();
+    for (const auto& server : config.value("imageServers").asArray()) {
+        std::string moved = movePort(server.asString());
+        images.addObject(platform::Value(moved));
+        addResolve(moved.substr(0, moved.find(':')), port());
+    }
+    config.set("imageServers", images);
+    for (const char* host : {"www.kvt.test", "browse.kvt.test", "images.kvt.test"}) addResolve(host, port());
+    config.set("http.resolve", resolve);
+    platform::HTTPTransport::configureFromConfiguration();
+}
+
+void SampleServerTest::SetUp() {
+    PlatformTest::SetUp();
+    auto& server = SampleServer::shared();
+    server.configurePlatform();
+    server.clearRequestLog();
+    auto& cookies = platform::CookieStore::shared();
+    cookies.setPersistenceFile({});
+    cookies.setClock({});
+    cookies.deleteAll();
+}
+
+} // namespace kvttest
