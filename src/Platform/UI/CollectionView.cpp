@@ -1,0 +1,391 @@
+#include "Platform/UI/CollectionView.h"
+
+#include <algorithm>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Flow layout
+
+void CollectionViewFlowLayout::prepareLayout(CollectionView& cv) {
+    frames_.clear();
+    headers_.clear();
+    auto flow = std::dynamic_pointer_cast<CollectionViewDelegateFlowLayout>(cv.delegate());
+    bool vertical = scrollDirection == ScrollDirection::Vertical;
+    double extent = vertical ? cv.frame().width : cv.frame().height; // across the scrolling direction
+    double along = 0;                                                 // in the scrolling direction
+    double maxAcross = 0;
+    long sections = cv.numberOfSections();
+    for (long s = 0; s < sections; ++s) {
+        EdgeInsets inset = sectionInset;
+        if (flow)
+            if (auto i = flow->insetForSection(cv, s)) inset = *i;
+        Size header = headerReferenceSize;
+        if (flow)
+            if (auto h = flow->referenceSizeForHeader(cv, s)) header = *h;
+        double headerAlong = vertical ? header.height : header.width;
+        if (headerAlong > 0)
+            headers_[s] = vertical ? Rect{0, along, extent, headerAlong} : Rect{along, 0, headerAlong, extent};
+        along += headerAlong + (vertical ? inset.top : inset.left);
+        double leadAcross = vertical ? inset.left : inset.top;
+        double limit = extent - (vertical ? inset.right : inset.bottom);
+        double cursor = leadAcross, lineDepth = 0;
+        long items = cv.numberOfItems(s);
+        for (long i = 0; i < items; ++i) {
+            IndexPath ip{s, i};
+            Size size = itemSize;
+            if (flow)
+                if (auto sz = flow->sizeForItem(cv, ip)) size = *sz;
+            double a = vertical ? size.width : size.height;
+            double d = vertical ? size.height : size.width;
+            if (cursor > leadAcross && cursor + a > limit + 0.0001) {
+                along += lineDepth + minimumLineSpacing;
+                cursor = leadAcross;
+                lineDepth = 0;
+            }
+            frames_[ip] = vertical ? Rect{cursor, along, size.width, size.height} : Rect{along, cursor, size.width, size.height};
+            cursor += a + minimumInteritemSpacing;
+            maxAcross = std::max(maxAcross, cursor);
+            lineDepth = std::max(lineDepth, d);
+        }
+        along += lineDepth + (vertical ? inset.bottom : inset.right);
+    }
+    contentSize_ = vertical ? Size{extent, along} : Size{along, extent};
+}
+
+Rect CollectionViewFlowLayout::frameForItem(CollectionView&, const IndexPath& ip) {
+    auto it = frames_.find(ip);
+    return it == frames_.end() ? Rect{} : it->second;
+}
+
+Rect CollectionViewFlowLayout::frameForSupplementaryView(CollectionView&, const std::string& kind, const IndexPath& ip) {
+    if (kind != kCollectionElementKindSectionHeader) return {};
+    auto it = headers_.find(ip.section);
+    return it == headers_.end() ? Rect{} : it->second;
+}
+
+// ---------------------------------------------------------------------------
+
+CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout)
+    : ScrollView(frame), layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>()) {}
+
+void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout, bool) {
+    if (!layout) return;
+    layout_ = std::move(layout);
+    invalidateLayout();
+}
+
+void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> d) {
+    delegate_ = d;
+    setScrollViewDelegate(std::weak_ptr<ScrollViewDelegate>(d.lock()));
+}
+
+void CollectionView::registerCell(const std::string& identifier, std::function<std::shared_ptr<CollectionViewCell>()> factory) {
+    factories_[identifier] = std::move(factory);
+}
+
+void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& identifier,
+                                               std::function<std::shared_ptr<View>()> factory) {
+    supplementaryFactories_[kind + "/" + identifier] = std::move(factory);
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier, const IndexPath&) {
+    auto it = pool_.find(identifier);
+    if (it != pool_.end() && !it->second.empty()) {
+        auto cell = it->second.back();
+        it->second.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto f = factories_.find(identifier);
+    if (f == factories_.end() || !f->second)
+        throw InternalInconsistencyException("could not dequeue a view of kind: UICollectionElementKindCell with identifier " +
+                                             identifier + " - must register a nib or a class for the identifier");
+    auto cell = f->second();
+    if (cell) cell->reuseIdentifier_ = identifier;
+    return cell;
+}
+
+std::shared_ptr<View> CollectionView::dequeueReusableSupplementaryView(const std::string& kind, const std::string& identifier,
+                                                                       const IndexPath&) {
+    auto f = supplementaryFactories_.find(kind + "/" + identifier);
+    if (f == supplementaryFactories_.end() || !f->second)
+        throw InternalInconsistencyException("could not dequeue a view of kind: " + kind + " with identifier " + identifier);
+    return f->second();
+}
+
+void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
+    if (!cell) return;
+    cell->removeFromSuperview();
+    cell->setSelected(false);
+    cell->setHighlighted(false);
+    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& ip) {
+    auto ds = dataSource_.lock();
+    auto cell = ds ? ds->cellForItem(*this, ip) : nullptr;
+    if (!cell)
+        throw InternalInconsistencyException("the collection view's data source did not return a valid cell for " + ip.description());
+    return cell;
+}
+
+void CollectionView::ensureLoaded() {
+    if (!loaded_ && dataSource_.lock()) reloadData();
+}
+
+void CollectionView::reloadData() {
+    auto keep = shared_from_this();
+    ++reloadCount_;
+    for (auto& s : cells_)
+        for (auto& c : s) enqueue(c);
+    cells_.clear();
+    selected_.clear();
+    displayed_.clear();
+    pending_ = {};
+    loaded_ = true;
+    if (auto ds = dataSource_.lock()) {
+        long sections = std::max(0L, ds->numberOfSections(*this));
+        cells_.resize(static_cast<std::size_t>(sections));
+        for (long s = 0; s < sections; ++s) {
+            long items = std::max(0L, ds->numberOfItems(*this, s));
+            for (long i = 0; i < items; ++i) cells_[static_cast<std::size_t>(s)].push_back(makeCell({s, i}));
+        }
+    }
+    layoutItems();
+}
+
+void CollectionView::invalidateLayout() {
+    if (loaded_) layoutItems();
+}
+
+void CollectionView::layoutItems() {
+    auto keep = shared_from_this();
+    for (auto& [key, v] : supplementary_)
+        if (v) v->removeFromSuperview();
+    supplementary_.clear();
+    layout_->prepareLayout(*this);
+    frames_.clear();
+    auto ds = dataSource_.lock();
+    for (std::size_t s = 0; s < cells_.size(); ++s) {
+        long section = static_cast<long>(s);
+        Rect hf = layout_->frameForSupplementaryView(*this, kCollectionElementKindSectionHeader, {section, 0});
+        if (ds && hf.width > 0 && hf.height > 0) {
+            if (auto header = ds->viewForSupplementaryElement(*this, kCollectionElementKindSectionHeader, {section, 0})) {
+                header->setFrame(hf);
+                addSubview(header);
+                supplementary_[{kCollectionElementKindSectionHeader, section}] = header;
+            }
+        }
+        for (std::size_t i = 0; i < cells_[s].size(); ++i) {
+            IndexPath ip{section, static_cast<long>(i)};
+            Rect f = layout_->frameForItem(*this, ip);
+            frames_[ip] = f;
+            auto& cell = cells_[s][i];
+            cell->setFrame(f);
+            cell->setSelected(selected_.count(ip) > 0);
+            if (cell->superview().get() != this) addSubview(cell);
+        }
+    }
+    setContentSize(layout_->collectionViewContentSize(*this));
+    updateDisplayed();
+}
+
+void CollectionView::updateDisplayed() {
+    Rect b = bounds();
+    std::set<IndexPath> now;
+    for (const auto& [ip, f] : frames_)
+        if (f.x + f.width > b.x && f.x < b.x + b.width && f.y + f.height > b.y && f.y < b.y + b.height) now.insert(ip);
+    auto previous = displayed_;
+    displayed_ = now;
+    auto d = delegate_.lock();
+    if (!d) return;
+    for (const auto& ip : previous)
+        if (!now.count(ip))
+            if (auto c = cellForItem(ip)) d->didEndDisplayingCell(*this, *c, ip);
+    for (const auto& ip : now)
+        if (!previous.count(ip))
+            if (auto c = cellForItem(ip)) d->willDisplayCell(*this, *c, ip);
+}
+
+void CollectionView::layoutSubviews() {
+    if (loaded_) layoutItems();
+}
+
+void CollectionView::didScroll() {
+    if (loaded_) {
+        if (layout_->shouldInvalidateLayoutForBoundsChange(bounds()))
+            layoutItems();
+        else
+            updateDisplayed();
+    }
+    ScrollView::didScroll();
+}
+
+long CollectionView::numberOfSections() {
+    ensureLoaded();
+    return static_cast<long>(cells_.size());
+}
+
+long CollectionView::numberOfItems(long section) {
+    ensureLoaded();
+    if (section < 0 || section >= static_cast<long>(cells_.size())) return 0;
+    return static_cast<long>(cells_[static_cast<std::size_t>(section)].size());
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(const IndexPath& ip) {
+    ensureLoaded();
+    if (ip.section < 0 || ip.section >= static_cast<long>(cells_.size())) return nullptr;
+    auto& items = cells_[static_cast<std::size_t>(ip.section)];
+    if (ip.row < 0 || ip.row >= static_cast<long>(items.size())) return nullptr;
+    return items[static_cast<std::size_t>(ip.row)];
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) {
+    ensureLoaded();
+    for (std::size_t s = 0; s < cells_.size(); ++s)
+        for (std::size_t i = 0; i < cells_[s].size(); ++i)
+            if (cells_[s][i].get() == &cell) return IndexPath{static_cast<long>(s), static_cast<long>(i)};
+    return std::nullopt;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
+    ensureLoaded();
+    return {displayed_.begin(), displayed_.end()};
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
+    std::vector<std::shared_ptr<CollectionViewCell>> out;
+    for (const auto& ip : indexPathsForVisibleItems()) out.push_back(cellForItem(ip));
+    return out;
+}
+
+Rect CollectionView::frameForItem(const IndexPath& ip) {
+    ensureLoaded();
+    auto it = frames_.find(ip);
+    return it == frames_.end() ? Rect{} : it->second;
+}
+
+std::shared_ptr<View> CollectionView::supplementaryView(const std::string& kind, long section) {
+    ensureLoaded();
+    auto it = supplementary_.find({kind, section});
+    return it == supplementary_.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------
+
+void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
+    ensureLoaded();
+    ++batchDepth_;
+    try {
+        if (updates) updates();
+    } catch (...) {
+        batchDepth_ = 0;
+        pending_ = {};
+        throw;
+    }
+    if (--batchDepth_ == 0) applyPending();
+    if (completion) completion(true);
+}
+
+namespace {
+template <typename T>
+void append(std::vector<T>& to, const std::vector<T>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+} // namespace
+
+void CollectionView::insertItems(const std::vector<IndexPath>& ips) { performBatchUpdates([&] { append(pending_.inserted, ips); }); }
+void CollectionView::deleteItems(const std::vector<IndexPath>& ips) { performBatchUpdates([&] { append(pending_.deleted, ips); }); }
+void CollectionView::reloadItems(const std::vector<IndexPath>& ips) { performBatchUpdates([&] { append(pending_.reloaded, ips); }); }
+void CollectionView::moveItem(const IndexPath& from, const IndexPath& to) { performBatchUpdates([&] { pending_.moves.push_back({from, to}); }); }
+void CollectionView::insertSections(const std::vector<long>& s) { performBatchUpdates([&] { append(pending_.insertedSections, s); }); }
+void CollectionView::deleteSections(const std::vector<long>& s) { performBatchUpdates([&] { append(pending_.deletedSections, s); }); }
+void CollectionView::reloadSections(const std::vector<long>& s) { performBatchUpdates([&] { append(pending_.reloadedSections, s); }); }
+
+void CollectionView::applyPending() {
+    BatchUpdate u = std::move(pending_);
+    pending_ = {};
+    auto ds = dataSource_.lock();
+    if (!ds) return;
+    auto keep = shared_from_this();
+    long sections = std::max(0L, ds->numberOfSections(*this));
+    auto result = applyBatch<CollectionViewCell>(
+        cells_, u, sections, [&](long s) { return std::max(0L, ds->numberOfItems(*this, s)); }, "items");
+    for (std::size_t s = 0; s < cells_.size(); ++s)
+        for (std::size_t i = 0; i < cells_[s].size(); ++i) {
+            IndexPath ip{static_cast<long>(s), static_cast<long>(i)};
+            if (!result.oldToNew.count(ip) || std::find(u.reloaded.begin(), u.reloaded.end(), ip) != u.reloaded.end())
+                enqueue(cells_[s][i]);
+        }
+    std::set<IndexPath> selected;
+    for (const auto& ip : selected_) {
+        auto it = result.oldToNew.find(ip);
+        if (it != result.oldToNew.end()) selected.insert(it->second);
+    }
+    cells_ = std::move(result.cells);
+    for (const auto& ip : result.fresh)
+        cells_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)] = makeCell(ip);
+    selected_ = std::move(selected);
+    displayed_.clear();
+    layoutItems();
+}
+
+// ---------------------------------------------------------------------------
+
+void CollectionView::selectItem(const std::optional<IndexPath>& ip, bool animated, ScrollPosition position) {
+    ensureLoaded();
+    if (!ip) {
+        for (const auto& s : std::set<IndexPath>(selected_)) deselectItem(s, animated);
+        return;
+    }
+    auto cell = cellForItem(*ip);
+    if (!cell || !allowsSelection_) return;
+    if (!allowsMultiple_) {
+        for (const auto& s : std::set<IndexPath>(selected_))
+            if (s != *ip) deselectItem(s, animated);
+    }
+    selected_.insert(*ip);
+    cell->setSelected(true);
+    if (position != ScrollPosition::None) scrollToItem(*ip, position, animated);
+}
+
+void CollectionView::deselectItem(const IndexPath& ip, bool) {
+    selected_.erase(ip);
+    if (auto c = cellForItem(ip)) c->setSelected(false);
+}
+
+void CollectionView::scrollToItem(const IndexPath& ip, ScrollPosition position, bool animated) {
+    ensureLoaded();
+    scrolls_.push_back({ip, position, animated});
+    auto it = frames_.find(ip);
+    if (it == frames_.end()) return;
+    Rect b = bounds();
+    Size content = contentSize();
+    Rect f = it->second;
+    double y = position == ScrollPosition::Bottom ? f.y + f.height - b.height
+             : position == ScrollPosition::Middle ? f.y + f.height / 2 - b.height / 2
+                                                  : f.y;
+    setContentOffset({b.x, std::clamp(y, 0.0, std::max(0.0, content.height - b.height))}, animated);
+}
+
+bool CollectionView::simulateTapOnItem(const IndexPath& ip) {
+    ensureLoaded();
+    auto keep = shared_from_this();
+    if (!cellForItem(ip) || !receivesTouches() || !allowsSelection_) return false;
+    auto d = delegate_.lock();
+    if (d && !d->shouldSelectItem(*this, ip)) return false;
+    if (!allowsMultiple_) {
+        for (const auto& old : std::set<IndexPath>(selected_)) {
+            if (old == ip) continue;
+            deselectItem(old, false);
+            if (d) d->didDeselectItem(*this, old);
+        }
+    }
+    selected_.insert(ip);
+    if (auto c = cellForItem(ip)) c->setSelected(true);
+    if (d) d->didSelectItem(*this, ip);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,447 @@
+#include "Platform/UI/TableView.h"
+
+#include <algorithm>
+
+#include "Platform/Core/Device.h"
+
+namespace platform {
+
+TableViewCell::TableViewCell(Style style, std::string reuseIdentifier)
+    : View(Rect{0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+    contentView_ = std::make_shared<View>(Rect{0, 0, 320, 44});
+    contentView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    textLabel_ = std::make_shared<Label>(Rect{15, 0, 290, 44});
+    imageView_ = std::make_shared<ImageView>();
+    if (style != Style::Default) detailTextLabel_ = std::make_shared<Label>(Rect{15, 22, 290, 22});
+}
+
+// ---------------------------------------------------------------------------
+
+TableView::TableView(Rect frame, Style style) : ScrollView(frame), style_(style) {
+    if (style == Style::Grouped) footerHeight_ = 10;
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
+    delegate_ = d;
+    setScrollViewDelegate(std::weak_ptr<ScrollViewDelegate>(d.lock()));
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> v) {
+    if (headerView_) headerView_->removeFromSuperview();
+    headerView_ = std::move(v);
+    if (headerView_) addSubview(headerView_);
+    if (loaded_) layoutRows();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> v) {
+    if (footerView_) footerView_->removeFromSuperview();
+    footerView_ = std::move(v);
+    if (footerView_) addSubview(footerView_);
+    if (loaded_) layoutRows();
+}
+
+void TableView::registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
+    factories_[identifier] = std::move(factory);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
+    auto it = pool_.find(identifier);
+    if (it != pool_.end() && !it->second.empty()) {
+        auto cell = it->second.back();
+        it->second.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto f = factories_.find(identifier);
+    if (f != factories_.end() && f->second) return f->second();
+    return nullptr;
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier, const IndexPath&) {
+    auto cell = dequeueReusableCell(identifier);
+    if (!cell)
+        throw InternalInconsistencyException("unable to dequeue a cell with identifier " + identifier +
+                                             " - must register a nib or a class for the identifier");
+    return cell;
+}
+
+void TableView::enqueueForReuse(const std::shared_ptr<TableViewCell>& cell) {
+    if (!cell) return;
+    cell->removeFromSuperview();
+    cell->setSelected(false);
+    cell->setHighlighted(false);
+    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
+    auto ds = dataSource_.lock();
+    auto cell = ds ? ds->cellForRow(*this, ip) : nullptr;
+    if (!cell)
+        throw InternalInconsistencyException("UITableView dataSource must return a cell from cellForRow at " + ip.description());
+    return cell;
+}
+
+void TableView::ensureLoaded() {
+    if (!loaded_ && dataSource_.lock()) reloadData();
+}
+
+void TableView::reloadData() {
+    auto keep = shared_from_this();
+    ++reloadCount_;
+    for (auto& section : cells_)
+        for (auto& cell : section) enqueueForReuse(cell);
+    for (auto& h : sectionHeaders_)
+        if (h) h->removeFromSuperview();
+    cells_.clear();
+    sectionHeaders_.clear();
+    displayed_.clear();
+    selected_.clear();
+    pending_ = {};
+    loaded_ = true;
+    auto ds = dataSource_.lock();
+    if (!ds) {
+        layoutRows();
+        return;
+    }
+    long sections = std::max(0L, ds->numberOfSections(*this));
+    cells_.resize(static_cast<std::size_t>(sections));
+    for (long s = 0; s < sections; ++s) {
+        long rows = std::max(0L, ds->numberOfRows(*this, s));
+        for (long r = 0; r < rows; ++r) cells_[static_cast<std::size_t>(s)].push_back(makeCell({s, r}));
+    }
+    layoutRows();
+}
+
+long TableView::numberOfSections() {
+    ensureLoaded();
+    return static_cast<long>(cells_.size());
+}
+
+long TableView::numberOfRows(long section) {
+    ensureLoaded();
+    if (section < 0 || section >= static_cast<long>(cells_.size())) return 0;
+    return static_cast<long>(cells_[static_cast<std::size_t>(section)].size());
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRow(const IndexPath& ip) {
+    ensureLoaded();
+    if (ip.section < 0 || ip.section >= static_cast<long>(cells_.size())) return nullptr;
+    auto& rows = cells_[static_cast<std::size_t>(ip.section)];
+    if (ip.row < 0 || ip.row >= static_cast<long>(rows.size())) return nullptr;
+    return rows[static_cast<std::size_t>(ip.row)];
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
+    ensureLoaded();
+    for (std::size_t s = 0; s < cells_.size(); ++s)
+        for (std::size_t r = 0; r < cells_[s].size(); ++r)
+            if (cells_[s][r].get() == &cell) return IndexPath{static_cast<long>(s), static_cast<long>(r)};
+    return std::nullopt;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
+    ensureLoaded();
+    return {displayed_.begin(), displayed_.end()};
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
+    std::vector<std::shared_ptr<TableViewCell>> out;
+    for (const auto& ip : indexPathsForVisibleRows()) out.push_back(cellForRow(ip));
+    return out;
+}
+
+Rect TableView::rectForRow(const IndexPath& ip) {
+    ensureLoaded();
+    auto it = rowFrames_.find(ip);
+    return it == rowFrames_.end() ? Rect{} : it->second;
+}
+
+std::optional<std::string> TableView::headerTitle(long section) {
+    auto ds = dataSource_.lock();
+    return ds ? ds->titleForHeader(*this, section) : std::nullopt;
+}
+
+double TableView::heightOfRow(const IndexPath& ip) {
+    auto d = delegate_.lock();
+    double h = d ? d->heightForRow(*this, ip) : -1;
+    return h < 0 ? rowHeight_ : h;
+}
+
+void TableView::layoutRows() {
+    auto keep = shared_from_this();
+    auto d = delegate_.lock();
+    auto ds = dataSource_.lock();
+    double width = frame().width;
+    double y = 0;
+    if (headerView_) {
+        Rect f = headerView_->frame();
+        headerView_->setFrame({0, 0, width, f.height});
+        y += f.height;
+    }
+    rowFrames_.clear();
+    for (auto& h : sectionHeaders_)
+        if (h) h->removeFromSuperview();
+    sectionHeaders_.assign(cells_.size(), nullptr);
+    for (std::size_t s = 0; s < cells_.size(); ++s) {
+        long section = static_cast<long>(s);
+        std::shared_ptr<View> header = d ? d->viewForHeader(*this, section) : nullptr;
+        bool titled = ds && ds->titleForHeader(*this, section).has_value();
+        double hh = d ? d->heightForHeader(*this, section) : -1;
+        if (hh < 0) hh = (header || titled || style_ == Style::Grouped) ? headerHeight_ : 0;
+        if (header) {
+            header->setFrame({0, y, width, hh});
+            addSubview(header);
+            sectionHeaders_[s] = header;
+        }
+        y += hh;
+        for (std::size_t r = 0; r < cells_[s].size(); ++r) {
+            IndexPath ip{section, static_cast<long>(r)};
+            double h = heightOfRow(ip);
+            Rect f{0, y, width, h};
+            rowFrames_[ip] = f;
+            auto& cell = cells_[s][r];
+            cell->setFrame(f);
+            cell->contentView()->setFrame({0, 0, width, h});
+            cell->setSelected(selected_.count(ip) > 0);
+            if (cell->superview().get() != this) addSubview(cell);
+            y += h;
+        }
+        double fh = d ? d->heightForFooter(*this, section) : -1;
+        y += fh < 0 ? footerHeight_ : fh;
+    }
+    if (footerView_) {
+        Rect f = footerView_->frame();
+        footerView_->setFrame({0, y, width, f.height});
+        y += f.height;
+    }
+    setContentSize({width, y});
+    updateDisplayed();
+}
+
+void TableView::updateDisplayed() {
+    auto d = delegate_.lock();
+    Rect b = bounds();
+    std::set<IndexPath> now;
+    for (const auto& [ip, f] : rowFrames_)
+        if (f.y + f.height > b.y && f.y < b.y + b.height) now.insert(ip);
+    // A table without a size yet shows nothing, so nothing is displayed.
+    std::vector<IndexPath> gone;
+    for (const auto& ip : displayed_)
+        if (!now.count(ip)) gone.push_back(ip);
+    auto previous = displayed_;
+    displayed_ = now;
+    if (!d) return;
+    for (const auto& ip : gone)
+        if (auto c = cellForRow(ip)) d->didEndDisplayingCell(*this, *c, ip);
+    for (const auto& ip : now)
+        if (!previous.count(ip))
+            if (auto c = cellForRow(ip)) d->willDisplayCell(*this, *c, ip);
+}
+
+void TableView::layoutSubviews() {
+    if (loaded_) layoutRows();
+}
+
+void TableView::didScroll() {
+    if (loaded_) updateDisplayed();
+    ScrollView::didScroll();
+}
+
+// ---------------------------------------------------------------------------
+// Batch updates
+
+void TableView::beginUpdates() {
+    ensureLoaded();
+    ++batchDepth_;
+}
+
+void TableView::endUpdates() {
+    if (batchDepth_ == 0) return;
+    if (--batchDepth_ == 0) applyPending();
+}
+
+void TableView::performBatchUpdates(const std::function<void()>& updates) {
+    beginUpdates();
+    try {
+        if (updates) updates();
+    } catch (...) {
+        batchDepth_ = 0;
+        pending_ = {};
+        throw;
+    }
+    endUpdates();
+}
+
+namespace {
+template <typename T>
+void append(std::vector<T>& to, const std::vector<T>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+} // namespace
+
+#define KVT_TABLE_BATCH(body) \
+    do {                      \
+        beginUpdates();       \
+        body;                 \
+        endUpdates();         \
+    } while (0)
+
+void TableView::insertRows(const std::vector<IndexPath>& ips, RowAnimation) { KVT_TABLE_BATCH(append(pending_.inserted, ips)); }
+void TableView::deleteRows(const std::vector<IndexPath>& ips, RowAnimation) { KVT_TABLE_BATCH(append(pending_.deleted, ips)); }
+void TableView::reloadRows(const std::vector<IndexPath>& ips, RowAnimation) { KVT_TABLE_BATCH(append(pending_.reloaded, ips)); }
+void TableView::moveRow(const IndexPath& from, const IndexPath& to) { KVT_TABLE_BATCH(pending_.moves.push_back({from, to})); }
+void TableView::insertSections(const std::vector<long>& s, RowAnimation) { KVT_TABLE_BATCH(append(pending_.insertedSections, s)); }
+void TableView::deleteSections(const std::vector<long>& s, RowAnimation) { KVT_TABLE_BATCH(append(pending_.deletedSections, s)); }
+void TableView::reloadSections(const std::vector<long>& s, RowAnimation) { KVT_TABLE_BATCH(append(pending_.reloadedSections, s)); }
+
+#undef KVT_TABLE_BATCH
+
+void TableView::applyPending() {
+    BatchUpdate u = std::move(pending_);
+    pending_ = {};
+    auto ds = dataSource_.lock();
+    if (!ds) return;
+    auto keep = shared_from_this();
+    long sections = std::max(0L, ds->numberOfSections(*this));
+    auto result = applyBatch<TableViewCell>(cells_, u, sections,
+                                            [&](long s) { return std::max(0L, ds->numberOfRows(*this, s)); }, "rows");
+    // Cells that did not survive go back to the pool.
+    for (std::size_t s = 0; s < cells_.size(); ++s)
+        for (std::size_t r = 0; r < cells_[s].size(); ++r)
+            if (!result.oldToNew.count({static_cast<long>(s), static_cast<long>(r)}) ||
+                std::find(u.reloaded.begin(), u.reloaded.end(), IndexPath{static_cast<long>(s), static_cast<long>(r)}) != u.reloaded.end())
+                enqueueForReuse(cells_[s][r]);
+    std::set<IndexPath> selected;
+    for (const auto& ip : selected_) {
+        auto it = result.oldToNew.find(ip);
+        if (it != result.oldToNew.end()) selected.insert(it->second);
+    }
+    cells_ = std::move(result.cells);
+    for (const auto& ip : result.fresh)
+        cells_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)] = makeCell(ip);
+    selected_ = std::move(selected);
+    displayed_.clear();
+    layoutRows();
+}
+
+// ---------------------------------------------------------------------------
+// Selection and scrolling
+
+void TableView::selectRow(const std::optional<IndexPath>& ip, bool animated, ScrollPosition position) {
+    ensureLoaded();
+    if (!ip) {
+        for (const auto& s : std::set<IndexPath>(selected_)) deselectRow(s, animated);
+        return;
+    }
+    auto cell = cellForRow(*ip);
+    if (!cell || !allowsSelection_) return;
+    if (!allowsMultiple_)
+        for (const auto& s : std::set<IndexPath>(selected_))
+            if (s != *ip) deselectRow(s, animated);
+    selected_.insert(*ip);
+    cell->setSelected(true, animated);
+    if (position != ScrollPosition::None) scrollToRow(*ip, position, animated);
+}
+
+void TableView::deselectRow(const IndexPath& ip, bool animated) {
+    selected_.erase(ip);
+    if (auto cell = cellForRow(ip)) cell->setSelected(false, animated);
+}
+
+std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
+    if (selected_.empty()) return std::nullopt;
+    return *selected_.begin();
+}
+
+void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool animated) {
+    ensureLoaded();
+    scrolls_.push_back({ip, position, animated});
+    auto it = rowFrames_.find(ip);
+    if (it == rowFrames_.end()) return;
+    Rect f = it->second;
+    Rect b = bounds();
+    double y = b.y;
+    switch (position) {
+    case ScrollPosition::Top: y = f.y; break;
+    case ScrollPosition::Middle: y = f.y + f.height / 2 - b.height / 2; break;
+    case ScrollPosition::Bottom: y = f.y + f.height - b.height; break;
+    case ScrollPosition::None:
+        if (f.y < b.y) y = f.y;
+        else if (f.y + f.height > b.y + b.height) y = f.y + f.height - b.height;
+        break;
+    }
+    double maxY = std::max(0.0, contentSize().height - b.height);
+    setContentOffset({b.x, std::clamp(y, 0.0, maxY)}, animated);
+}
+
+bool TableView::simulateTapOnRow(const IndexPath& ip) {
+    ensureLoaded();
+    auto keep = shared_from_this();
+    auto cell = cellForRow(ip);
+    if (!cell || !receivesTouches() || !allowsSelection_) return false;
+    auto d = delegate_.lock();
+    if (d && !d->shouldHighlightRow(*this, ip)) return false;
+    std::optional<IndexPath> target = ip;
+    if (allowsMultiple_ && selected_.count(ip)) {
+        auto de = d ? d->willDeselectRow(*this, ip) : std::optional<IndexPath>(ip);
+        if (!de) return false;
+        deselectRow(*de, false);
+        if (d) d->didDeselectRow(*this, *de);
+        return true;
+    }
+    if (d) target = d->willSelectRow(*this, ip);
+    if (!target || !cellForRow(*target)) return false;
+    if (!allowsMultiple_) {
+        for (const auto& old : std::set<IndexPath>(selected_)) {
+            if (old == *target) continue;
+            auto de = d ? d->willDeselectRow(*this, old) : std::optional<IndexPath>(old);
+            if (!de) continue;
+            deselectRow(*de, false);
+            if (d) d->didDeselectRow(*this, *de);
+        }
+    }
+    selected_.insert(*target);
+    if (auto c = cellForRow(*target)) c->setSelected(true, false);
+    if (d) d->didSelectRow(*this, *target);
+    return true;
+}
+
+bool TableView::simulateAccessoryTap(const IndexPath& ip) {
+    auto cell = cellForRow(ip);
+    if (!cell || !receivesTouches()) return false;
+    auto a = cell->accessoryType();
+    if (a != TableViewCell::Accessory::DetailDisclosureButton && a != TableViewCell::Accessory::DetailButton) return false;
+    if (auto d = delegate_.lock()) d->accessoryButtonTapped(*this, ip);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+std::shared_ptr<TableView> TableViewController::tableView() {
+    return std::dynamic_pointer_cast<TableView>(view());
+}
+
+void TableViewController::loadView() {
+    auto table = std::make_shared<TableView>(Device::current().screenBounds(), style_);
+    table->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    setView(table);
+    table->setDataSource(self<TableViewDataSource>());
+    table->setDelegate(self<TableViewDelegate>());
+}
+
+void TableViewController::viewWillAppear(bool animated) {
+    auto table = tableView();
+    if (!table) return;
+    if (!loadedOnce_) {
+        loadedOnce_ = true;
+        table->reloadData();
+    }
+    if (clearsSelection_)
+        for (const auto& ip : table->indexPathsForSelectedRows()) table->deselectRow(ip, animated);
+}
+
+std::shared_ptr<TableViewCell> TableViewController::cellForRow(TableView&, const IndexPath&) {
+    return std::make_shared<TableViewCell>();
+}
+
+} // namespace platform
