@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Core/Value.h"
+#include "Platform/UI/Image.h"
+
+// The on-disk image cache: one file per downloaded image in
+// <caches>/ImageCache, named by the image name or by the MD5 of its URL.
+// No index and no memory cache; emptied after every settings answer.
+// The class operations and the fetches run on any thread without a lock;
+// concurrent writes of one entry are atomic, the last one wins.
+class KVTImageCache {
+public:
+    static KVTImageCache& sharedInstance();
+
+    // The image from the cache, else downloaded synchronously on this thread
+    // and stored; null when nothing (decodable) arrives.
+    std::shared_ptr<platform::Image> fetchImageNamed(const std::string& name);
+    std::shared_ptr<platform::Image> fetchImageWithURL(const std::string& url);
+
+    // Whether the entry exists; a missing folder is created and gives false.
+    static bool imageIsCached(const std::string& name);
+    static bool imageWithUrlIsCached(const std::string& url);
+    // Atomic writes; failures are ignored.
+    static void saveImageNamed(const std::string& name, const platform::Bytes& data);
+    static void saveImageWithURL(const std::string& url, const platform::Bytes& data);
+    // Removes the entries older than the settings' lifetime.
+    static void clearImageCache();
+    // Empties the cache when the settings' generation number changed, else clearImageCache.
+    static void tryBustImageCache();
+    // Removes every entry; the folder stays.
+    static void bustImageCache();
+
+    static std::filesystem::path cacheFolder();
+    // The file name of an entry. A name is used as is only when it is one
+    // plain path component; any other name is stored under its MD5, so no
+    // server-supplied name reaches outside the folder.
+    static std::string keyForName(const std::string& name);
+    static std::string keyForURL(const std::string& url);
+    static std::filesystem::path pathForKey(const std::string& key);
+
+private:
+    KVTImageCache() = default;
+};
