@@ -246,6 +246,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         if (covers) root->endAppearanceTransition();
         vc->endAppearanceTransition();
     }
+    vc->presentationDidBegin();
     if (completion) completion();
 }
 
@@ -267,6 +268,7 @@ void ViewController::dismissPresented(bool animated) {
     if (vc->isViewLoaded()) vc->view()->removeFromSuperview();
     vc->presenting_.reset();
     presented_.reset();
+    vc->presentationDidEnd();
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {

@@ -251,6 +251,9 @@ protected:
     virtual std::vector<std::shared_ptr<ViewController>> appearanceChildren() const { return children_; }
     // The root-most screen above this one (through parents).
     std::shared_ptr<ViewController> rootAncestor();
+    // Told when this screen starts and stops being presented modally.
+    virtual void presentationDidBegin() {}
+    virtual void presentationDidEnd() {}
 
 private:
     friend class Storyboard;
