@@ -1,6 +1,7 @@
 #include "support/SampleServer.h"
 
 #include <cstdlib>
+#include <set>
 
 #include "Platform/Core/Configuration.h"
 #include "Platform/Net/CookieStore.h"
@@ -62,6 +63,7 @@ void SampleServer::configurePlatform() const {
     auto addResolve = [&](const std::string& host, int p) {
         resolve.addObject(platform::Value(host + ":" + std::to_string(p) + ":127.0.0.1"));
     };
+    std::set<std::string> plainHosts;
     platform::Value environments = config.value("environments");
     if (auto* envs = environments.mutableDictionary()) {
         for (const auto& [name, env] : *envs) {
@@ -71,6 +73,7 @@ void SampleServer::configurePlatform() const {
                 if (text.empty()) continue;
                 platform::URL u(text);
                 if (u.isHTTP()) addResolve(u.host(), portFor(u.scheme()));
+                if (u.scheme() == "http") plainHosts.insert(u.host());
                 e.setObject(key, platform::Value(movePort(text)));
             }
         }
@@ -83,6 +86,13 @@ void SampleServer::configurePlatform() const {
         addResolve(moved.substr(0, moved.find(':')), port());
     }
     config.set("imageServers", images);
+    // The shipped overrides too, moved to this server's ports (plain-http hosts to the http port).
+    for (const auto& entry : config.resolveOverrides()) {
+        auto colon = entry.find(':');
+        if (colon == std::string::npos) continue;
+        std::string host = entry.substr(0, colon);
+        addResolve(host, plainHosts.count(host) ? httpPort() : port());
+    }
     for (const char* host : {"www.kvt.test", "browse.kvt.test", "images.kvt.test"}) addResolve(host, port());
     config.set("http.resolve", resolve);
     platform::HTTPTransport::configureFromConfiguration();

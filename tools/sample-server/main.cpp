@@ -1,6 +1,7 @@
 // kvt-sample-server: speaks for the network's servers on 127.0.0.1.
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&signals, &received);
-    server.stop();
-    return 0;
+    // Every log line is already flushed; waiting for idle keep-alive
+    // connections to run out would only delay the exit.
+    std::cout.flush();
+    std::_Exit(0);
 }

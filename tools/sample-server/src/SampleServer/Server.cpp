@@ -308,6 +308,13 @@ struct Server::Impl {
     std::ofstream logStream;
 
     void dispatch(const httplib::Request& req, httplib::Response& res) {
+        route(req, res);
+        // Logged before the answer goes out, so a client that has its answer
+        // finds its request in the log.
+        record(req, res);
+    }
+
+    void route(const httplib::Request& req, httplib::Response& res) {
         Exchange ex(req, res, state);
         for (const auto& route : state->router.routes()) {
             if (route.site && *route.site != ex.site) continue;
@@ -356,7 +363,6 @@ struct Server::Impl {
         server.Patch(".*", handler);
         server.Delete(".*", handler);
         server.Options(".*", handler);
-        server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { record(req, res); });
         server.set_keep_alive_timeout(options.keepAliveSeconds);
         server.set_payload_max_length(16 * 1024 * 1024);
     }
