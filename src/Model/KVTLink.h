@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Foundation/KVTEnvironment.h"
 #include "Model/KVTModelObject.h"
-#include "Model/KVTURLRewrite.h"
 
 // The link family: four classes of the same shape. The uri is kept in its
 // absolute https form from the moment it is read.
@@ -13,7 +13,7 @@ public:
 
     Derived& initWithDictionary(const platform::Value& dict) {
         KVTModel<Derived>::initWithDictionary(dict);
-        if (uri) uri = kvtmodel::preFixURL(*uri);
+        if (uri) uri = DecodeHelper::preFixURL(*uri);
         return static_cast<Derived&>(*this);
     }
 

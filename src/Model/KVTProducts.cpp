@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "Foundation/Helpers.h"
+
 namespace {
 
 int hexDigit(char c) {
@@ -82,7 +84,7 @@ KVTProducts& KVTProducts::initWithDictionary(const platform::Value& dict) {
     KVTModel::initWithDictionary(dict);
     // A card without an image link keeps no uri, so the placeholder image shows.
     if (dict.isDictionary() && imageLink && imageLink->uri)
-        imageLink->uri = kvtmodel::imageWithUrl(*imageLink->uri, "prodGrid");
+        imageLink->uri = Helpers::imageWithUrl(imageLink->uri, "prodGrid");
     return *this;
 }
 

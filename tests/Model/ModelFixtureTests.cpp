@@ -5,6 +5,7 @@
 
 #include "Foundation/KVTJSON.h"
 #include "Model/KVTModels.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/ValueJson.h"
 #include "support/TestSupport.h"
 
@@ -151,6 +152,7 @@ TEST(ModelFixtures, DefaultGridPageWithFiltersAndPaging) {
     ASSERT_EQ(departments.filterItems.size(), 1u); // one object gives one value
     EXPECT_FALSE(departments.filterItems[0]->selected);
     EXPECT_EQ(departments.selectedFilterNames(), "");
+    platform::ConsoleCapture console;
     EXPECT_EQ(filters.filterTermAll(), "brand-acme-b3");
 
     // The representation writes the filter list under "Filters".
