@@ -1,0 +1,178 @@
+// The GET client: requests on one shared queue, answers on the main run loop.
+#include <cctype>
+
+#include "Foundation/Base64Encoder.h"
+#include "Foundation/KVTNetworkingManager.h"
+#include "Foundation/Settings.h"
+#include "Foundation/URLConnection.h"
+#include "Foundation/URLEscaping.h"
+#include "Foundation/URLManager.h"
+#include "Platform/Core/Console.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Net/URL.h"
+
+using platform::Bytes;
+using platform::HTTPRequest;
+using platform::HTTPResponse;
+using platform::Value;
+
+namespace {
+constexpr double kTimeout = 45;
+
+void deliver(URLConnection::Block block, Value dictionary) {
+    platform::RunLoop::main().post([block = std::move(block), dictionary = std::move(dictionary)] {
+        if (block) block(dictionary);
+    });
+}
+
+std::string lowercase(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The collector's own identifier cookies: the visitor cookie and the visit cookie.
+bool isCollectorCookie(const platform::Cookie& cookie) {
+    std::string name = lowercase(cookie.name);
+    if (cookie.secure || cookie.httpOnly || cookie.name == ".A") return false;
+    return name == "coreid6" || (name.size() > 7 && name.compare(name.size() - 7, 7, "_clogin") == 0);
+}
+
+bool isLoopbackHost(const std::string& host) {
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+} // namespace
+
+platform::OperationQueue& URLConnection::connectionQueue() {
+    static auto* queue = new platform::OperationQueue(); // lives for the process
+    return *queue;
+}
+
+HTTPRequest URLConnection::getRequestForURL(const std::string& url) {
+    HTTPRequest request;
+    request.url = url;
+    request.timeoutSeconds = kTimeout;
+    KVTNetworkingManager::updateGlobalHeader(request);
+    return request;
+}
+
+URLConnection::OptString URLConnection::addAppIdToURL(const OptString& url) {
+    if (!url) return std::nullopt;
+    std::string prepared = urltext::escapeUnlessEscaped(urltext::trimSpacesAndTabs(*url));
+    auto browse = URLManager::sharedInstance().browseserver();
+    if (browse && !browse->empty() && prepared.find(*browse) != std::string::npos) {
+        prepared += prepared.find('?') == std::string::npos ? "?appid=" : "&appid=";
+        prepared += Settings::sharedInstance().browseApiAppId().value_or("(null)");
+    }
+    return prepared;
+}
+
+void URLConnection::sendRequestIgnoringResponseForURL(const std::string& url) {
+    // Cookies are taken on the caller's thread, as the store holds them now.
+    std::string initURL = URLManager::sharedInstance().apiserver().value_or("(null)") + "/api/init";
+    std::string cookieHeader;
+    for (const auto& cookie : platform::CookieStore::shared().cookiesForURL(initURL)) {
+        if (!isCollectorCookie(cookie)) continue;
+        if (!cookieHeader.empty()) cookieHeader += "; ";
+        cookieHeader += cookie.name + "=" + cookie.value;
+    }
+    connectionQueue().addOperation([url, cookieHeader] {
+        auto prepared = addAppIdToURL(url);
+        platform::URL parsed(*prepared);
+        // Never over plain http, except to a loopback test host.
+        if (parsed.scheme() != "https" && !(parsed.scheme() == "http" && isLoopbackHost(parsed.host()))) return;
+        HTTPRequest request = getRequestForURL(*prepared);
+        request.headers = platform::HTTPHeaders();
+        if (!cookieHeader.empty()) request.headers.set("Cookie", cookieHeader);
+        request.handleCookies = false;
+        platform::HTTPTransport::perform(request);
+    });
+}
+
+void URLConnection::sendRequestForURL(const OptString& url, const OptString& username, const OptString& password,
+                                      const OptString& httpMethod, const std::optional<Bytes>& body,
+                                      const OptString& contentType, Block block) {
+    if (!url) {
+        deliver(std::move(block), Value());
+        return;
+    }
+    connectionQueue().addOperation([=] {
+        std::string prepared = *addAppIdToURL(url);
+        bool credentials = username && password;
+        if (credentials && !urltext::startsWith(prepared, "https"))
+            prepared = urltext::replaceAll(prepared, "http://", "https://");
+        HTTPRequest request = getRequestForURL(prepared);
+        if (credentials) {
+            if (auto authorization = Base64Encoder::encodeLogin(*username, *password))
+                request.headers.set("Authorization", *authorization);
+        }
+        if (httpMethod) request.method = *httpMethod;
+        if (body) {
+            request.headers.set("Content-Length", std::to_string(body->size()));
+            request.body = std::string(body->begin(), body->end());
+        }
+        if (contentType) request.headers.set("Content-Type", *contentType);
+        HTTPResponse response = platform::HTTPTransport::perform(request);
+        if (!response.ok()) platform::Console::log("NS URL Error " + errorFromTransport(*response.error).description());
+        deliver(block, getDictionary(response.body));
+    });
+}
+
+void URLConnection::getRequestForURL(const OptString& url, Block block) {
+    sendRequestForURL(url, std::nullopt, std::nullopt, std::string("GET"), std::nullopt, std::nullopt,
+                      std::move(block));
+}
+
+void URLConnection::getHTTPSRequestForURL(const OptString& url, Block block) {
+    auto m = URLManager::sharedInstance().snapshot();
+    sendRequestForURL(url, m.browseUsername, m.browsePassword, std::string("GET"), std::nullopt, std::nullopt,
+                      std::move(block));
+}
+
+void URLConnection::putHTTPSRequestForURL(const OptString& url, const std::optional<Bytes>& body,
+                                          const OptString& contentType, Block block) {
+    auto m = URLManager::sharedInstance().snapshot();
+    sendRequestForURL(url, m.browseUsername, m.browsePassword, std::string("PUT"), body, contentType,
+                      std::move(block));
+}
+
+void URLConnection::postHTTPSRequestForURL(const OptString& url, const std::optional<Bytes>& body,
+                                           const OptString& contentType, Block block) {
+    auto m = URLManager::sharedInstance().snapshot();
+    sendRequestForURL(url, m.browseUsername, m.browsePassword, std::string("POST"), body, contentType,
+                      std::move(block));
+}
+
+void URLConnection::deleteHTTPSRequestForURL(const OptString& url, Block block) {
+    auto m = URLManager::sharedInstance().snapshot();
+    sendRequestForURL(url, m.browseUsername, m.browsePassword, std::string("DELETE"), std::nullopt, std::nullopt,
+                      std::move(block));
+}
+
+Value URLConnection::getRequestForURL(const OptString& url, bool waitUntilDone) {
+    if (!url) return Value();
+    mUrl_ = *addAppIdToURL(url);
+    HTTPRequest request = getRequestForURL(mUrl_);
+    if (waitUntilDone) {
+        HTTPResponse response = platform::HTTPTransport::perform(request);
+        if (cancelled_->load()) return Value();
+        return getDictionary(response.body);
+    }
+    auto cancelled = cancelled_;
+    auto delegate = delegate_;
+    connectionQueue().addOperation([this, request, cancelled, delegate] {
+        HTTPResponse response = platform::HTTPTransport::perform(request);
+        if (cancelled->load()) return;
+        Value dictionary = response.ok() ? getDictionary(response.body) : Value();
+        platform::RunLoop::main().post([this, cancelled, delegate, dictionary] {
+            if (cancelled->load()) return;
+            if (auto d = delegate.lock()) d->connectionDidFinishWithDictionary(*this, dictionary);
+        });
+    });
+    return Value();
+}
+
+void URLConnection::cancelConnection() {
+    delegate_.reset();
+    cancelled_->store(true);
+}
