@@ -3,6 +3,7 @@
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Overlays.h"
+#include "Platform/UI/SystemServices.h"
 #include "Platform/UI/View.h"
 
 namespace platform {
@@ -13,6 +14,9 @@ void resetUIState() {
     Popup::resetAll();
     ProgressSpinner::reset();
     PopoverController::resetAll();
+    Reachability::reset();
+    Pasteboard::general().reset();
+    AudioSession::shared().reset();
     View::clearRecordedAnimations();
     Responder::set(nullptr);
 }
