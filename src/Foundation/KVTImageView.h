@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Core/Value.h"
+#include "Platform/UI/View.h"
+
+// The image view of every remote image: a placeholder first, then the image
+// from the cache or the network. Main thread only; make it with make_shared
+// (a request keeps the view alive until its answer has been handled).
+class KVTImageView : public platform::ImageView {
+public:
+    using Completion = std::function<void(std::shared_ptr<platform::Image>)>;
+    using platform::ImageView::ImageView;
+    ~KVTImageView() override;
+
+    void setImageWithUrl(const std::optional<std::string>& url) { setImageWithUrl(url, {}); }
+    // The completion runs once, after a download that is still current.
+    void setImageWithUrl(const std::optional<std::string>& url, Completion completion);
+    void setImageNamed(const std::string& name, const std::string& url);
+    void setImageNamed(const std::string& name);
+    // Applies a response dictionary to the view.
+    void connectionDidFinishWithDictionary(const platform::Value& dictionary);
+
+    // The payload the owning screen attaches.
+    platform::Value dict() const { return dict_; }
+    void setDict(platform::Value d) { dict_ = std::move(d); }
+    // What the view is waiting for; nullopt when nothing.
+    const std::optional<std::string>& mImageUrl() const { return mImageUrl_; }
+    void setMImageUrl(std::optional<std::string> v) { mImageUrl_ = std::move(v); }
+    const std::optional<std::string>& mImageName() const { return mImageName_; }
+    void setMImageName(std::optional<std::string> v) { mImageName_ = std::move(v); }
+    // The placeholder subview while one is shown.
+    std::shared_ptr<platform::ImageView> comingSoonImageView() const { return mComingSoonImageView_; }
+
+    std::string className() const override { return "KVTImageView"; }
+
+private:
+    void showPlaceholder(const std::string& imageName);
+    void removePlaceholder();
+    std::shared_ptr<KVTImageView> self();
+
+    std::shared_ptr<platform::ImageView> mComingSoonImageView_;
+    platform::Value dict_;
+    std::optional<std::string> mImageUrl_;
+    std::optional<std::string> mImageName_;
+};
