@@ -444,6 +444,7 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
             hop.headers.remove("Authorization");
             hop.headers.remove("Proxy-Authorization");
             hop.headers.remove("Cookie");
+            hop.headers.remove("Host");
         }
         bool toGet = (response.status == 303 && hop.method != "HEAD") ||
                      ((response.status == 301 || response.status == 302) && hop.method == "POST");
