@@ -1,0 +1,283 @@
+#include "Platform/UI/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/Queues.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Net/URL.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex gLoaderMutex;
+WebView::PageLoader& loaderSlot() {
+    static WebView::PageLoader loader;
+    return loader;
+}
+
+long errorCodeFor(const HTTPError& e) {
+    switch (e.kind) {
+    case HTTPError::Kind::BadURL: return WebErrorCode::BadURL;
+    case HTTPError::Kind::TimedOut: return WebErrorCode::TimedOut;
+    case HTTPError::Kind::CannotFindHost: return WebErrorCode::CannotFindHost;
+    case HTTPError::Kind::CannotConnect: return WebErrorCode::CannotConnectToHost;
+    case HTTPError::Kind::TLSFailure: return WebErrorCode::ServerCertificateUntrusted;
+    case HTTPError::Kind::TooManyRedirects: return WebErrorCode::HTTPTooManyRedirects;
+    case HTTPError::Kind::Cancelled: return WebErrorCode::Cancelled;
+    case HTTPError::Kind::Other: break;
+    }
+    return WebErrorCode::Unknown;
+}
+
+// Pages are listed, not rendered; a bound keeps a hostile page small.
+constexpr std::size_t kMaxLinks = 2000;
+constexpr std::size_t kMaxLinkText = 200;
+
+std::string collapseSpaces(const std::string& in) {
+    std::string out;
+    bool space = false;
+    for (unsigned char c : in) {
+        if (std::isspace(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += static_cast<char>(c);
+        if (out.size() >= kMaxLinkText) break;
+    }
+    return out;
+}
+
+std::string nodeText(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = content ? reinterpret_cast<const char*>(content) : "";
+    if (content) xmlFree(content);
+    return collapseSpaces(text);
+}
+
+void walk(xmlNode* node, const URL& base, std::vector<PageLink>& links, std::string& title, int depth) {
+    for (xmlNode* n = node; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE && n->name) {
+            std::string name = reinterpret_cast<const char*>(n->name);
+            if (name == "title" && title.empty()) title = nodeText(n);
+            if (name == "a" && links.size() < kMaxLinks) {
+                if (xmlChar* href = xmlGetProp(n, reinterpret_cast<const xmlChar*>("href"))) {
+                    std::string h = collapseSpaces(reinterpret_cast<const char*>(href));
+                    xmlFree(href);
+                    std::string lower = h;
+                    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+                    // Script links need a script engine; there is none.
+                    if (!h.empty() && h[0] != '#' && lower.rfind("javascript:", 0) != 0) {
+                        URL resolved = base.isValid() ? base.resolve(h) : URL(h);
+                        if (resolved.isValid()) links.push_back({resolved.string(), nodeText(n)});
+                    }
+                }
+            }
+        }
+        // Deeply nested markup is cut off rather than recursed into forever.
+        if (n->children && depth < 256) walk(n->children, base, links, title, depth + 1);
+    }
+}
+
+bool looksLikeHTML(const LoadedPage& page) {
+    std::string type = page.contentType;
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (type.find("html") != std::string::npos) return true;
+    if (!type.empty()) return false;
+    std::string head(page.body.begin(), page.body.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(page.body.size(), 512)));
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    return head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos;
+}
+
+} // namespace
+
+void WebView::parsePage(const Bytes& html, const std::string& baseURL, std::vector<PageLink>& links, std::string& title) {
+    links.clear();
+    title.clear();
+    if (html.empty()) return;
+    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    htmlDocPtr doc = htmlReadMemory(reinterpret_cast<const char*>(html.data()), static_cast<int>(std::min<std::size_t>(html.size(), 64u << 20)),
+                                    baseURL.empty() ? nullptr : baseURL.c_str(), nullptr, options);
+    if (!doc) return;
+    walk(xmlDocGetRootElement(doc), URL(baseURL), links, title, 0);
+    xmlFreeDoc(doc);
+}
+
+void WebView::setPageLoader(PageLoader loader) {
+    std::lock_guard<std::mutex> lock(gLoaderMutex);
+    loaderSlot() = std::move(loader);
+}
+
+WebView::PageLoader WebView::pageLoader() {
+    std::lock_guard<std::mutex> lock(gLoaderMutex);
+    return loaderSlot();
+}
+
+WebView::PageLoader WebView::transportPageLoader() {
+    return [](const URLRequest& request, std::function<void(LoadedPage)> done) {
+        HTTPRequest http = request;
+        if (!URL(http.url).isHTTP()) {
+            LoadedPage page;
+            page.error = WebError{WebErrorCode::UnsupportedURL, "NSURLErrorDomain", "unsupported URL", http.url};
+            RunLoop::main().post([page, done] { done(page); });
+            return;
+        }
+        globalQueue().async([http, done] {
+            HTTPResponse r = HTTPTransport::perform(http);
+            LoadedPage page;
+            page.status = r.status;
+            page.finalURL = r.finalURL.empty() ? http.url : r.finalURL;
+            page.contentType = r.headers.get("Content-Type").value_or("");
+            page.body = std::move(r.body);
+            if (r.error)
+                page.error = WebError{errorCodeFor(*r.error), "NSURLErrorDomain", r.error->description, http.url};
+            RunLoop::main().post([page = std::move(page), done] { done(page); });
+        });
+    };
+}
+
+WebView::WebView(Rect frame) : View(frame) {
+    scrollView_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width, frame.height});
+    scrollView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    addSubview(scrollView_);
+}
+
+bool WebView::navigate(const URLRequest& request, NavigationType type, bool fetch) {
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock())
+        if (!d->shouldStartLoadWithRequest(*this, request, type)) return false;
+    if (!request.isMainDocument()) {
+        frames_.push_back(request);
+        return true;
+    }
+    if (loading_) fail(WebError{WebErrorCode::Cancelled, "NSURLErrorDomain", "cancelled", currentURL()});
+    current_ = request;
+    loading_ = true;
+    unsigned long generation = ++generation_;
+    loaded_.push_back(request);
+    links_.clear();
+    title_.clear();
+    status_ = 0;
+    if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
+    if (auto loader = fetch ? pageLoader() : PageLoader()) {
+        std::weak_ptr<View> weak = weak_from_this();
+        loader(request, [weak, generation](LoadedPage page) {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || !self->loading_ || self->generation_ != generation) return;
+            self->finishWith(page);
+        });
+    }
+    return true;
+}
+
+void WebView::finishWith(const LoadedPage& page) {
+    if (page.error) {
+        fail(*page.error);
+        return;
+    }
+    status_ = page.status;
+    if (looksLikeHTML(page))
+        parsePage(page.body, page.finalURL.empty() ? currentURL() : page.finalURL, links_, title_);
+    // Rough page height: a line per 80 bytes of text.
+    double height = std::max(frame().height, 20.0 * static_cast<double>(page.body.size() / 80 + 1));
+    simulateFinishLoad({frame().width, height});
+}
+
+void WebView::fail(const WebError& error) {
+    if (!loading_) return;
+    loading_ = false;
+    ++generation_;
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock()) d->didFailLoadWithError(*this, error);
+}
+
+void WebView::loadRequest(const HTTPRequest& request) {
+    URLRequest r(request);
+    r.mainDocumentURL = r.url;
+    navigate(r, NavigationType::Other);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    URLRequest r = URLRequest::withURL(baseURL.empty() ? "about:blank" : baseURL);
+    // The body is given: nothing is fetched.
+    if (!navigate(r, NavigationType::Other, false)) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    unsigned long generation = generation_;
+    RunLoop::main().post([weak, generation, html] {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || !self->loading_ || self->generation_ != generation) return;
+        LoadedPage page;
+        page.status = 200;
+        page.contentType = "text/html";
+        page.body.assign(html.begin(), html.end());
+        self->finishWith(page);
+    });
+}
+
+void WebView::reload() {
+    if (current_) navigate(*current_, NavigationType::Reload);
+}
+
+void WebView::stopLoading() {
+    if (!loading_) return;
+    loading_ = false;
+    ++generation_;
+}
+
+std::string WebView::stringByEvaluatingJavaScript(const std::string& script) {
+    scripts_.push_back(script);
+    auto it = scriptResults_.find(script);
+    if (it != scriptResults_.end()) return it->second;
+    if (script == "navigator.userAgent") return Device::current().userAgent();
+    if (script == "document.title") return title_;
+    return {};
+}
+
+bool WebView::followLink(std::size_t index) {
+    if (index >= links_.size() || !receivesTouches()) return false;
+    return simulateLinkClick(links_[index].url);
+}
+
+bool WebView::simulateLinkClick(const std::string& url, NavigationType type) {
+    return navigate(URLRequest::withURL(url), type);
+}
+
+bool WebView::simulateFrameRequest(const std::string& url) {
+    URLRequest r = URLRequest::withURL(url);
+    r.mainDocumentURL = current_ ? current_->url : url + "#page";
+    return navigate(r, NavigationType::Other);
+}
+
+void WebView::simulateFinishLoad(Size contentSize) {
+    if (!loading_) return;
+    loading_ = false;
+    if (contentSize.width > 0 || contentSize.height > 0) scrollView_->setContentSize(contentSize);
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
+}
+
+void WebView::simulateFailLoad(const WebError& error) {
+    WebError e = error;
+    if (e.failingURL.empty()) e.failingURL = currentURL();
+    fail(e);
+}
+
+void WebView::simulatePageContent(const std::string& html, int status) {
+    if (!loading_) return;
+    LoadedPage page;
+    page.status = status;
+    page.finalURL = currentURL();
+    page.contentType = "text/html";
+    page.body.assign(html.begin(), html.end());
+    finishWith(page);
+}
+
+} // namespace platform

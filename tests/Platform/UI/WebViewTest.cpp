@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/Device.h"
+#include "Platform/UI/UIState.h"
+#include "Platform/UI/WebView.h"
+#include "UITestSupport.h"
+#include "support/SampleServer.h"
+
+using namespace platform;
+
+namespace {
+
+// Refuses the app scheme and re-issues pages that lack the app's header,
+// the way the app's web screens decide.
+class Navigator : public WebViewDelegate {
+public:
+    std::vector<std::string> calls;
+    std::vector<NavigationType> types;
+    WebError lastError;
+    bool shouldStartLoadWithRequest(WebView& web, const URLRequest& r, NavigationType type) override {
+        calls.push_back("should " + r.url + (r.isMainDocument() ? "" : " (frame)"));
+        types.push_back(type);
+        if (r.url.rfind("kvt://", 0) == 0) return false;
+        if (r.isMainDocument() && !r.headers.contains("KVT-Native")) {
+            HTTPRequest copy = r;
+            copy.headers.set("KVT-Native", "1");
+            web.loadRequest(copy);
+            return false;
+        }
+        return true;
+    }
+    void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override { calls.push_back("finish"); }
+    void didFailLoadWithError(WebView&, const WebError& e) override {
+        calls.push_back("fail " + std::to_string(e.code));
+        lastError = e;
+    }
+};
+
+class WebViewTest : public uitest::UITest {
+protected:
+    void SetUp() override {
+        uitest::UITest::SetUp();
+        web = std::make_shared<WebView>(Rect{0, 0, 768, 900});
+        navigator = std::make_shared<Navigator>();
+        web->setDelegate(navigator);
+    }
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Navigator> navigator;
+};
+
+TEST_F(WebViewTest, LoadRequestPassesThroughShouldStartLoadAndARefusedRequestIsNotLoaded) {
+    web->loadRequest(URLRequest::withURL("kvt://KVTWebView.Alert/Hello"));
+    EXPECT_EQ(navigator->calls, std::vector<std::string>{"should kvt://KVTWebView.Alert/Hello"});
+    EXPECT_EQ(navigator->types[0], NavigationType::Other);
+    EXPECT_TRUE(web->loadedRequests().empty());
+    EXPECT_FALSE(web->request());
+    EXPECT_FALSE(web->isLoading());
+
+    navigator->calls.clear();
+    web->loadRequest(URLRequest::withURL("https://www.kvt.test/checkout/bag"));
+    EXPECT_EQ(navigator->calls, (std::vector<std::string>{"should https://www.kvt.test/checkout/bag",
+                                                           "should https://www.kvt.test/checkout/bag", "start"}))
+        << "refused once, re-issued with the header, loaded";
+    ASSERT_EQ(web->loadedRequests().size(), 1u);
+    EXPECT_EQ(web->request()->headers.get("KVT-Native"), std::optional<std::string>("1"));
+    EXPECT_TRUE(web->isLoading());
+    web->simulateFinishLoad({768, 3000});
+    EXPECT_EQ(navigator->calls.back(), "finish");
+    EXPECT_EQ(web->scrollView()->contentSize().height, 3000);
+}
+
+TEST_F(WebViewTest, HostHooksForLinksFramesAndFailures) {
+    web->loadRequest(URLRequest::withURL("https://www.kvt.test/page"));
+    navigator->calls.clear();
+    EXPECT_TRUE(web->simulateFrameRequest("https://media.kvt.test/frame"))
+        << "a frame lacks the page header but is no page: it passes";
+    EXPECT_EQ(navigator->calls.back(), "should https://media.kvt.test/frame (frame)");
+    ASSERT_EQ(web->frameRequests().size(), 1u);
+    EXPECT_EQ(web->frameRequests()[0].mainDocumentURL, "https://www.kvt.test/page");
+    EXPECT_EQ(web->currentURL(), "https://www.kvt.test/page") << "a frame does not replace the page";
+
+    navigator->calls.clear();
+    EXPECT_FALSE(web->simulateLinkClick("https://www.kvt.test/next")) << "refused, then re-issued";
+    EXPECT_EQ(navigator->types.back(), NavigationType::Other) << "the re-issued copy is a plain load";
+    EXPECT_EQ(navigator->calls, (std::vector<std::string>{"should https://www.kvt.test/next", "should https://www.kvt.test/next",
+                                                           "fail -999", "start"}))
+        << "a page still loading is cancelled by the next";
+    web->simulateFailLoad({WebErrorCode::TimedOut, "NSURLErrorDomain", "timed out", ""});
+    EXPECT_EQ(navigator->lastError.code, WebErrorCode::TimedOut);
+    EXPECT_EQ(navigator->lastError.failingURL, "https://www.kvt.test/next");
+}
+
+TEST_F(WebViewTest, ScriptsAreRecordedAndTheUserAgentAnswers) {
+    Device::current().setUserAgent("Mozilla/5.0 (iPad) test");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("navigator.userAgent"), "Mozilla/5.0 (iPad) test");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("var kvtNativeAppGAClientId = \"42\";"), "");
+    web->setScriptResult("window.ApplePayComplete();", "ok");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("window.ApplePayComplete();"), "ok");
+    EXPECT_EQ(web->evaluatedScripts().size(), 3u);
+    EXPECT_EQ(web->evaluatedScripts()[1], "var kvtNativeAppGAClientId = \"42\";");
+}
+
+TEST_F(WebViewTest, APageLoaderFillsTheLinksAPersonCanFollow) {
+    std::vector<std::string> fetched;
+    WebView::setPageLoader([&](const URLRequest& r, std::function<void(LoadedPage)> done) {
+        fetched.push_back(r.url);
+        LoadedPage page;
+        page.status = 200;
+        page.finalURL = r.url;
+        page.contentType = "text/html; charset=utf-8";
+        std::string html = "<html><head><title> Bag </title></head><body>"
+                           "<a href='/checkout/start'>Check  out</a><a href='javascript:void(0)'>x</a>"
+                           "<a href='kvt://KVTWebView.PopToRoot/'>Home</a><div><a href=\"https://other.test/a?b=1\">Other</a>"
+                           "<a href='#top'>top</a><a>no href</a><p unclosed";
+        page.body.assign(html.begin(), html.end());
+        RunLoop::main().post([done, page] { done(page); });
+    });
+    web->loadRequest(URLRequest::withURL("https://www.kvt.test/checkout/bag"));
+    EXPECT_TRUE(web->isLoading());
+    loop().runUntilIdle();
+    WebView::setPageLoader(nullptr);
+
+    EXPECT_EQ(fetched, std::vector<std::string>{"https://www.kvt.test/checkout/bag"}) << "the refused request is never fetched";
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->pageTitle(), "Bag");
+    ASSERT_EQ(web->pageLinks().size(), 3u);
+    EXPECT_EQ(web->pageLinks()[0].url, "https://www.kvt.test/checkout/start");
+    EXPECT_EQ(web->pageLinks()[0].text, "Check out");
+    EXPECT_EQ(web->pageLinks()[1].url, "kvt://KVTWebView.PopToRoot/");
+
+    navigator->calls.clear();
+    EXPECT_FALSE(web->followLink(1)) << "the app scheme is the delegate's to run";
+    EXPECT_EQ(navigator->types.back(), NavigationType::LinkClicked);
+    EXPECT_EQ(web->currentURL(), "https://www.kvt.test/checkout/bag");
+}
+
+TEST_F(WebViewTest, AHostilePageDoesNotBreakTheParser) {
+    std::vector<PageLink> links;
+    std::string title;
+    std::string deep(100000, '<');
+    WebView::parsePage(Bytes(deep.begin(), deep.end()), "https://www.kvt.test/", links, title);
+    std::string nested;
+    for (int i = 0; i < 5000; ++i) nested += "<div>";
+    nested += "<a href='/deep'>deep</a>";
+    WebView::parsePage(Bytes(nested.begin(), nested.end()), "https://www.kvt.test/", links, title);
+    EXPECT_LE(links.size(), 1u);
+    WebView::parsePage(Bytes{0xff, 0xfe, 0x00, 0x01}, "", links, title);
+    EXPECT_TRUE(links.empty());
+}
+
+// The app binary's loader against the sample server on loopback.
+class WebViewTransportTest : public kvttest::SampleServerTest {
+protected:
+    void SetUp() override {
+        kvttest::SampleServerTest::SetUp();
+        resetUIState();
+    }
+    void TearDown() override {
+        WebView::setPageLoader(nullptr);
+        resetUIState();
+        kvttest::SampleServerTest::TearDown();
+    }
+};
+
+TEST_F(WebViewTransportTest, TheTransportLoaderFetchesAnAllowedPageAndListsItsLinks) {
+    WebView::setPageLoader(WebView::transportPageLoader());
+    auto web = std::make_shared<WebView>(Rect{0, 0, 768, 900});
+    auto navigator = std::make_shared<Navigator>();
+    web->setDelegate(navigator);
+    web->loadRequest(URLRequest::withURL(sampleServer().apiBase() + "/"));
+    ASSERT_TRUE(loop().runUntil([&] { return !web->isLoading(); }, 20));
+    EXPECT_EQ(navigator->calls.back(), "finish");
+    EXPECT_EQ(web->pageStatus(), 200);
+    EXPECT_EQ(web->pageTitle(), "KVT - Shop live TV");
+    ASSERT_FALSE(web->pageLinks().empty());
+    EXPECT_NE(web->pageLinks()[0].url.find("/content/about-kvt"), std::string::npos);
+    auto seen = sampleServer().requestsTo("/");
+    ASSERT_EQ(seen.size(), 1u);
+
+    web->loadRequest(URLRequest::withURL("https://nowhere.invalid/"));
+    ASSERT_TRUE(loop().runUntil([&] { return !web->isLoading(); }, 20));
+    EXPECT_EQ(navigator->calls.back().rfind("fail", 0), 0u);
+}
+
+} // namespace
