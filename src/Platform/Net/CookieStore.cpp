@@ -192,29 +192,50 @@ void CookieStore::setClock(Clock clock) {
 
 TimePoint CookieStore::now() const { return clock_ ? clock_() : std::chrono::system_clock::now(); }
 
-void CookieStore::setCookiesFromResponse(const std::string& url, const HTTPHeaders& responseHeaders) {
-    for (const auto& value : responseHeaders.getAll("Set-Cookie")) setCookieFromHeader(url, value);
+TimePoint CookieStore::lockedNow() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now();
 }
 
-bool CookieStore::setCookieFromHeader(const std::string& urlText, const std::string& header) {
+void CookieStore::setCookiesFromResponse(const std::string& url, const HTTPHeaders& responseHeaders) {
+    std::vector<Entry> parsed;
+    TimePoint current = lockedNow();
+    for (const auto& value : responseHeaders.getAll("Set-Cookie"))
+        if (auto entry = parse(url, value, current)) parsed.push_back(std::move(*entry));
+    if (parsed.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool persist = false;
+    for (auto& entry : parsed) persist = storeLocked(std::move(entry)) || persist;
+    if (persist) persistLocked(); // one write for the whole answer
+}
+
+bool CookieStore::setCookieFromHeader(const std::string& url, const std::string& header) {
+    auto entry = parse(url, header, lockedNow());
+    if (!entry) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (storeLocked(std::move(*entry))) persistLocked();
+    return true;
+}
+
+std::optional<CookieStore::Entry> CookieStore::parse(const std::string& urlText, const std::string& header,
+                                                     TimePoint current) {
     URL url(urlText);
-    if (!url.isValid() || url.host().empty()) return false;
+    if (!url.isValid() || url.host().empty()) return std::nullopt;
     std::string host = url.host();
 
     std::string_view text = header;
     auto semi = text.find(';');
     std::string_view pair = text.substr(0, semi);
     auto eq = pair.find('=');
-    if (eq == std::string_view::npos) return false;
+    if (eq == std::string_view::npos) return std::nullopt;
     std::string name = trimWS(pair.substr(0, eq));
     std::string value = trimWS(pair.substr(eq + 1));
     if (name.empty() || hasControl(name) || hasControl(value) || name.size() + value.size() > kMaxNameValueBytes)
-        return false;
+        return std::nullopt;
 
     std::optional<TimePoint> expires, maxAgeExpiry;
     std::optional<std::string> domainAttr, pathAttr;
     bool secure = false, httpOnly = false;
-    TimePoint current = now();
     while (semi != std::string_view::npos) {
         text.remove_prefix(semi + 1);
         semi = text.find(';');
@@ -260,9 +281,9 @@ bool CookieStore::setCookieFromHeader(const std::string& urlText, const std::str
     entry.cookie.secure = secure;
     entry.cookie.httpOnly = httpOnly;
     if (domainAttr && !domainAttr->empty()) {
-        if (!domainMatches(host, *domainAttr)) return false;
+        if (!domainMatches(host, *domainAttr)) return std::nullopt;
         // Without a public-suffix list, at least refuse a bare top-level name.
-        if (domainAttr->find('.') == std::string::npos && *domainAttr != host) return false;
+        if (domainAttr->find('.') == std::string::npos && *domainAttr != host) return std::nullopt;
         entry.domainKey = *domainAttr;
         entry.cookie.hostOnly = false;
     } else {
@@ -272,9 +293,7 @@ bool CookieStore::setCookieFromHeader(const std::string& urlText, const std::str
     entry.cookie.domain = presentedDomain(entry.domainKey, entry.cookie.hostOnly);
     entry.cookie.path = (pathAttr && !pathAttr->empty() && (*pathAttr)[0] == '/') ? *pathAttr : defaultPath(url.path());
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    storeLocked(std::move(entry));
-    return true;
+    return entry;
 }
 
 void CookieStore::setCookie(const Cookie& cookie) {
@@ -294,10 +313,10 @@ void CookieStore::setCookie(const Cookie& cookie) {
     if (entry.cookie.expires)
         entry.cookie.expires = fromEpochSeconds(toEpochSeconds(*entry.cookie.expires));
     std::lock_guard<std::mutex> lock(mutex_);
-    storeLocked(std::move(entry));
+    if (storeLocked(std::move(entry))) persistLocked();
 }
 
-void CookieStore::storeLocked(Entry entry) {
+bool CookieStore::storeLocked(Entry entry) {
     TimePoint current = now();
     bool persistent = entry.cookie.expires.has_value();
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
@@ -321,7 +340,7 @@ void CookieStore::storeLocked(Entry entry) {
     } else {
         changedPersistent = false;
     }
-    if (changedPersistent) persistLocked();
+    return changedPersistent;
 }
 
 void CookieStore::purgeExpiredLocked() {

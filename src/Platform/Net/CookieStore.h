@@ -64,8 +64,12 @@ private:
         std::uint64_t sequence = 0;
     };
 
-    std::chrono::system_clock::time_point now() const;
-    void storeLocked(Entry entry);
+    std::chrono::system_clock::time_point now() const; // with the lock held
+    std::chrono::system_clock::time_point lockedNow() const;
+    static std::optional<Entry> parse(const std::string& url, const std::string& setCookieValue,
+                                      std::chrono::system_clock::time_point now);
+    // Does not write the file; true when a lasting cookie changed.
+    bool storeLocked(Entry entry);
     void purgeExpiredLocked();
     std::vector<const Entry*> matchLocked(const std::string& url) const;
     void persistLocked();
