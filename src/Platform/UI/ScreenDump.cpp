@@ -1,0 +1,200 @@
+#include "Platform/UI/ScreenDump.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "Platform/Core/Value.h"
+#include "Platform/UI/Alerts.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Overlays.h"
+#include "Platform/UI/RevealViewController.h"
+#include "Platform/UI/TabBarController.h"
+#include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
+
+namespace platform {
+
+namespace {
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+std::string number(double d) { return formatDouble(d); }
+
+// The first web view among the screen's own views (not inside another screen's).
+std::shared_ptr<WebView> findWebView(const std::shared_ptr<View>& view, const ViewController& owner) {
+    for (const auto& sub : view->subviews()) {
+        auto vc = sub->viewController();
+        if (vc && vc.get() != &owner) continue;
+        if (auto web = std::dynamic_pointer_cast<WebView>(sub)) return web;
+        if (auto web = findWebView(sub, owner)) return web;
+    }
+    return nullptr;
+}
+
+// Screens whose views were laid over this screen's view without being its
+// children (a popup screen put on top of the visible screen).
+void findOverlays(const std::shared_ptr<View>& view, const ViewController& owner,
+                  std::vector<std::shared_ptr<ViewController>>& out) {
+    for (const auto& sub : view->subviews()) {
+        auto vc = sub->viewController();
+        if (vc && vc.get() != &owner) {
+            auto& children = owner.childViewControllers();
+            bool child = std::find(children.begin(), children.end(), vc) != children.end();
+            if (!child && vc != owner.presentedViewController()) out.push_back(vc);
+            continue;
+        }
+        findOverlays(sub, owner, out);
+    }
+}
+
+class Dumper {
+public:
+    std::ostringstream out;
+
+    void line(int depth, const std::string& text) { out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << text << "\n"; }
+
+    std::string label(const ViewController& vc) {
+        std::string s = vc.className();
+        std::string title = vc.title().empty() ? vc.navigationItem().title() : vc.title();
+        if (!title.empty()) s += " " + inQuotes(title);
+        std::string name = vc.screenNameForDump();
+        if (!name.empty()) s += " screen=" + inQuotes(name);
+        if (vc.isViewLoaded()) {
+            auto self = std::const_pointer_cast<ViewController>(vc.shared_from_this());
+            if (auto web = findWebView(self->view(), vc)) {
+                s += " url=" + (web->currentURL().empty() ? std::string("(none)") : web->currentURL());
+                if (web->isLoading()) s += " (loading)";
+            }
+            if (!self->view()->isUserInteractionEnabled()) s += " [touches off]";
+        }
+        return s;
+    }
+
+    void controller(const ViewController& vc, int depth) {
+        if (auto reveal = dynamic_cast<const RevealViewController*>(&vc)) {
+            line(depth, vc.className() + " front=" + frontViewPositionName(reveal->frontViewPosition()) +
+                            " rightRevealWidth=" + number(reveal->rightViewRevealWidth()));
+            if (auto front = reveal->frontViewController()) controller(*front, depth + 1);
+            if (auto right = reveal->rightViewController()) {
+                bool shown = reveal->frontViewPosition() < FrontViewPosition::Left;
+                line(depth + 1, std::string("right panel (") + (shown ? "shown" : "hidden") + "):");
+                controller(*right, depth + 2);
+            }
+            if (auto rear = reveal->rearViewController()) {
+                line(depth + 1, "rear panel:");
+                controller(*rear, depth + 2);
+            }
+        } else if (auto tabs = dynamic_cast<const TabBarController*>(&vc)) {
+            std::string head = vc.className() + " selected=" +
+                               (tabs->selectedIndex() == TabBarController::kNotFound ? std::string("none")
+                                                                                   : std::to_string(tabs->selectedIndex()));
+            line(depth, head);
+            const auto& list = tabs->viewControllers();
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                auto item = list[i]->tabBarItem();
+                std::string t = "tab " + std::to_string(i) + " " + inQuotes(item->title());
+                if (i == tabs->selectedIndex()) t += " [selected]";
+                if (item->badgeValue()) t += " badge=" + *item->badgeValue();
+                line(depth + 1, t);
+                controller(*list[i], depth + 2);
+            }
+        } else if (auto nav = dynamic_cast<const NavigationController*>(&vc)) {
+            line(depth, vc.className() + (nav->isNavigationBarHidden() ? " (bar hidden)" : ""));
+            const auto& stack = nav->viewControllers();
+            for (std::size_t i = 0; i < stack.size(); ++i) {
+                line(depth + 1, std::to_string(i + 1) + ". " + label(*stack[i]));
+                extras(*stack[i], depth + 2);
+            }
+        } else {
+            line(depth, label(vc));
+            extras(vc, depth + 1);
+            return;
+        }
+        presented(vc, depth + 1);
+    }
+
+    // Children of a plain screen, screens laid over it, what it presents.
+    void extras(const ViewController& vc, int depth) {
+        bool container = dynamic_cast<const NavigationController*>(&vc) || dynamic_cast<const TabBarController*>(&vc) ||
+                         dynamic_cast<const RevealViewController*>(&vc);
+        if (!container) {
+            for (const auto& child : vc.childViewControllers()) controller(*child, depth);
+            if (vc.isViewLoaded()) {
+                std::vector<std::shared_ptr<ViewController>> overlays;
+                auto self = std::const_pointer_cast<ViewController>(vc.shared_from_this());
+                findOverlays(self->view(), vc, overlays);
+                for (const auto& o : overlays) {
+                    line(depth, "over it:");
+                    controller(*o, depth + 1);
+                }
+            }
+        }
+        presented(vc, depth);
+    }
+
+    void presented(const ViewController& vc, int depth) {
+        auto p = vc.presentedViewController();
+        if (!p) return;
+        if (dynamic_cast<const AlertController*>(p.get())) return; // listed with the alerts
+        line(depth, "presents:");
+        controller(*p, depth + 1);
+    }
+};
+
+const char* kindName(AlertPresentable::Kind k) {
+    switch (k) {
+    case AlertPresentable::Kind::AlertView: return "Alert";
+    case AlertPresentable::Kind::ActionSheet: return "ActionSheet";
+    case AlertPresentable::Kind::AlertController: return "AlertController";
+    }
+    return "Alert";
+}
+
+} // namespace
+
+std::string describeController(const ViewController& vc) {
+    Dumper d;
+    d.controller(vc, 0);
+    return d.out.str();
+}
+
+std::string describeWindow(const Window& window) {
+    Dumper d;
+    Rect f = window.frame();
+    d.line(0, "Window " + number(f.width) + "x" + number(f.height) + (window.isVisible() ? "" : " (not visible)"));
+    if (auto root = window.rootViewController()) d.controller(*root, 1);
+    else d.line(1, "(no root screen)");
+
+    for (const auto& alert : AlertCenter::shared().visible()) {
+        std::string s = std::string(kindName(alert->alertKind())) + " " + inQuotes(alert->alertTitle());
+        if (!alert->alertMessage().empty()) s += " " + inQuotes(alert->alertMessage());
+        auto buttons = alert->buttonTitles();
+        for (std::size_t i = 0; i < buttons.size(); ++i) s += " [" + std::to_string(i) + ":" + buttons[i] + "]";
+        d.line(0, s);
+    }
+    for (const auto& popup : Popup::visiblePopups()) {
+        std::string s = "Popup";
+        if (auto content = popup->contentView()) {
+            s += " " + content->className() + " " + number(content->frame().width) + "x" + number(content->frame().height);
+            if (auto vc = content->viewController()) s += " (" + vc->className() + ")";
+        }
+        if (popup->duration() > 0) s += " dismisses after " + number(popup->duration()) + "s";
+        d.line(0, s);
+    }
+    for (const auto& popover : PopoverController::visiblePopovers()) {
+        d.line(0, "Popover:");
+        if (auto content = popover->contentViewController()) d.controller(*content, 1);
+    }
+    if (ProgressSpinner::isVisible())
+        d.line(0, "Spinner" + (ProgressSpinner::status().empty() ? std::string() : " " + inQuotes(ProgressSpinner::status())));
+    return d.out.str();
+}
+
+std::string describeScreen() {
+    auto window = Application::shared().keyWindow();
+    if (!window) return "(no window)\n";
+    return describeWindow(*window);
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Window;
+class ViewController;
+
+// The screen as text, as a person would see it: the window's tree of screens
+// (reveal position, tabs with the selected one and badges, each tab's stack
+// with class, title and screen name, a web screen's URL, presented screens
+// and screens laid over another's view), then the visible alerts, popups,
+// popovers and the spinner.
+std::string describeScreen();                       // the key window
+std::string describeWindow(const Window& window);
+std::string describeController(const ViewController& vc);
+
+} // namespace platform
