@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UI/View.h"
+#include "UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+class ViewsTest : public uitest::UITest {};
+
+TEST_F(ViewsTest, TouchesReachOnlyInteractiveShownViews) {
+    auto screenView = std::make_shared<View>(Rect{0, 0, 768, 1024});
+    auto button = std::make_shared<Button>(Button::Type::Custom, Rect{10, 10, 100, 44});
+    screenView->addSubview(button);
+    int taps = 0;
+    button->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++taps; });
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; });
+    screenView->addGestureRecognizer(tap);
+
+    EXPECT_TRUE(button->simulateTap());
+    EXPECT_TRUE(tap->simulateTap());
+    EXPECT_EQ(taps, 2);
+
+    // The menu is open: the screen's view takes no touches, nor do its subviews.
+    screenView->setUserInteractionEnabled(false);
+    EXPECT_FALSE(button->simulateTap());
+    EXPECT_FALSE(tap->simulateTap());
+    screenView->setUserInteractionEnabled(true);
+    button->setEnabled(false);
+    EXPECT_FALSE(button->simulateTap());
+    button->setEnabled(true);
+    button->setHidden(true);
+    EXPECT_FALSE(button->simulateTap());
+    EXPECT_EQ(taps, 2);
+
+    button->setTitle("Close");
+    button->setTitle("Closing", ControlState::Selected);
+    EXPECT_EQ(button->title(ControlState::Highlighted), "Close") << "falls back to the normal title";
+    button->setSelected(true);
+    EXPECT_EQ(button->currentTitle(), "Closing");
+}
+
+TEST_F(ViewsTest, SubviewsAreOwnedAndResizeWithTheirParent) {
+    auto parent = std::make_shared<View>(Rect{0, 0, 768, 1024});
+    std::weak_ptr<View> weakChild;
+    {
+        auto child = std::make_shared<View>(Rect{10, 10, 748, 100});
+        child->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleBottomMargin);
+        parent->addSubview(child);
+        weakChild = child;
+    }
+    ASSERT_FALSE(weakChild.expired());
+    parent->setFrame({0, 0, 1024, 768});
+    EXPECT_EQ(weakChild.lock()->frame(), (Rect{10, 10, 1004, 100}));
+    weakChild.lock()->removeFromSuperview();
+    EXPECT_TRUE(weakChild.expired());
+}
+
+TEST_F(ViewsTest, AnimationsApplyAtOnceAndCompleteAfterTheirDuration) {
+    auto v = std::make_shared<View>();
+    bool done = false;
+    View::animate(0.25, [&] { v->setAlpha(0); }, [&](bool) { done = true; });
+    EXPECT_EQ(v->alpha(), 0);
+    ASSERT_EQ(View::recordedAnimations().size(), 1u);
+    EXPECT_EQ(View::recordedAnimations()[0].duration, 0.25);
+    EXPECT_FALSE(done);
+    loop().advanceBy(0.25);
+    EXPECT_TRUE(done);
+}
+
+class Digits : public TextFieldDelegate {
+public:
+    bool shouldChangeCharacters(TextField&, std::size_t, std::size_t, const std::string& s) override {
+        return s.empty() || (s[0] >= '0' && s[0] <= '9');
+    }
+    bool textFieldShouldReturn(TextField& f) override {
+        returned = true;
+        f.resignFirstResponder();
+        return false;
+    }
+    bool returned = false;
+};
+
+TEST_F(ViewsTest, TextFieldsAskTheirDelegatePerKeystroke) {
+    auto field = std::make_shared<TextField>(Rect{0, 0, 200, 30});
+    auto digits = std::make_shared<Digits>();
+    field->setDelegate(digits);
+    int changes = 0;
+    field->addAction(ControlEvent::EditingChanged, [&](Control&) { ++changes; });
+    field->simulateTyping("a1b2");
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(field->isFirstResponder());
+    field->simulateDeleteBackward();
+    EXPECT_EQ(field->text(), "1");
+    field->simulateReturn();
+    EXPECT_TRUE(digits->returned);
+    EXPECT_FALSE(field->isFirstResponder());
+
+    auto toggle = std::make_shared<Switch>();
+    bool seen = false;
+    toggle->addAction(ControlEvent::ValueChanged, [&](Control& c) { seen = static_cast<Switch&>(c).isOn(); });
+    EXPECT_TRUE(toggle->simulateToggle());
+    EXPECT_TRUE(seen);
+}
+
+} // namespace
