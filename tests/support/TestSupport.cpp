@@ -9,6 +9,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/UIState.h"
 
 namespace kvttest {
 
@@ -37,10 +38,12 @@ void PlatformTest::SetUp() {
     platform::Device::current().reset();
     platform::Bundle::clearOverrides();
     platform::Configuration::shared().load(sourceDir() / "config" / "app.json");
+    platform::resetUIState();
 }
 
 void PlatformTest::TearDown() {
     platform::RunLoop::main().runUntilIdle();
+    platform::resetUIState();
     dataDir_.reset();
 }
 
