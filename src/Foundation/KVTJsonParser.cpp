@@ -27,22 +27,65 @@ constexpr CharTables kTables;
 
 inline bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
-// First byte at or after p that is a quote, a backslash or a control character.
-inline const char* findStop(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
-    while (end - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                   _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
-        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
+// Length of the UTF-8 sequence starting at p (a byte of 0x80 or more), or 0
+// when it is not well formed: no overlong forms, surrogates or values beyond
+// the last plane.
+inline int sequenceLength(const unsigned char* p, const unsigned char* end) {
+    unsigned b0 = p[0];
+    auto rest = end - p;
+    if (b0 < 0xC2) return 0;
+    if (b0 < 0xE0) return (rest >= 2 && (p[1] & 0xC0) == 0x80) ? 2 : 0;
+    if (b0 < 0xF0) {
+        if (rest < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+        if ((b0 == 0xE0 && p[1] < 0xA0) || (b0 == 0xED && p[1] >= 0xA0)) return 0;
+        return 3;
     }
+    if (b0 < 0xF5) {
+        if (rest < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
+        if ((b0 == 0xF0 && p[1] < 0x90) || (b0 == 0xF4 && p[1] >= 0x90)) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// End of a plain run inside a string: the first quote, backslash or control
+// byte, or the end of the input. Non-ASCII text on the way is checked as
+// UTF-8; nullptr when it is not.
+inline const char* scanRun(const char* p, const char* end) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+    for (;;) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x1F);
+        while (e - u >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+            __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+            // non-ASCII bytes have their top bit set
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit) | _mm_movemask_epi8(v));
+            if (mask) {
+                u += __builtin_ctz(mask);
+                break;
+            }
+            u += 16;
+        }
 #endif
-    while (p < end && !kTables.stop[static_cast<unsigned char>(*p)]) ++p;
-    return p;
+        if (u == e) return end;
+        unsigned b = *u;
+        if (b < 0x80) {
+            if (kTables.stop[b]) return reinterpret_cast<const char*>(u);
+            ++u;
+            continue;
+        }
+        // one or more non-ASCII characters in a row
+        do {
+            int n = sequenceLength(u, e);
+            if (!n) return nullptr;
+            u += n;
+        } while (u < e && *u >= 0x80);
+    }
 }
 
 void appendUTF8(std::string& out, std::uint32_t cp) {
@@ -99,7 +142,7 @@ bool KVTJsonParser::isValidUTF8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
-        // ASCII runs eight bytes at a time
+        // ASCII eight bytes at a time
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
@@ -107,78 +150,86 @@ bool KVTJsonParser::isValidUTF8(std::string_view text) {
             p += 8;
         }
         if (p == end) break;
-        unsigned char b = *p;
-        if (b < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        std::size_t need;
-        std::uint32_t cp;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) <= need) return false;
-        for (std::size_t i = 1; i <= need; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        // overlong forms, surrogates and values beyond the last plane
-        if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += need + 1;
+        int n = sequenceLength(p, end);
+        if (!n) return false;
+        p += n;
     }
     return true;
 }
 
-Value KVTJsonParser::fragmentWithString(std::optional<std::string_view> text) {
-    clearErrorTrace();
-    // Text that is not UTF-8 cannot become a string at all: it reads as no input.
-    if (!text || !isValidUTF8(*text)) {
-        fail(12, "Input was 'nil'");
-        return {};
-    }
-    return fragmentWithValidString(*text);
+struct KVTJsonParser::Scratch {
+    std::vector<Value> items;
+    std::vector<std::pair<std::string, Value>> members;
+    std::vector<std::uint64_t> keyHashes;
+    std::string escaped;
+};
+
+// Scratch space of the last reader on this thread, taken by the next one.
+std::unique_ptr<KVTJsonParser::Scratch>& KVTJsonParser::threadScratch() {
+    thread_local std::unique_ptr<Scratch> slot;
+    return slot;
 }
 
-Value KVTJsonParser::fragmentWithValidString(std::string_view text) {
+KVTJsonParser::KVTJsonParser() = default;
+
+KVTJsonParser::~KVTJsonParser() = default;
+
+void KVTJsonParser::acquireScratch() {
+    if (scratch_) return;
+    scratch_ = std::move(threadScratch());
+    if (!scratch_) scratch_ = std::make_unique<Scratch>();
+}
+
+void KVTJsonParser::releaseScratch() {
+    if (!scratch_) return;
+    Scratch& s = *scratch_;
+    s.items.clear();
+    s.members.clear();
+    s.keyHashes.clear();
+    // Keep what a usual answer needs, not what the largest one did.
+    constexpr std::size_t kKeep = 4096;
+    if (s.items.capacity() > kKeep || s.members.capacity() > kKeep || s.escaped.capacity() > 16 * kKeep) {
+        scratch_.reset();
+        return;
+    }
+    threadScratch() = std::move(scratch_);
+}
+
+Value KVTJsonParser::fragmentWithString(std::optional<std::string_view> text) {
+    clearErrorTrace();
+    if (!text) {
+        addErrorWithCode(12, "Input was 'nil'");
+        return {};
+    }
     depth_ = 0;
-    c_ = text.data();
-    end_ = c_ + text.size();
+    c_ = text->data();
+    end_ = c_ + text->size();
+    invalidText_ = false;
+    acquireScratch();
     Value o;
     bool ok = scanValue(o);
     if (ok && !scanIsAtEnd()) {
-        fail(10, "Garbage after JSON");
+        addErrorWithCode(10, "Garbage after JSON");
         ok = false;
     }
-    items_.clear();
-    members_.clear();
-    keyHashes_.clear();
-    return ok ? o : Value();
+    releaseScratch();
+    if (ok) return o;  // everything outside strings was ASCII, every string checked
+    // Bytes that are not UTF-8 are no text at all: they read as no input.
+    if (invalidText_ || !isValidUTF8(*text)) {
+        clearErrorTrace();
+        addErrorWithCode(12, "Input was 'nil'");
+    }
+    return {};
 }
 
 Value KVTJsonParser::objectWithString(std::optional<std::string_view> text) {
     Value o = fragmentWithString(text);
-    if (o.isNil()) return o;
-    if (o.isDictionary() || o.isArray()) return o;
-    fail(4, "Valid fragment, but not JSON");
-    return {};
-}
-
-Value KVTJsonParser::objectWithUTF8String(std::string_view utf8) {
-    clearErrorTrace();
-    Value o = fragmentWithValidString(utf8);
     if (o.isNil() || o.isDictionary() || o.isArray()) return o;
-    fail(4, "Valid fragment, but not JSON");
+    addErrorWithCode(4, "Valid fragment, but not JSON");
     return {};
 }
 
@@ -271,7 +322,7 @@ bool KVTJsonParser::enterContainer() {
 
 bool KVTJsonParser::scanRestOfArray(Value& o) {
     if (!enterContainer()) return false;
-    const std::size_t base = items_.size();
+    const std::size_t base = scratch_->items.size();
     while (c_ < end_) {
         skipWhitespace();
         if (peek() == ']') {
@@ -285,7 +336,7 @@ bool KVTJsonParser::scanRestOfArray(Value& o) {
             fail(3, "Expected value while parsing array");
             return false;
         }
-        items_.push_back(std::move(v));
+        scratch_->items.push_back(std::move(v));
         skipWhitespace();
         if (peek() == ',') {
             ++c_;
@@ -302,7 +353,7 @@ bool KVTJsonParser::scanRestOfArray(Value& o) {
 
 bool KVTJsonParser::scanRestOfDictionary(Value& o) {
     if (!enterContainer()) return false;
-    const std::size_t base = members_.size();
+    const std::size_t base = scratch_->members.size();
     while (c_ < end_) {
         skipWhitespace();
         int ch = peek();
@@ -320,13 +371,13 @@ bool KVTJsonParser::scanRestOfDictionary(Value& o) {
         // The member goes on the stack first; its value is scanned into a
         // local, since scanning may grow the stack.
         if (!scanMemberKey()) return false;
-        const std::size_t member = members_.size() - 1;
+        const std::size_t member = scratch_->members.size() - 1;
         Value v;
         if (!scanValue(v)) {
-            failForKey(members_[member].first);
+            failForKey(scratch_->members[member].first);
             return false;
         }
-        members_[member].second = std::move(v);
+        scratch_->members[member].second = std::move(v);
         skipWhitespace();
         if (peek() == ',') {
             ++c_;
@@ -353,31 +404,40 @@ bool KVTJsonParser::scanMemberKey() {
         return false;
     }
     ++c_;
-    keyHashes_.push_back(keyHash(key));
-    members_.emplace_back(std::move(key), Value());
+    scratch_->keyHashes.push_back(keyHash(key));
+    scratch_->members.emplace_back(std::move(key), Value());
     return true;
 }
 
 void KVTJsonParser::finishArray(std::size_t base, Value& o) {
-    Value::ArrayType array(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
-                           std::make_move_iterator(items_.end()));
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end());
+    Value::ArrayType array(std::make_move_iterator(scratch_->items.begin() + static_cast<std::ptrdiff_t>(base)),
+                           std::make_move_iterator(scratch_->items.end()));
+    scratch_->items.erase(scratch_->items.begin() + static_cast<std::ptrdiff_t>(base), scratch_->items.end());
     o = Value(std::move(array));
 }
 
 void KVTJsonParser::finishDictionary(std::size_t base, Value& o) {
-    const std::size_t n = members_.size() - base;
-    const std::uint64_t* hashes = keyHashes_.data() + base;
-    // A repeated name keeps the last value; names are almost always unique,
-    // so look for repeats by hash first.
+    auto& members = scratch_->members;
+    const std::size_t n = members.size() - base;
+    const std::uint64_t* hashes = scratch_->keyHashes.data() + base;
+    // A repeated name keeps the last value. Names are almost always unique:
+    // a 512-bit filter of the hashes finds the few that need a closer look.
     bool repeated = false;
-    if (n <= 32) {
-        for (std::size_t i = 1; i < n && !repeated; ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (hashes[i] == hashes[j] && members_[base + i].first == members_[base + j].first) {
-                    repeated = true;
-                    break;
-                }
+    if (n <= 64) {
+        std::uint64_t seen[8] = {};
+        for (std::size_t i = 0; i < n && !repeated; ++i) {
+            unsigned bit = static_cast<unsigned>(hashes[i] >> 55);
+            std::uint64_t& word = seen[bit >> 6];
+            std::uint64_t mask = std::uint64_t(1) << (bit & 63);
+            if (word & mask) {
+                for (std::size_t j = 0; j < i; ++j)
+                    if (hashes[i] == hashes[j] && members[base + i].first == members[base + j].first) {
+                        repeated = true;
+                        break;
+                    }
+            }
+            word |= mask;
+        }
     } else {
         std::vector<std::uint64_t> sorted(hashes, hashes + n);
         std::sort(sorted.begin(), sorted.end());
@@ -385,26 +445,30 @@ void KVTJsonParser::finishDictionary(std::size_t base, Value& o) {
     }
     platform::Dictionary dictionary;
     dictionary.reserve(n);
-    for (std::size_t i = base; i < members_.size(); ++i) {
+    for (std::size_t i = base; i < members.size(); ++i) {
         if (repeated)
-            dictionary.set(std::move(members_[i].first), std::move(members_[i].second));
+            dictionary.set(std::move(members[i].first), std::move(members[i].second));
         else
-            dictionary.appendUnique(std::move(members_[i].first), std::move(members_[i].second));
+            dictionary.appendUnique(std::move(members[i].first), std::move(members[i].second));
     }
-    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
-    keyHashes_.resize(base);
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(base), members.end());
+    scratch_->keyHashes.resize(base);
     o = Value(std::move(dictionary));
 }
 
 bool KVTJsonParser::scanRestOfString(std::string& o) {
     // Most strings hold no escape: take them in one go.
-    const char* stop = findStop(c_, end_);
+    const char* stop = scanRun(c_, end_);
+    if (!stop) {
+        invalidText_ = true;
+        return false;
+    }
     if (stop < end_ && *stop == '"') {
         o.assign(c_, stop);
         c_ = stop + 1;
         return true;
     }
-    std::string& out = escaped_;
+    std::string& out = scratch_->escaped;
     out.assign(c_, stop);
     c_ = stop;
     for (;;) {
@@ -451,7 +515,11 @@ bool KVTJsonParser::scanRestOfString(std::string& o) {
             failWithCode(5, "Unescaped control character '0x%x'", ch == kEnd ? 0u : static_cast<unsigned>(ch));
             return false;
         }
-        stop = findStop(c_, end_);
+        stop = scanRun(c_, end_);
+        if (!stop) {
+            invalidText_ = true;
+            return false;
+        }
         out.append(c_, stop);
         c_ = stop;
     }

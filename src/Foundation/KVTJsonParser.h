@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,19 @@ public:
     platform::Value fragmentWithString(std::optional<std::string_view> text);
     // Only an object or an array.
     platform::Value objectWithString(std::optional<std::string_view> text);
-    // As objectWithString, for text the caller has already checked to be UTF-8.
-    platform::Value objectWithUTF8String(std::string_view utf8);
 
     static bool isValidUTF8(std::string_view text);
 
+    KVTJsonParser();
+    ~KVTJsonParser() override;
+    KVTJsonParser(const KVTJsonParser&) = delete;
+    KVTJsonParser& operator=(const KVTJsonParser&) = delete;
+
 private:
-    platform::Value fragmentWithValidString(std::string_view text);
+    struct Scratch;
+    static std::unique_ptr<Scratch>& threadScratch();
+    void acquireScratch();
+    void releaseScratch();
 
     bool scanValue(platform::Value& o);
     bool scanRestOfTrue(platform::Value& o);
@@ -55,10 +62,9 @@ private:
 
     const char* c_ = nullptr;
     const char* end_ = nullptr;
+    bool invalidText_ = false;  // a string held bytes that are not UTF-8
     // Members and items of the open containers; each container takes its own
     // at its end, so trees are built with exact sizes and few allocations.
-    std::vector<platform::Value> items_;
-    std::vector<std::pair<std::string, platform::Value>> members_;
-    std::vector<std::uint64_t> keyHashes_;
-    std::string escaped_;
+    // Kept per thread between readers.
+    std::unique_ptr<Scratch> scratch_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/KVTJSON.h"
 #include "Foundation/KVTJsonParser.h"
 #include "Foundation/XMLReader.h"
 
@@ -29,13 +30,15 @@ Value URLConnection::getDictionary(const platform::Bytes& body) {
     // Decided by the body alone, in this order.
     if (body.empty()) return {};
     std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    if (!KVTJsonParser::isValidUTF8(text) || utf16LengthUpTo(text, 6) < 6)
-        return Value::dictionary({{"data", Value(body)}});
+    auto data = [&] { return Value::dictionary({{"data", Value(body)}}); };
+    if (utf16LengthUpTo(text, 6) < 6) return data();
     if (text.starts_with("<html>") || text.starts_with("<!DOCT"))
-        return Value::dictionary({{"html", Value(std::string(text))}});
-    if (text.starts_with("<?xml")) return XMLReader::dictionaryForXMLData(text);
-    KVTJsonParser parser;
-    if (Value tree = parser.objectWithUTF8String(text); !tree.isNil()) return tree;
+        return KVTJsonParser::isValidUTF8(text) ? Value::dictionary({{"html", Value(std::string(text))}}) : data();
+    if (text.starts_with("<?xml"))
+        return KVTJsonParser::isValidUTF8(text) ? XMLReader::dictionaryForXMLData(text) : data();
+    // The JSON reader checks the text as it goes: a tree means valid UTF-8.
+    if (Value tree = KVTJSONValue(text); !tree.isNil()) return tree;
+    if (!KVTJsonParser::isValidUTF8(text)) return data();
     if (Value tree = XMLReader::dictionaryForXMLData(text); !tree.isNil()) return tree;
-    return Value::dictionary({{"data", Value(body)}});
+    return data();
 }

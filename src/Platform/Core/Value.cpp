@@ -40,29 +40,39 @@ std::int64_t clampDouble(double d) {
 
 // ---- Dictionary -------------------------------------------------------------
 
-Dictionary::Dictionary(const Dictionary& other) : entries_(other.entries_) {
-    if (other.index_) rebuildIndex();
-}
+Dictionary::Dictionary(const Dictionary& other) : entries_(other.entries_), index_(other.index_) {}
 
 Dictionary& Dictionary::operator=(const Dictionary& other) {
     if (this != &other) {
         entries_ = other.entries_;
-        index_.reset();
-        if (other.index_) rebuildIndex();
+        index_ = other.index_;
     }
     return *this;
 }
 
+void Dictionary::indexEntry(std::size_t position) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>()(entries_[position].first) & mask;
+    while (index_[slot] != 0) slot = (slot + 1) & mask;
+    index_[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
 void Dictionary::rebuildIndex() {
-    index_ = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
-    index_->reserve(entries_.size() * 2);
-    for (std::size_t i = 0; i < entries_.size(); ++i) (*index_)[entries_[i].first] = i;
+    // At most half full, so probes stay short.
+    std::size_t capacity = 64;
+    while (capacity < entries_.size() * 2) capacity *= 2;
+    index_.assign(capacity, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) indexEntry(i);
 }
 
 const Value* Dictionary::find(std::string_view key) const {
-    if (index_) {
-        auto it = index_->find(key);
-        return it == index_->end() ? nullptr : &entries_[it->second].second;
+    if (!index_.empty()) {
+        const std::size_t mask = index_.size() - 1;
+        for (std::size_t slot = std::hash<std::string_view>()(key) & mask;; slot = (slot + 1) & mask) {
+            std::uint32_t position = index_[slot];
+            if (position == 0) return nullptr;
+            if (entries_[position - 1].first == key) return &entries_[position - 1].second;
+        }
     }
     for (const auto& e : entries_)
         if (e.first == key) return &e.second;
@@ -82,21 +92,18 @@ void Dictionary::set(std::string key, Value value) {
 }
 
 void Dictionary::appendUnique(std::string key, Value value) {
-    bool reallocates = entries_.size() == entries_.capacity();
     entries_.emplace_back(std::move(key), std::move(value));
-    if (index_ && !reallocates) {
-        (*index_)[entries_.back().first] = entries_.size() - 1;
-    } else if (index_ || entries_.size() > kIndexThreshold) {
-        // string_views into moved strings may dangle after reallocation
+    if (!index_.empty() && entries_.size() * 2 <= index_.size())
+        indexEntry(entries_.size() - 1);
+    else if (!index_.empty() || entries_.size() > kIndexThreshold)
         rebuildIndex();
-    }
 }
 
 bool Dictionary::remove(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->first == key) {
             entries_.erase(it);
-            if (index_) rebuildIndex();
+            if (!index_.empty()) rebuildIndex();
             return true;
         }
     }
@@ -105,7 +112,7 @@ bool Dictionary::remove(std::string_view key) {
 
 void Dictionary::clear() {
     entries_.clear();
-    index_.reset();
+    index_.clear();
 }
 
 std::vector<std::string> Dictionary::keys() const {

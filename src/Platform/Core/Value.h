@@ -51,8 +51,11 @@ public:
 
 private:
     void rebuildIndex();
+    void indexEntry(std::size_t position);
     std::vector<Entry> entries_;
-    std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
+    // Open addressing over entry positions (position + 1; 0 is a free slot),
+    // one allocation whatever the size; empty while the map is small.
+    std::vector<std::uint32_t> index_;
 };
 
 struct NullTag {
