@@ -75,25 +75,30 @@ std::optional<std::string> MarketingService::appKey() const {
     return appKey_;
 }
 
-void MarketingService::setProfileField(const char* field, const std::optional<std::string>& value) {
+void MarketingService::setProfileField(const char* operation, const char* field,
+                                       const std::optional<std::string>& value) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (value) profile_.set(field, *value);
         else profile_.remove(field);
     }
-    recorder_.record(field, optionalText(value));
+    recorder_.record(operation, optionalText(value));
 }
 
-void MarketingService::setCustomerId(const std::optional<std::string>& v) { setProfileField("setCustomerId", v); }
-void MarketingService::setCustomerEmail(const std::optional<std::string>& v) { setProfileField("setCustomerEmail", v); }
+void MarketingService::setCustomerId(const std::optional<std::string>& v) {
+    setProfileField("setCustomerId", "customerId", v);
+}
+void MarketingService::setCustomerEmail(const std::optional<std::string>& v) {
+    setProfileField("setCustomerEmail", "email", v);
+}
 void MarketingService::setCustomerFirstName(const std::optional<std::string>& v) {
-    setProfileField("setCustomerFirstName", v);
+    setProfileField("setCustomerFirstName", "firstName", v);
 }
 void MarketingService::setCustomerLastName(const std::optional<std::string>& v) {
-    setProfileField("setCustomerLastName", v);
+    setProfileField("setCustomerLastName", "lastName", v);
 }
 void MarketingService::setCustomerFullName(const std::optional<std::string>& v) {
-    setProfileField("setCustomerFullName", v);
+    setProfileField("setCustomerFullName", "fullName", v);
 }
 
 void MarketingService::setCustomDimension(int dimension, const std::optional<std::string>& value) {

@@ -65,7 +65,8 @@ public:
     void setCustomerLastName(const std::optional<std::string>& value);
     void setCustomerFullName(const std::optional<std::string>& value);
     void setCustomDimension(int dimension, const std::optional<std::string>& value);
-    // The profile as it stands: customer fields and dimensions.
+    // The profile as it stands: "customerId", "email", "firstName",
+    // "lastName", "fullName" and "dimension<N>", each only while set.
     Value profile() const;
 
     // Profile attributes by scope.
@@ -108,7 +109,7 @@ public:
 private:
     MarketingService() = default;
     void report(const std::string& eventName, const Value& attributes, std::optional<std::int64_t> increase);
-    void setProfileField(const char* field, const std::optional<std::string>& value);
+    void setProfileField(const char* operation, const char* field, const std::optional<std::string>& value);
 
     ServiceRecorder recorder_{"marketing"};
     mutable std::mutex mutex_;

@@ -191,7 +191,7 @@ TEST_F(ServiceStandInsTest, MarketingProfileAndAttributes) {
     mk.incrementProfileAttribute("Total Items Purchased", 2, 1);
     mk.incrementProfileAttribute("Total Items Purchased", 3, 1);
     mk.setProfileAttribute("Account Created Date", std::chrono::system_clock::time_point(std::chrono::seconds(0)), 1);
-    EXPECT_EQ(mk.profile(), Value::dictionary({{"setCustomerId", "42"}, {"dimension0", "Hot"}}));
+    EXPECT_EQ(mk.profile(), Value::dictionary({{"customerId", "42"}, {"dimension0", "Hot"}}));
     EXPECT_EQ(mk.profileAttribute("Total Items Purchased", 1).integerValue(), 5);
     EXPECT_EQ(mk.profileAttribute("Account Created Date", 1).asString(), "1970-01-01T00:00:00Z");
     EXPECT_TRUE(mk.profileAttribute("Total Items Purchased", 2).isNil());
