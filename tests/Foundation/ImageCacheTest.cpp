@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTImageCache.h"
+#include "Foundation/KVTImageView.h"
+#include "Foundation/NSString+Helpers.h"
+#include "Foundation/Settings.h"
+#include "Foundation/URLManager.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
+#include "support/SampleServer.h"
+
+namespace fs = std::filesystem;
+using platform::Value;
+
+class ImageCacheTest : public kvttest::SampleServerTest {
+protected:
+    void SetUp() override {
+        SampleServerTest::SetUp();
+        Settings::sharedInstance().reset();
+        std::optional<std::string> hosts[4];
+        Settings::builtInImageServers(hosts);
+        Settings::sharedInstance().setImageServers(hosts[0], hosts[1], hosts[2], hosts[3]);
+    }
+
+    std::string imageURL(const std::string& name) {
+        return sampleServer().url("images1.kvt.test", "/is/image/Tamberlyn/" + name);
+    }
+    std::string slowImageURL(int ms, const std::string& name) {
+        return sampleServer().url("images1.kvt.test", "/test/slow-image/" + std::to_string(ms) + "/" + name);
+    }
+    static std::size_t entries() {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it(KVTImageCache::cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) ++n;
+        return n;
+    }
+    // Red on top: A10001; blue on top: A10002.
+    static int topRed(const std::shared_ptr<platform::Image>& image) { return image ? image->pixels()[0] : -1; }
+};
+
+TEST_F(ImageCacheTest, EntriesAreNamedByPlainNameOrByMD5) {
+    const std::string url = imageURL("A10001");
+    EXPECT_EQ(KVTImageCache::keyForURL(url), MD5(url));
+    EXPECT_EQ(KVTImageCache::keyForName("A10001"), "A10001");
+    EXPECT_EQ(KVTImageCache::keyForName("A10001?$pdp$"), "A10001?$pdp$");
+    const std::string hostile[] = {"../../Preferences/evil", "a/b", ".", "..", "", std::string("a\0b", 3),
+                                   std::string(300, 'x'), "/etc/passwd"};
+    for (const auto& name : hostile) {
+        EXPECT_EQ(KVTImageCache::keyForName(name), MD5(name)) << name;
+        KVTImageCache::imageIsCached(name);
+        KVTImageCache::saveImageNamed(name, {1, 2, 3});
+        fs::path stored = KVTImageCache::pathForKey(KVTImageCache::keyForName(name));
+        EXPECT_EQ(stored.parent_path(), KVTImageCache::cacheFolder());
+        EXPECT_TRUE(fs::exists(stored)) << name;
+    }
+    // Nothing was written beside the folder.
+    std::size_t outside = 0;
+    for (const auto& e : fs::directory_iterator(platform::Paths::caches()))
+        if (e.path() != KVTImageCache::cacheFolder()) ++outside;
+    EXPECT_EQ(outside, 0u);
+    EXPECT_FALSE(fs::exists(platform::Paths::preferences() / "evil"));
+}
+
+TEST_F(ImageCacheTest, FetchDownloadsOnceThenReadsTheFile) {
+    EXPECT_FALSE(fs::exists(KVTImageCache::cacheFolder()));
+    const std::string url = imageURL("A10002");
+    auto first = KVTImageCache::sharedInstance().fetchImageWithURL(url);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), (platform::Size{64, 64}));
+    EXPECT_TRUE(fs::exists(KVTImageCache::cacheFolder() / MD5(url)));
+    auto again = KVTImageCache::sharedInstance().fetchImageWithURL(url);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels(), first->pixels());
+    EXPECT_EQ(sampleServer().requestsTo("/is/image/Tamberlyn/A10002").size(), 1u);
+
+    auto named = KVTImageCache::sharedInstance().fetchImageNamed("A10001");
+    EXPECT_EQ(topRed(named), 200);
+    EXPECT_TRUE(fs::exists(KVTImageCache::cacheFolder() / "A10001"));
+
+    // An error page is neither an image nor stored.
+    const std::string missing = sampleServer().url("www.kvt.test", "/test/status/404");
+    EXPECT_FALSE(KVTImageCache::sharedInstance().fetchImageWithURL(missing));
+    EXPECT_FALSE(KVTImageCache::imageWithUrlIsCached(missing));
+}
+
+TEST_F(ImageCacheTest, BustEmptiesTheFolderButKeepsIt) {
+    KVTImageCache::saveImageNamed("one", {1});
+    KVTImageCache::saveImageWithURL("https://x/two", {2});
+    ASSERT_EQ(entries(), 2u);
+    KVTImageCache::bustImageCache();
+    EXPECT_TRUE(fs::is_directory(KVTImageCache::cacheFolder()));
+    EXPECT_EQ(entries(), 0u);
+    // A removed folder is recreated by the next test, which says "not cached".
+    fs::remove_all(KVTImageCache::cacheFolder());
+    EXPECT_FALSE(KVTImageCache::imageIsCached("one"));
+    EXPECT_TRUE(fs::is_directory(KVTImageCache::cacheFolder()));
+}
+
+TEST_F(ImageCacheTest, TryBustFollowsTheGenerationNumber) {
+    Settings::sharedInstance().setImageCacheValues(60, 3);
+    KVTImageCache::saveImageNamed("kept", {1});
+    KVTImageCache::tryBustImageCache(); // first run: stores "3", keeps fresh entries
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(platform::UserDefaults::standard().string("ImageCacheBuster"), "3");
+    Settings::sharedInstance().setImageCacheValues(60, 4.9);
+    KVTImageCache::tryBustImageCache();
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_EQ(platform::UserDefaults::standard().string("ImageCacheBuster"), "4");
+}
+
+// ---- The image view --------------------------------------------------------
+
+TEST_F(ImageCacheTest, ViewShowsPlaceholderUntilTheImageArrives) {
+    auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 300, 100});
+    int completions = 0;
+    std::shared_ptr<platform::Image> completed;
+    view->setImageWithUrl("//images1.kvt.test:" + std::to_string(sampleServer().port()) +
+                              "/is/image/Tamberlyn/A10001",
+                          [&](std::shared_ptr<platform::Image> image) {
+                              ++completions;
+                              completed = image;
+                          });
+    const std::string fixed = "https://images1.kvt.test:" + std::to_string(sampleServer().port()) +
+                              "/is/image/Tamberlyn/A10001";
+    EXPECT_EQ(view->mImageUrl(), fixed);
+    auto placeholder = view->comingSoonImageView();
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->frame(), (platform::Rect{100, 0, 100, 100}));
+    EXPECT_EQ(placeholder->image()->name(), "imageComingSoon1");
+    EXPECT_EQ(view->backgroundColor(), platform::Color::white());
+    EXPECT_FALSE(view->image());
+
+    ASSERT_TRUE(loop().runUntil([&] { return completions > 0; }, 30));
+    loop().runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(topRed(completed), 200);
+    EXPECT_EQ(topRed(view->image()), 200);
+    EXPECT_FALSE(view->comingSoonImageView());
+    EXPECT_TRUE(view->subviews().empty());
+    EXPECT_FALSE(view->mImageUrl());
+    EXPECT_TRUE(fs::exists(KVTImageCache::cacheFolder() / MD5(fixed)));
+
+    // Cached now: shown at once, no request, no completion.
+    auto square = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    sampleServer().clearRequestLog();
+    square->setImageWithUrl(fixed, [&](auto) { ++completions; });
+    EXPECT_EQ(topRed(square->image()), 200);
+    loop().runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(sampleServer().requestLog().empty());
+
+    // A nil URL shows the other placeholder and sends nothing.
+    square->setImageWithUrl(std::nullopt, [&](auto) { ++completions; });
+    EXPECT_EQ(square->image()->name(), "imageComingSoon");
+    loop().runUntilIdle();
+    EXPECT_TRUE(sampleServer().requestLog().empty());
+}
+
+TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
+    auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    int staleCompletions = 0, currentCompletions = 0;
+    const std::string slowA = slowImageURL(400, "A10001");
+    const std::string fastB = imageURL("A10002");
+    view->setImageWithUrl(slowA, [&](auto) { ++staleCompletions; });
+    EXPECT_EQ(view->image()->name(), "imageComingSoon1"); // square: the view's own image
+    EXPECT_TRUE(view->subviews().empty());
+    view->setImageWithUrl(fastB, [&](auto) { ++currentCompletions; });
+    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowA); }, 30));
+    loop().runUntilIdle();
+    EXPECT_EQ(currentCompletions, 1);
+    EXPECT_EQ(staleCompletions, 0);
+    EXPECT_EQ(topRed(view->image()), 30); // B's blue top, not A's red
+
+    // The same test by name: the late answer for the first name never shows.
+    auto row = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    row->setImageNamed("A10003", slowImageURL(400, "A10003"));
+    EXPECT_EQ(row->mImageName(), "A10003");
+    EXPECT_EQ(row->image()->name(), "imageComingSoon");
+    row->setImageNamed("A10004");
+    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageIsCached("A10003"); }, 30));
+    loop().runUntilIdle();
+    ASSERT_TRUE(row->image());
+    EXPECT_EQ(row->image()->pixels()[0], 120); // A10004's purple
+    EXPECT_FALSE(row->mImageName());
+
+    // A reused view given a cached URL loses the placeholder of its earlier request.
+    auto wide = std::make_shared<KVTImageView>(platform::Rect{0, 0, 200, 100});
+    wide->setImageWithUrl(slowImageURL(300, "A10004"));
+    ASSERT_TRUE(wide->comingSoonImageView());
+    wide->setImageWithUrl(fastB);
+    EXPECT_FALSE(wide->comingSoonImageView());
+    EXPECT_TRUE(wide->subviews().empty());
+    EXPECT_EQ(topRed(wide->image()), 30);
+    // ... and a pending request no longer paints over a view given no URL.
+    wide->setImageWithUrl(slowImageURL(200, "A10001"));
+    wide->setImageWithUrl(std::nullopt);
+    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowImageURL(200, "A10001")); }, 30));
+    loop().runUntilIdle();
+    EXPECT_EQ(wide->image()->name(), "imageComingSoon");
+}
+
+TEST_F(ImageCacheTest, FailedAnswerKeepsThePlaceholder) {
+    auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 50});
+    int completions = 0;
+    std::shared_ptr<platform::Image> completed = std::make_shared<platform::Image>();
+    view->setImageWithUrl(sampleServer().url("www.kvt.test", "/test/status/500"), [&](auto image) {
+        ++completions;
+        completed = image;
+    });
+    ASSERT_TRUE(loop().runUntil([&] { return completions > 0; }, 30));
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(view->comingSoonImageView());
+    EXPECT_FALSE(view->mImageUrl());
+    EXPECT_EQ(entries(), 0u);
+}
