@@ -135,8 +135,11 @@ platform::Value AssociatedDictionary::associatedDictionary(const std::shared_ptr
 
 std::optional<double> KVTNumberFormatter::stringToNumber(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createCurrencyInstance(icu::Locale::getDefault(), status));
+    // A process without a regional locale (C/POSIX) reads text as the US device would.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getCountry()).empty() || std::string_view(locale.getVariant()) == "POSIX")
+        locale = icu::Locale::getUS();
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createCurrencyInstance(locale, status));
     if (U_FAILURE(status) || !format) return std::nullopt;
     icu::UnicodeString input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::Formattable result;
