@@ -79,7 +79,11 @@ public:
     KVTList<std::shared_ptr<KVTPellixMenu>> pellixMenu;
     KVTList<std::shared_ptr<KVTMenu>> menu;
 
-    // Loading lives in KVTDrillDown+Fetch.cpp.
+    // GETs one level of the shop menu: the root for no or an empty link, else
+    // the children of the entry with that link. The block runs once on the
+    // main run loop (KVTDrillDown+Fetch.cpp).
+    using Block = std::function<void(std::shared_ptr<KVTDrillDown> drillDown, bool answered)>;
+    static void fetchDrillDown(const std::optional<std::string>& link, Block block);
 
     static const KVTFieldTable<KVTDrillDown>& fields() {
         static const KVTFieldTable<KVTDrillDown> table{

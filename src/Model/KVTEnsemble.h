@@ -12,7 +12,11 @@ public:
     std::optional<std::string> defaultImageUrl;
     std::optional<std::string> ensembleType;
 
-    // Loading lives in KVTEnsemble+Fetch.cpp.
+    // GETs the ensemble's description; the block runs once on the main run
+    // loop with an ensemble that is never null (empty when the request
+    // failed) and whether a real answer arrived (KVTEnsemble+Fetch.cpp).
+    using Block = std::function<void(std::shared_ptr<KVTEnsemble> ensemble, bool answered)>;
+    static void getEnsembleDetails(const std::string& ensembleId, Block block);
 
     static const KVTFieldTable<KVTEnsemble>& fields() {
         static const KVTFieldTable<KVTEnsemble> table{

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
 #include "Model/KVTCategory.h"
 #include "Model/KVTModelObject.h"
+#include "Model/KVTProductGrid.h"
 #include "Model/KVTWidget.h"
 
 // One cell of a page: its size in grid units and the widget it shows.
@@ -73,8 +78,55 @@ public:
     static bool comparePageLayouts(const std::shared_ptr<KVTPageLayout>& shown,
                                    const std::shared_ptr<KVTPageLayout>& newPageLayout);
 
-    // Page-layout, search and grid-page loading and the grid accessors live in
-    // KVTPageLayout+Fetch.cpp.
+    // ---- Loading (KVTPageLayout+Fetch.cpp) ---------------------------------
+    // Every block runs once on the main run loop with a model that is never
+    // null (empty when the request failed) and whether a real answer arrived.
+    using Block = std::function<void(std::shared_ptr<KVTPageLayout> pageLayout, bool answered)>;
+    using GridBlock = std::function<void(std::shared_ptr<KVTProductGrid> productGrid, bool answered)>;
+
+    // The first page of a page or grid; "id:" in the page id is written "id.",
+    // an empty sort is "default_Sort". The page comes with term, screenName
+    // and screenType set.
+    static void fetchPageLayout(const std::string& pageId, const std::optional<std::string>& sort,
+                                bool isViewEqualAll, Block block);
+    static void fetchHome(Block block);
+    // True when the home page as fetched now differs from the shown one; a
+    // refetch that brings no answer is no change.
+    static void hasHomeChanged(std::shared_ptr<KVTPageLayout> shown, std::function<void(bool changed)> block);
+    static void fetchSearchGrid(const std::string& searchTerm, const std::string& filterTerm,
+                                const std::optional<std::string>& sort, Block block);
+    // "Grid", or by the depth of the category chain "Storefront", "Department",
+    // "Category", "SubCategory", else "ProductCollection".
+    static std::string getScreenType(const KVTPageLayout& pageLayout);
+    static void fetchItemsRecentlyAired(GridBlock block);
+    static void fetchSpecialProduct(const std::string& listName, const std::string& nextSkip,
+                                    const std::string& nextTake, const std::string& sort, GridBlock block);
+
+    // The next page of this page's grid. A take of "0" means there is none:
+    // nothing is sent and the block is not called.
+    void fetchMoreProducts(const std::string& nextSkip, const std::string& nextTake, const std::string& sort,
+                           bool isSearch, const std::string& filterTerm, GridBlock block) const;
+    void fetchMoreSearchProducts(const std::string& nextSkip, const std::string& nextTake, const std::string& sort,
+                                 GridBlock block) const;
+
+    // ---- The page's widgets and its grid (types compared ignoring case) ---
+    std::shared_ptr<KVTWidget> getWidget(std::string_view type) const;
+    std::shared_ptr<KVTWidget> getProductWidget() const;
+    std::shared_ptr<KVTWidget> getSearchRedirectWidget() const;
+    bool isSearchGrid() const;
+    // Some cell's own type (not its widget's) is this one.
+    bool isWidgetType(std::string_view type) const;
+    // The first web block, when its cell is the promotion above the grid.
+    std::shared_ptr<KVTWidget> getBannerWidget() const;
+    std::shared_ptr<KVTWidget> getBannerWidget(std::string_view type) const;
+    const KVTList<std::shared_ptr<KVTProducts>>& getProducts() const; // absent without a grid
+    std::size_t getProductCount() const;
+    std::optional<std::string> getSort() const; // "default_Sort" without a grid
+    std::string getNextTake() const;            // "0" without a grid: no next page
+    std::string getNextSkip() const;
+    std::int64_t getTotalProductCount() const;
+    std::shared_ptr<KVTListOfFilters> getFilters() const;
+    std::shared_ptr<KVTProducts> getProduct(long index) const;
 
     static const KVTFieldTable<KVTPageLayout>& fields() {
         static const KVTFieldTable<KVTPageLayout> table{

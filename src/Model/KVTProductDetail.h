@@ -108,7 +108,11 @@ public:
     std::optional<std::string> resolveVideo() const;
     void returnImageList();
 
-    // Loading lives in KVTProductDetail+Fetch.cpp.
+    // GETs the product's description. The block runs once on the main run
+    // loop with a detail that is never null (empty when the request failed)
+    // and whether a real answer arrived (KVTProductDetail+Fetch.cpp).
+    using Block = std::function<void(std::shared_ptr<KVTProductDetail> detail, bool answered)>;
+    static void getProductDetailsWithPid(const std::string& pid, Block block);
 
     static const KVTFieldTable<KVTProductDetail>& fields() {
         static const KVTFieldTable<KVTProductDetail> table{

@@ -28,6 +28,13 @@ public:
     std::optional<std::string> query;
     KVTList<std::shared_ptr<KVTSuggestions>> suggestions;
 
+    // GETs the suggestions for the typed text, for the search screen. The
+    // block runs once on the main run loop: with null when nothing came back
+    // (the screen ignores that), else with the model built from the answer and
+    // whether it was a real answer (KVTSuggestiveSearch+Fetch.cpp).
+    using Block = std::function<void(std::shared_ptr<KVTSuggestiveSearch> suggestiveSearch, bool answered)>;
+    static void fetchSuggestiveSearch(const std::string& text, Block block);
+
     static const KVTFieldTable<KVTSuggestiveSearch>& fields() {
         static const KVTFieldTable<KVTSuggestiveSearch> table{
             textField("Query", &KVTSuggestiveSearch::query),

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "SampleServer/LenientServer.h"
 #include "SampleServer/Routes.h"
 
 namespace sampleserver {
@@ -432,8 +433,8 @@ bool Server::start(std::string& error) {
         }
         ::chmod(d.options.logFile.c_str(), 0600);
     }
-    d.https = std::make_unique<httplib::SSLServer>(d.certificates.serverCertificate.c_str(),
-                                                   d.certificates.serverKey.c_str());
+    d.https = std::make_unique<LenientSSLServer>(d.certificates.serverCertificate.c_str(),
+                                                 d.certificates.serverKey.c_str());
     if (!d.https->is_valid()) {
         error = "cannot load the server certificate";
         return false;
@@ -450,7 +451,7 @@ bool Server::start(std::string& error) {
         return false;
     }
     if (d.options.httpPort >= 0) {
-        d.http = std::make_unique<httplib::Server>();
+        d.http = std::make_unique<LenientServer>();
         d.setUp(*d.http);
         if (d.options.httpPort == 0) {
             d.httpPort = d.http->bind_to_any_port("127.0.0.1");

@@ -1,0 +1,72 @@
+#pragma once
+
+// What the model fetches share: how a value is put into a URL, whether an
+// answer really arrived, and the one way every fetch sends and completes.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Platform/Core/Value.h"
+
+namespace kvtfetch {
+
+// A value the shopper, a link or a page supplies, put in as exactly one path
+// segment: percent-encoded so that it can neither add segments nor start the
+// query. "." and ".." would move to another path and give nothing. Letters,
+// digits and the server's own ids come out unchanged.
+std::optional<std::string> pathSegment(std::string_view value);
+// The same for one query value: it cannot start another parameter or a fragment.
+std::string queryValue(std::string_view value);
+
+// Products per page: 12 on a phone, 36 on a tablet.
+long pageTake();
+// The API server's base ("(null)" while none is set, as a format would print it).
+std::string apiServer();
+
+// The session's deep-link query, which page-layout and product-detail URLs
+// carry when it has 2 characters or more. The shell owns that state; until it
+// installs a source the query is empty.
+void setDeepLinkQuerySource(std::function<std::string()> source);
+std::string deepLinkQuery();
+
+// True when the response is a dictionary holding at least one of the model's
+// own keys: an empty answer, an error page, raw bytes or another JSON object
+// are no answer for that model.
+template <class M>
+bool carriesKeysOf(const platform::Value& response) {
+    if (!response.isDictionary()) return false;
+    for (const auto& field : M::fields())
+        if (!field.key.empty() && !response.objectForKey(field.key).isNil()) return true;
+    return false;
+}
+
+// Calls the block on the main run loop without sending anything.
+void completeWithoutRequest(std::function<void()> completion);
+// GETs the URL and hands the response to `done` on the main run loop.
+void get(const std::string& url, std::function<void(const platform::Value&)> done);
+
+// Sends the URL (or, without one, nothing) and calls the block once on the
+// main run loop with the model built from the answer, an empty one when the
+// request failed, and whether a real answer arrived. `prepare` runs on the
+// model before the block sees it.
+template <class M>
+void fetchModel(const std::optional<std::string>& url,
+                std::function<void(std::shared_ptr<M>, bool answered)> block,
+                std::function<void(M&)> prepare = {}) {
+    auto finish = [block = std::move(block), prepare = std::move(prepare)](const platform::Value& response) {
+        auto model = M::modelObjectWithDictionary(response);
+        if (prepare) prepare(*model);
+        if (block) block(model, carriesKeysOf<M>(response));
+    };
+    if (!url) {
+        completeWithoutRequest([finish] { finish(platform::Value()); });
+        return;
+    }
+    get(*url, finish);
+}
+
+} // namespace kvtfetch

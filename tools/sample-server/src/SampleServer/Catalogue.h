@@ -1,0 +1,771 @@
+#pragma once
+
+// The sample shop's catalogue: an invented department tree with about a
+// thousand products, made from a fixed seed so every run serves the same
+// answers. It builds the JSON bodies of the page-layout, grid-page, search,
+// product, ensemble, favorites, navigation and suggestion answers; the
+// Catalogue route file puts them on the wire. Text values may hold
+// {apiBase} and {imagesBase}, which the server fills in per request.
+//
+// Header only, so that a benchmark can build the very bodies the server sends.
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sampleserver::catalogue {
+
+using nlohmann::json;
+
+struct Node {
+    int id = 0;               // 1000 department, 1100 category, 1110 subcategory
+    std::string name;
+    std::string link;         // menu link and page id ("id:1100", or a department code)
+    int parent = 0;           // 0 for a department
+    std::vector<int> children;
+};
+
+struct Product {
+    int number = 0;           // 100001...
+    std::string id;           // "K100001"
+    std::string name;
+    std::string slug;
+    std::string tagLine;
+    int leaf = 0;             // subcategory id
+    int brand = 0;            // index into brands()
+    int priceCents = 0;
+    int wasCents = 0;         // 0 when not reduced
+    double rating = 0;
+    int ratingCount = 0;
+    int sold = 0;             // best-seller rank value
+    std::string flag;         // "", "todays-special", "sold-out", "pre-sale", "clearance"
+    int videos = 0;
+    bool moreColors = false;
+};
+
+// A grid's narrowing: a category and brand and price-band filter ids.
+struct Narrowing {
+    int category = 0;
+    std::vector<int> brands;  // filter ids 9101...
+    std::vector<int> prices;  // filter ids 9201...
+};
+
+inline const std::vector<std::string>& brands() {
+    static const std::vector<std::string> b = {"Ardenvale", "Belmira", "Corventa", "Dalvoren",
+                                               "Elsworth Row", "Fennimore", "Galloway Pike", "Harlow & Finch"};
+    return b;
+}
+
+struct PriceBand {
+    int id;
+    const char* name;
+    int from, to; // cents, to exclusive
+};
+inline const std::vector<PriceBand>& priceBands() {
+    static const std::vector<PriceBand> p = {{9201, "Under $25", 0, 2500},
+                                             {9202, "$25 - $50", 2500, 5000},
+                                             {9203, "$50 - $100", 5000, 10000},
+                                             {9204, "$100 & Above", 10000, 100000000}};
+    return p;
+}
+
+inline std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+inline std::string money(int cents) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "$%d.%02d", cents / 100, cents % 100);
+    return buf;
+}
+
+inline std::string slugOf(const std::string& name) {
+    std::string out;
+    for (char c : lower(name)) {
+        if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+        else if (!out.empty() && out.back() != '-') out += '-';
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return out;
+}
+
+class Catalogue {
+public:
+    static const Catalogue& shared() {
+        static const Catalogue c;
+        return c;
+    }
+
+    const std::map<int, Node>& nodes() const { return nodes_; }
+    const std::vector<int>& departments() const { return departments_; }
+    const std::vector<Product>& products() const { return products_; }
+
+    // ---- Ids ------------------------------------------------------------------
+
+    // A node by page id or menu link: "id.1100", "id:1100", "ID.1100", "1100" or a
+    // department code such as "HF"; also the first part of a filter term.
+    std::optional<int> nodeFor(const std::string& text) const {
+        std::string t = lower(text);
+        for (const char* prefix : {"id.", "id:"})
+            if (t.rfind(prefix, 0) == 0) t = t.substr(3);
+        for (const auto& [id, node] : nodes_)
+            if (lower(node.link) == t || std::to_string(id) == t) return id;
+        return std::nullopt;
+    }
+
+    // "1100-9103-9201" (or "id.1100-9103"): the category and the chosen filter values.
+    std::optional<Narrowing> narrowingFor(const std::string& term) const {
+        auto dash = term.find('-');
+        auto node = nodeFor(term.substr(0, dash));
+        if (!node) return std::nullopt;
+        Narrowing n = filterValues(dash == std::string::npos ? "" : term.substr(dash + 1));
+        if (n.category == 0) n.category = *node;
+        return n;
+    }
+
+    // Filter ids joined with "-"; a category id among them narrows to that category.
+    Narrowing filterValues(const std::string& ids) const {
+        Narrowing n;
+        std::size_t start = 0;
+        while (start < ids.size()) {
+            auto dash = ids.find('-', start);
+            std::string part = ids.substr(start, dash == std::string::npos ? std::string::npos : dash - start);
+            int value = std::atoi(part.c_str());
+            if (value >= 9101 && value < 9101 + static_cast<int>(brands().size())) n.brands.push_back(value);
+            else if (value >= 9201 && value <= 9204) n.prices.push_back(value);
+            else if (auto node = nodeFor(part)) n.category = *node;
+            if (dash == std::string::npos) break;
+            start = dash + 1;
+        }
+        return n;
+    }
+
+    const Product* productById(const std::string& id) const {
+        std::string t = lower(id);
+        for (const auto& p : products_)
+            if (lower(p.id) == t || std::to_string(p.number) == t) return &p;
+        return nullptr;
+    }
+
+    // ---- Answers ----------------------------------------------------------------
+
+    // The page-layout answer; nothing for an unknown page.
+    std::optional<json> pageLayout(const std::string& pageId, long skip, long take, const std::string& sort,
+                                   bool viewAll, const std::string& previewDate) const {
+        std::string id = lower(pageId);
+        if (id == "home") return homePage(previewDate);
+        auto narrowing = narrowingFor(pageId);
+        if (!narrowing) return std::nullopt;
+        const Node& node = nodes_.at(narrowing->category);
+        bool department = node.parent == 0;
+        bool filtered = !narrowing->brands.empty() || !narrowing->prices.empty();
+        if (department && !viewAll && !filtered) return storefront(node, previewDate);
+        auto list = sorted(select(*narrowing), sort);
+        json layout = layoutShell(node.name, "DefaultGrid", previewDate);
+        // Categories open with a promotion above their grid.
+        if (node.parent != 0 && nodes_.at(node.parent).parent == 0)
+            layout["Cells"].push_back({{"Height", 1}, {"Width", 4}, {"Label", "AboveGridPromo"}, {"Type", "Widget"},
+                                       {"Name", "banner"},
+                                       {"Widget", {{"Type", "BlankHtml"}, {"Name", "grid-banner"},
+                                                   {"Link", {{"Uri", "{apiBase}/content/about-kvt"}, {"Type", "Html"}}}}}});
+        layout["Cells"].push_back(gridCell(list, skip, take, sort, *narrowing, chain(node.id)));
+        return json{{"Layout", layout}, {"CategoryChain", chain(node.id)}};
+    }
+
+    // The next page of a grid: a product list.
+    std::optional<json> productList(const std::string& term, long skip, long take, const std::string& sort) const {
+        if (lower(term) == "recentlyonair") {
+            std::vector<const Product*> aired;
+            for (std::size_t i = 0; i < products_.size(); i += 37) aired.push_back(&products_[i]);
+            return listAnswer(aired, skip, take, "default_Sort");
+        }
+        auto narrowing = narrowingFor(term);
+        if (!narrowing) return std::nullopt;
+        return listAnswer(sorted(select(*narrowing), sort), skip, take, sort);
+    }
+
+    // The first page of a search: a grid, a grid without results, or a redirect.
+    json search(const std::string& term, const std::string& store, long skip, long take,
+                const std::string& sort) const {
+        if (auto redirect = redirectFor(term)) {
+            json layout = layoutShell("Search", "SearchResults", "");
+            layout["Cells"].push_back(
+                {{"Height", 1}, {"Width", 1}, {"Type", "Redirect"}, {"Name", "redirect"}, {"Widget", *redirect}});
+            return json{{"Layout", layout}, {"CategoryChain", json::array()}};
+        }
+        auto list = sorted(matching(term, store), sort);
+        json layout = layoutShell("Search Results", "DefaultGrid", "");
+        Narrowing none;
+        json cell = gridCell(list, skip, take, sort, none, json::array());
+        if (list.empty()) cell["Type"] = "NoResultsGrid";
+        layout["Cells"].push_back(cell);
+        return json{{"Layout", layout}, {"CategoryChain", json::array()}};
+    }
+
+    json searchProducts(const std::string& term, const std::string& store, long skip, long take,
+                        const std::string& sort) const {
+        return listAnswer(sorted(matching(term, store), sort), skip, take, sort);
+    }
+
+    std::optional<json> productDetail(const std::string& id) const {
+        const Product* p = productById(id);
+        if (!p) return std::nullopt;
+        json images = json::array();
+        for (int i = 1; i <= 3 + p->number % 3; ++i) {
+            std::string name = p->id + "_" + std::to_string(i);
+            images.push_back({{"JsonZoomUrls", "[]"},
+                              {"ThumbnailUrl", "{imagesBase}/is/image/Tamberlyn/" + name + "?$thumb$"},
+                              {"JsonPlusSizeZoomUrls", nullptr},
+                              {"PlusSizeProductImageUrl", nullptr},
+                              {"Url", "{imagesBase}/is/image/Tamberlyn/" + name + "?$#RECIPE#$"},
+                              {"PlusName", nullptr},
+                              {"Name", name},
+                              {"Description", i == 1 ? "Front" : "Detail " + std::to_string(i)},
+                              {"IsDefault", i == 1}});
+        }
+        static const char* labels[] = {"About This Item", "Live Presentation", "Quick Look"};
+        json videos = json::array();
+        for (int i = 0; i < p->videos; ++i) {
+            std::string base = "{apiBase}/media/" + p->id + "/" + std::to_string(i + 1);
+            videos.push_back({{"IosUrl", base + ".m3u8"}, {"IsInlineVideo", false}, {"AnalyticCat", "pdp-video"},
+                              {"RtmpUrl", nullptr}, {"IosRuntime", 95 + 30 * i}, {"Label", labels[i % 3]},
+                              {"FlvRuntime", 0}, {"Height", 360}, {"AnalyticName", p->id + "-video-" + std::to_string(i + 1)},
+                              {"Width", 640}, {"ThumbNailUrl", "{imagesBase}/is/image/Tamberlyn/" + p->id + "_1?$thumb$"},
+                              {"DistTypeId", i % 3}, {"HttpRuntime", 95 + 30 * i}, {"HttpUrl", base + ".mp4"},
+                              {"AndroidUrl", base + ".mp4"}});
+        }
+        json categories = json::array();
+        for (const auto& entry : chain(p->leaf)) categories.push_back({{"Name", entry["Name"]}, {"Id", entry["Id"]}});
+        return json{{"ShortName", p->name.substr(0, p->name.rfind(' '))},
+                    {"Images", images},
+                    {"Name", p->name},
+                    {"Videos", videos},
+                    {"ItemNumber", p->id},
+                    {"Id", p->number},
+                    {"Categories", categories}};
+    }
+
+    std::optional<json> ensemble(const std::string& id) const {
+        int n = std::atoi(id.c_str());
+        if (n < 7001 || n > 7004 || std::to_string(n) != id) return std::nullopt;
+        static const char* names[] = {"Weekend Linen Set", "Evening Sparkle Set", "Chef's Starter Set", "Spa Night Set"};
+        static const char* colors[] = {"Ivory", "Slate", "Rose", "Sage"};
+        json swatches = json::array();
+        for (int i = 0; i < 3; ++i)
+            swatches.push_back({{"Color", colors[(n + i) % 4]},
+                                {"ImageUrl", "{imagesBase}/is/image/Tamberlyn/E" + id + "_" + std::to_string(i + 1) + "?$swatch$"}});
+        return json{{"Swatches", swatches},
+                    {"Name", names[n - 7001]},
+                    {"MatrixLabels", json::array({"Size", "Color"})},
+                    {"EnsembleId", n},
+                    {"DefaultImageUrl", "{imagesBase}/is/image/Tamberlyn/E" + id + "?$#RECIPE#$"},
+                    {"EnsembleType", "Outfit"}};
+    }
+
+    json favorites() const {
+        json list = json::array();
+        for (int i : {3, 41, 88, 150, 233, 379})
+            list.push_back({{"ProductId", products_[i].id}, {"VariantId", products_[i].id + "-" + std::to_string(i % 4 + 1)}});
+        return json{{"FavoriteBrands", json::array({{{"Id", "9102"}, {"Name", brands()[1]}}})}, {"FavoriteProducts", list}};
+    }
+
+    // The root level for no link, else the children of the entry with that link.
+    std::optional<json> navigation(const std::string& link) const {
+        if (link.empty()) return navigationRoot();
+        auto id = nodeFor(link);
+        if (!id) return std::nullopt;
+        const Node& node = nodes_.at(*id);
+        json department = json::array();
+        for (int child : node.children) department.push_back(subMenu(nodes_.at(child)));
+        json menu = json::array({{{"Name", "Department"}, {"Type", "Header"}, {"Link", ""}, {"SubMenu", department}}});
+        if (node.parent == 0) {
+            json featured = json::array();
+            featured.push_back({{"Name", "Shop All " + node.name}, {"Type", "Grid"}, {"Link", "id:" + std::to_string(node.id)},
+                                {"CmTag", "Menu-_-" + node.name + "-_-ShopAll"}, {"WapLink", "c/" + slugOf(node.name)},
+                                {"Scheme", "https"}, {"ProductCount", count(node.id)}});
+            featured.push_back({{"Name", "New Arrivals"}, {"Type", "Grid"},
+                                {"Link", "id:" + std::to_string(node.children.front())},
+                                {"CmTag", "Menu-_-" + node.name + "-_-New"}, {"WapLink", "c/" + slugOf(node.name) + "/new"},
+                                {"Scheme", "https"}, {"ProductCount", count(node.children.front())}});
+            menu.push_back({{"Name", "Featured"}, {"Type", "Header"}, {"Link", ""}, {"SubMenu", featured}});
+        }
+        return json{{"Menu", menu}, {"PellixMenu", json::array()}};
+    }
+
+    json suggestions(const std::string& text) const {
+        std::string q = lower(text);
+        json list = json::array();
+        int terms = 0, items = 0;
+        for (const auto& [id, node] : nodes_) {
+            if (terms >= 4) break;
+            if (lower(node.name).find(q) != std::string::npos) {
+                list.push_back({{"ImageUrl", nullptr}, {"DisplayText", node.name}, {"Type", "C"},
+                                {"SearchQuery", node.name}, {"ItemNumber", nullptr}});
+                ++terms;
+            }
+        }
+        for (const auto& p : products_) {
+            if (items >= 5) break;
+            if (lower(p.name).find(q) != std::string::npos) {
+                list.push_back({{"ImageUrl", "{imagesBase}/is/image/Tamberlyn/" + p.id + "?$#RECIPE#$"},
+                                {"DisplayText", p.name}, {"Type", "P"}, {"SearchQuery", p.id}, {"ItemNumber", p.id}});
+                ++items;
+            }
+        }
+        return json{{"Query", text}, {"Suggestions", list}};
+    }
+
+    // One product card as grids and carousels show it.
+    json card(const Product& p) const {
+        json pricing = {{"Tier1", money(p.priceCents)}};
+        if (p.wasCents) pricing["Tier2"] = money(p.wasCents);
+        json c = {{"TopLine", p.name},
+                  {"Pricing", pricing},
+                  {"TagLine", p.tagLine},
+                  {"ImageLink", {{"Uri", "{imagesBase}/is/image/Tamberlyn/" + p.id + "?$#RECIPE#$"}, {"Type", "Image"}}},
+                  {"Identity", p.id},
+                  {"Rating", {{"Average", p.rating}, {"Count", p.ratingCount}}},
+                  {"ProductLink", {{"Uri", "{apiBase}/products/" + p.slug + "/" + p.id}, {"Type", "Product"}}},
+                  {"Callouts", p.priceCents >= 5000 ? json::array({{{"Type", "FreeShipping"}}}) : json::array()},
+                  {"Categories", chain(p.leaf)},
+                  {"Brand", {{"Id", std::to_string(9101 + p.brand)}, {"Name", brands()[p.brand]}}},
+                  {"Note", nullptr},
+                  {"Pacelet", p.priceCents >= 4000 ? "4 Easy Pays of " + money((p.priceCents + 3) / 4) : ""},
+                  {"MoreColors", p.moreColors ? "More Colors Available" : ""}};
+        if (!p.flag.empty()) {
+            static const std::map<std::string, std::string> names = {{"todays-special", "Today's Special"},
+                                                                     {"sold-out", "Sold Out"},
+                                                                     {"pre-sale", "Pre-Sale"},
+                                                                     {"clearance", "Clearance"}};
+            c["Flag"] = {{"IsSoldOut", p.flag == "sold-out"}, {"Name", names.at(p.flag)}, {"ClassName", p.flag},
+                         {"IsTodaysSpecial", p.flag == "todays-special"}};
+        }
+        return c;
+    }
+
+private:
+    std::map<int, Node> nodes_;
+    std::vector<int> departments_;
+    std::vector<Product> products_;
+
+    struct Rng {
+        std::uint64_t state;
+        std::uint64_t next() {
+            std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            return z ^ (z >> 31);
+        }
+        int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    };
+
+    Catalogue() {
+        struct Dept {
+            int id;
+            const char* name;
+            const char* code; // "" for a plain id link
+            std::vector<std::pair<const char*, std::vector<const char*>>> categories;
+        };
+        const std::vector<Dept> tree = {
+            {1000, "Jewelry", "", {{"Rings", {"Bands", "Solitaires", "Stackables"}},
+                                   {"Necklaces", {"Pendants", "Chains", "Chokers"}},
+                                   {"Earrings", {"Studs", "Hoops", "Drops"}}}},
+            {2000, "Home", "", {{"Bedding", {"Sheets", "Quilts", "Pillows"}},
+                                {"Decor", {"Candles", "Frames", "Vases"}},
+                                {"Storage", {"Baskets", "Bins", "Shelving"}}}},
+            {3000, "Kitchen", "", {{"Cookware", {"Skillets", "Saucepans", "Stockpots"}},
+                                   {"Bakeware", {"Sheet Pans", "Muffin Tins", "Loaf Pans"}},
+                                   {"Cutlery", {"Chef Knives", "Knife Blocks", "Kitchen Shears"}}}},
+            {4000, "Beauty", "", {{"Skincare", {"Cleansers", "Moisturizers", "Serums"}},
+                                  {"Makeup", {"Lip Color", "Mascara", "Foundation"}},
+                                  {"Hair Care", {"Shampoo", "Styling", "Hair Tools"}}}},
+            {5000, "Fashion", "", {{"Tops", {"Tees", "Blouses", "Sweaters"}},
+                                   {"Bottoms", {"Jeans", "Skirts", "Leggings"}},
+                                   {"Shoes", {"Flats", "Boots", "Sneakers"}}}},
+            {6000, "Health & Fitness", "HF", {{"Fitness Gear", {"Yoga Mats", "Hand Weights", "Resistance Bands"}},
+                                              {"Vitamins & Supplements", {"Multivitamins", "Protein", "Probiotics"}},
+                                              {"Personal Care", {"Massagers", "Scales", "Thermometers"}}}},
+        };
+        for (const auto& d : tree) {
+            Node dept{d.id, d.name, *d.code ? d.code : "id:" + std::to_string(d.id), 0, {}};
+            int ci = 0;
+            for (const auto& [catName, subs] : d.categories) {
+                int catId = d.id + 100 * (++ci);
+                std::string catLink = "id:" + std::to_string(catId);
+                if (std::string(catName) == "Vitamins & Supplements") catLink = "HF0035";
+                Node cat{catId, catName, catLink, d.id, {}};
+                int si = 0;
+                for (const char* sub : subs) {
+                    int subId = catId + 10 * (++si);
+                    nodes_[subId] = Node{subId, sub, "id:" + std::to_string(subId), catId, {}};
+                    cat.children.push_back(subId);
+                }
+                nodes_[catId] = cat;
+                dept.children.push_back(catId);
+            }
+            nodes_[d.id] = dept;
+            departments_.push_back(d.id);
+        }
+
+        static const char* adjectives[] = {"Classic", "Everyday", "Signature", "Heritage", "Modern", "Essential",
+                                           "Luxe", "Weekend", "Studio", "Garden", "Coastal", "Harbor"};
+        static const char* materials[] = {"Sterling", "Cotton", "Stoneware", "Bamboo", "Copper", "Linen",
+                                          "Velvet", "Cedar", "Ceramic", "Satin", "Walnut", "Glass"};
+        static const char* taglines[] = {"A shopper favorite", "New this season", "Limited quantities",
+                                         "Exclusive to KVT", "Made to last", "Gift ready"};
+        static const char* flags[] = {"todays-special", "sold-out", "pre-sale", "clearance"};
+        Rng rng{0x4B5654};
+        int number = 100000;
+        int leafIndex = 0;
+        for (int dept : departments_) {
+            for (int cat : nodes_.at(dept).children) {
+                for (int leaf : nodes_.at(cat).children) {
+                    const std::string& leafName = nodes_.at(leaf).name;
+                    std::string noun = leafName;
+                    if (noun.size() > 1 && noun.back() == 's') noun.pop_back();
+                    int n = 14 + (leafIndex++ * 7) % 11;
+                    for (int i = 0; i < n; ++i) {
+                        Product p;
+                        p.number = ++number;
+                        p.id = "K" + std::to_string(p.number);
+                        p.name = std::string(adjectives[rng.below(12)]) + " " + materials[rng.below(12)] + " " + noun;
+                        p.slug = slugOf(p.name);
+                        p.tagLine = taglines[rng.below(6)];
+                        p.leaf = leaf;
+                        p.brand = rng.below(static_cast<int>(brands().size()));
+                        p.priceCents = (5 + rng.below(290)) * 100 + 95;
+                        if (rng.below(3) == 0) p.wasCents = p.priceCents + (2 + rng.below(40)) * 100 + 5;
+                        p.rating = 3.0 + rng.below(21) / 10.0;
+                        p.ratingCount = rng.below(900);
+                        p.sold = rng.below(10000);
+                        if (rng.below(9) == 0) p.flag = flags[rng.below(4)];
+                        p.videos = p.number % 3 == 0 ? 1 + rng.below(3) : 0;
+                        p.moreColors = rng.below(4) == 0;
+                        products_.push_back(p);
+                    }
+                }
+            }
+        }
+    }
+
+    bool under(int leaf, int node) const {
+        for (int at = leaf; at != 0; at = nodes_.at(at).parent)
+            if (at == node) return true;
+        return false;
+    }
+
+    int count(int node) const {
+        int n = 0;
+        for (const auto& p : products_) n += under(p.leaf, node);
+        return n;
+    }
+
+    bool passes(const Product& p, const Narrowing& n) const {
+        if (!n.brands.empty() &&
+            std::find(n.brands.begin(), n.brands.end(), 9101 + p.brand) == n.brands.end())
+            return false;
+        if (!n.prices.empty()) {
+            bool any = false;
+            for (const auto& band : priceBands())
+                if (std::find(n.prices.begin(), n.prices.end(), band.id) != n.prices.end() &&
+                    p.priceCents >= band.from && p.priceCents < band.to)
+                    any = true;
+            if (!any) return false;
+        }
+        return true;
+    }
+
+    std::vector<const Product*> select(const Narrowing& n) const {
+        std::vector<const Product*> out;
+        for (const auto& p : products_)
+            if ((n.category == 0 || under(p.leaf, n.category)) && passes(p, n)) out.push_back(&p);
+        return out;
+    }
+
+    std::vector<const Product*> matching(const std::string& term, const std::string& store) const {
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : lower(term) + " ") {
+            if (std::isalnum(static_cast<unsigned char>(c))) word += c;
+            else if (!word.empty()) words.push_back(word), word.clear();
+        }
+        Narrowing n = filterValues(store);
+        std::vector<const Product*> out;
+        if (words.empty()) return out;
+        for (const auto& p : products_) {
+            std::string text = lower(p.name + " " + p.tagLine + " " + brands()[p.brand]);
+            for (int at = p.leaf; at != 0; at = nodes_.at(at).parent) text += " " + lower(nodes_.at(at).name);
+            bool all = true;
+            for (const auto& w : words) all = all && text.find(w) != std::string::npos;
+            if (all && passes(p, n) && (n.category == 0 || under(p.leaf, n.category))) out.push_back(&p);
+        }
+        return out;
+    }
+
+    static std::vector<const Product*> sorted(std::vector<const Product*> list, const std::string& sort) {
+        auto by = [&](auto key) {
+            std::stable_sort(list.begin(), list.end(), [&](const Product* a, const Product* b) { return key(a, b); });
+        };
+        if (sort == "priceLowtoHigh") by([](auto a, auto b) { return a->priceCents < b->priceCents; });
+        else if (sort == "priceHighToLow") by([](auto a, auto b) { return a->priceCents > b->priceCents; });
+        else if (sort == "rating_sort") by([](auto a, auto b) { return a->rating > b->rating; });
+        else if (sort == "best_sellers") by([](auto a, auto b) { return a->sold > b->sold; });
+        else if (sort == "new_arrivals") by([](auto a, auto b) { return a->number > b->number; });
+        return list; // "default_Sort" and anything else: catalogue order
+    }
+
+    json chain(int node) const {
+        std::vector<int> path;
+        for (int at = node; at != 0; at = nodes_.at(at).parent) path.insert(path.begin(), at);
+        json out = json::array();
+        for (int id : path) out.push_back({{"Id", std::to_string(id)}, {"Name", nodes_.at(id).name}});
+        return out;
+    }
+
+    static json layoutShell(const std::string& name, const std::string& id, const std::string& previewDate) {
+        return json{{"PreviewDate", previewDate.empty() ? json(nullptr) : json(previewDate)},
+                    {"TaxonomyName", name},
+                    {"BriefNumber", 0},
+                    {"ApplicationId", "tablet"},
+                    {"GridWidth", 4},
+                    {"PageTheme", "#00a3e0"},
+                    {"Id", id},
+                    {"Cells", json::array()}};
+    }
+
+    // One page out of a list, with the values that ask for the next one.
+    struct Page {
+        json products = json::array();
+        long nextSkip = 0, nextTake = 0;
+    };
+    Page pageOf(const std::vector<const Product*>& list, long skip, long take) const {
+        Page page;
+        long total = static_cast<long>(list.size());
+        skip = std::max(0L, skip);
+        take = std::clamp(take, 0L, 200L);
+        long end = std::min(total, skip + take);
+        for (long i = skip; i < end; ++i) page.products.push_back(card(*list[static_cast<std::size_t>(i)]));
+        page.nextSkip = std::max(end, skip);
+        page.nextTake = std::min(take, total - page.nextSkip);
+        if (page.nextTake < 0) page.nextTake = 0;
+        return page;
+    }
+
+    json filtersFor(const std::vector<const Product*>& list, const Narrowing& n) const {
+        json filters = json::array();
+        if (n.category != 0 && !nodes_.at(n.category).children.empty()) {
+            json items = json::array();
+            for (int child : nodes_.at(n.category).children)
+                items.push_back({{"Refinement", std::to_string(child)}, {"Name", nodes_.at(child).name},
+                                 {"Selected", false}, {"ProductCount", count(child)}, {"Id", std::to_string(child)},
+                                 {"Image", nullptr}});
+            filters.push_back({{"FilterItems", items}, {"FilterType", "Category"}, {"FilterName", "Departments"},
+                               {"Position", 1}});
+        }
+        json brandItems = json::array();
+        for (std::size_t b = 0; b < brands().size(); ++b) {
+            int id = 9101 + static_cast<int>(b), n2 = 0;
+            for (const auto* p : list) n2 += p->brand == static_cast<int>(b);
+            bool selected = std::find(n.brands.begin(), n.brands.end(), id) != n.brands.end();
+            if (n2 || selected)
+                brandItems.push_back({{"Refinement", std::to_string(id)}, {"Name", brands()[b]}, {"Selected", selected},
+                                      {"ProductCount", n2}, {"Id", std::to_string(id)}, {"Image", nullptr}});
+        }
+        filters.push_back({{"FilterItems", brandItems}, {"FilterType", "Attribute"}, {"FilterName", "Brand"},
+                           {"Position", 2}});
+        json priceItems = json::array();
+        for (const auto& band : priceBands()) {
+            int n2 = 0;
+            for (const auto* p : list) n2 += p->priceCents >= band.from && p->priceCents < band.to;
+            bool selected = std::find(n.prices.begin(), n.prices.end(), band.id) != n.prices.end();
+            priceItems.push_back({{"Refinement", std::to_string(band.id)}, {"Name", band.name}, {"Selected", selected},
+                                  {"ProductCount", n2}, {"Id", std::to_string(band.id)}, {"Image", nullptr}});
+        }
+        filters.push_back({{"FilterItems", priceItems}, {"FilterType", "Attribute"}, {"FilterName", "Price"},
+                           {"Position", 3}});
+        return filters;
+    }
+
+    json gridCell(const std::vector<const Product*>& list, long skip, long take, const std::string& sort,
+                  const Narrowing& n, const json& categoryChain) const {
+        Page page = pageOf(list, skip, take);
+        json widget = {{"Type", "Grid"},
+                       {"Name", "grid"},
+                       {"NextTake", page.nextTake},
+                       {"NextSkip", page.nextSkip},
+                       {"Sort", sort},
+                       {"TotalProductCount", list.size()},
+                       {"Filters", filtersFor(list, n)},
+                       {"CategoryChain", categoryChain},
+                       {"Products", page.products}};
+        return json{{"Height", 10}, {"Width", 4}, {"Label", nullptr}, {"Type", "Grid"}, {"Name", "grid"},
+                    {"Widget", widget}};
+    }
+
+    json listAnswer(const std::vector<const Product*>& list, long skip, long take, const std::string& sort) const {
+        Page page = pageOf(list, skip, take);
+        return json{{"Products", {{"Type", "ProductList"},
+                                  {"TotalProductCount", list.size()},
+                                  {"Sort", sort},
+                                  {"NextSkip", page.nextSkip},
+                                  {"NextTake", page.nextTake},
+                                  {"Products", page.products}}}};
+    }
+
+    json carousel(const std::string& type, const std::string& title, const std::string& shopAllId,
+                  const std::vector<const Product*>& list, double width, double height) const {
+        json products = json::array();
+        for (const auto* p : list) products.push_back(card(*p));
+        return json{{"Height", height}, {"Width", width}, {"Size", "carousel"}, {"IsFluid", true}, {"Label", nullptr},
+                    {"Type", "Widget"}, {"Name", slugOf(title)},
+                    {"Widget", {{"Type", type}, {"Name", slugOf(title)}, {"Title", title},
+                                {"ShopAll", "/c/" + slugOf(title) + "/id:" + shopAllId}, {"Products", products}}}};
+    }
+
+    json breadBox(const std::string& title, const std::vector<int>& ids) const {
+        json departments = json::array(), featured = json::array(), shopBy = json::array(), groups = json::array();
+        for (int id : ids)
+            departments.push_back({{"Name", nodes_.at(id).name}, {"Type", nodes_.at(id).parent == 0 ? "Content" : "Grid"},
+                                   {"Link", nodes_.at(id).link}, {"ProductCount", count(id)}});
+        featured.push_back({{"Name", "New Arrivals"}, {"Type", "Grid"}, {"Link", "id:" + std::to_string(ids.front())},
+                            {"ProductCount", count(ids.front())}});
+        for (const auto& band : priceBands())
+            shopBy.push_back({{"Name", band.name}, {"Type", "Grid"},
+                              {"Link", std::to_string(ids.front()) + "-" + std::to_string(band.id)},
+                              {"ProductCount", 0}});
+        json links = json::array();
+        for (std::size_t b = 0; b < 4; ++b) links.push_back({{"Name", brands()[b]}, {"Link", std::to_string(9101 + b)}});
+        groups.push_back({{"Links", links}, {"GroupName", "Top Brands"}});
+        return json{{"Height", 2}, {"Width", 1}, {"Size", "1x2"}, {"IsFluid", false}, {"Label", nullptr},
+                    {"Type", "Widget"}, {"Name", "browse"},
+                    {"Widget", {{"Type", "BreadBox"}, {"Name", "browse-box"}, {"Title", title},
+                                {"ShopAll", "/c/all/id:" + std::to_string(ids.front())}, {"FeaturedLinks", featured},
+                                {"Departments", departments}, {"BrandGroups", groups}, {"ShopByLinks", shopBy}}}};
+    }
+
+    std::vector<const Product*> every(std::size_t start, std::size_t step, std::size_t n) const {
+        std::vector<const Product*> out;
+        for (std::size_t i = start; out.size() < n && i < products_.size(); i += step) out.push_back(&products_[i]);
+        return out;
+    }
+
+    json homePage(const std::string& previewDate) const {
+        json layout = layoutShell("Home", "Home", previewDate);
+        auto& cells = layout["Cells"];
+        cells.push_back({{"Height", 2}, {"Width", 3}, {"Size", "hero"}, {"IsFluid", false}, {"Label", "Hero"},
+                         {"Type", "Widget"}, {"Name", "hero"},
+                         {"Widget", {{"Type", "BlankHtml"}, {"Name", "hero"},
+                                     {"Link", {{"Uri", "{apiBase}/content/about-kvt"}, {"Type", "Html"}}}}}});
+        cells.push_back(breadBox("Shop by Department", departments_));
+        cells.push_back(carousel("ProductCardCarouselPrice", "Today's Picks", "1100", every(0, 41, 20), 4, 1));
+        cells.push_back(carousel("ProductCardCarouselTagLine", "New Arrivals", "2100", every(7, 37, 20), 4, 1));
+        cells.push_back(carousel("ProductCardCarouselRating", "Top Rated", "3100", every(13, 29, 20), 4, 1));
+        cells.push_back(carousel("ProductCardCarouselPromoBadgeVert", "Deals of the Day", "4100", every(5, 53, 12), 1, 3));
+        cells.push_back(carousel("ProductCardCarouselPriceVert", "Under $50", "5100", every(11, 47, 12), 1, 3));
+        cells.push_back(carousel("ProductCardCarouselRatingVert", "Shopper Favorites", "6100", every(17, 43, 12), 1, 3));
+        cells.push_back(carousel("ProductCardCarouselTagLineVert", "Gift Ideas", "1200", every(23, 31, 12), 1, 3));
+        cells.push_back(carousel("ProductCardCarouselPrice", "Kitchen Essentials", "3000", every(300, 7, 20), 4, 1));
+        cells.push_back(carousel("ProductCardCarouselTagLine", "Beauty Must-Haves", "4000", every(500, 5, 20), 4, 1));
+        cells.push_back({{"Height", 1}, {"Width", 4}, {"Size", "strip"}, {"IsFluid", true}, {"Label", nullptr},
+                         {"Type", "Widget"}, {"Name", "promo"},
+                         {"Widget", {{"Type", "BlankHtml"}, {"Name", "promo-strip"},
+                                     {"Link", {{"Uri", "{apiBase}/content/about-kvt?strip=1"}, {"Type", "Html"}}}}}});
+        return json{{"Layout", layout}, {"CategoryChain", json::array()}};
+    }
+
+    json storefront(const Node& dept, const std::string& previewDate) const {
+        json layout = layoutShell(dept.name, "Storefront", previewDate);
+        auto& cells = layout["Cells"];
+        cells.push_back(breadBox("Shop " + dept.name, dept.children));
+        for (int cat : dept.children) {
+            std::vector<const Product*> list;
+            for (const auto& p : products_)
+                if (under(p.leaf, cat) && list.size() < 12) list.push_back(&p);
+            cells.push_back(carousel("ProductCardCarouselPrice", nodes_.at(cat).name, std::to_string(cat), list, 3, 1));
+        }
+        return json{{"Layout", layout}, {"CategoryChain", chain(dept.id)}};
+    }
+
+    json subMenu(const Node& node) const {
+        json children = json::array();
+        return json{{"SubMenu", children},
+                    {"Type", node.children.empty() ? "Grid" : (node.parent == 0 ? "Content" : "Grid")},
+                    {"CmTag", "Menu-_-" + nodes_.at(node.parent ? node.parent : node.id).name + "-_-" + node.name},
+                    {"Name", node.name},
+                    {"Link", node.link},
+                    {"WapLink", "c/" + slugOf(node.name) + "/" + std::to_string(node.id)},
+                    {"Scheme", "https"},
+                    {"ProductCount", count(node.id)}};
+    }
+
+    json navigationRoot() const {
+        json shop = json::array();
+        for (int d : departments_) {
+            json entry = subMenu(nodes_.at(d));
+            entry["Type"] = "Content";
+            shop.push_back(entry);
+        }
+        auto top = [](const std::string& name, const std::string& type, const std::string& link, json sub) {
+            return json{{"ImageUrl", nullptr}, {"SubMenu", std::move(sub)}, {"Name", name}, {"Type", type},
+                        {"Link", link}, {"Scheme", "https"}, {"DisplayType", "Menu"}};
+        };
+        auto row = [](const std::string& name, const std::string& type, const std::string& link,
+                      const std::string& wap) {
+            return json{{"SubMenu", json::array()}, {"Type", type}, {"CmTag", "Menu-_-" + name}, {"Name", name},
+                        {"Link", link}, {"WapLink", wap}, {"Scheme", "https"}, {"ProductCount", 0}};
+        };
+        json menu = json::array();
+        menu.push_back(top("SHOP", "Header", "", shop));
+        menu.push_back(top("WATCH", "Header", "",
+                           json::array({row("KVT", "Live", "KVT", "watch/kvt"), row("KVT2", "Live", "KVT2", "watch/kvt2"),
+                                        row("Program Guide", "ProgramGuide", "ProgramGuide", "tv/program-guide"),
+                                        row("Recently On Air", "RecentlyOnAir", "recentlyonair", "tv/recently-on-air")})));
+        menu.push_back(top("ARCADE", "WebView", "arcade", json::array({row("Play & Win", "WebView", "arcade", "arcade")})));
+        menu.push_back(top("COMMUNITY", "Header", "",
+                           json::array({row("Reviews", "WebView", "community/reviews", "community/reviews"),
+                                        row("Forums", "WebView", "community/forums", "community/forums")})));
+        menu.push_back(top("BLOGS", "Header", "",
+                           json::array({row("Style Notes", "Article", "style-notes", "blogs/style-notes"),
+                                        row("In the Kitchen", "Article", "in-the-kitchen", "blogs/in-the-kitchen")})));
+        menu.push_back(top("HELP", "Header", "",
+                           json::array({row("Customer Service", "WebView", "help", "help"),
+                                        row("Shipping", "WebView", "help/shipping", "help/shipping"),
+                                        row("Returns", "WebView", "help/returns", "help/returns")})));
+        menu.push_back(top("Account", "Header", "",
+                           json::array({row("Order Status", "WebView", "account/orders", "account/orders"),
+                                        row("Favorites", "WebView", "account/favorites", "account/favorites"),
+                                        row("Inbox", "Native", "Inbox", "Inbox"),
+                                        row("Settings", "WebView", "account/settings", "account/settings")})));
+        return json{{"Menu", menu}, {"PellixMenu", json::array()}};
+    }
+
+    std::optional<json> redirectFor(const std::string& term) const {
+        std::string t = lower(term);
+        auto widget = [](const std::string& type, const std::string& key, const std::string& url, int id) {
+            return json{{"Type", "SearchRedirect"}, {"RedirectUrl", url}, {"RedirectId", id}, {"RedirectKey", key},
+                        {"RedirectType", type}};
+        };
+        if (t == "home") return widget("Homepage", "home", "{apiBase}/", 0);
+        if (t == "program guide" || t == "guide") return widget("KvtProgramGuide", "guide", "{apiBase}/tv/program-guide", 0);
+        if (t == "my account" || t == "account") return widget("MyAccount", "account", "{apiBase}/account", 0);
+        if (t == "todays special" || t == "today's special") return widget("TodaysSpecial", "todays-special", "", 0);
+        if (t == "help" || t == "customer service") return widget("Unknown", "", "{apiBase}/content/about-kvt", 0);
+        if (t == "outfit" || t == "ensemble") return widget("Ensemble", "7001", "{apiBase}/ensembles/7001", 7001);
+        for (const auto& [id, node] : nodes_)
+            if (lower(node.name) == t)
+                return widget("Taxonomy", "id:" + std::to_string(id), "{apiBase}/c/" + slugOf(node.name) + "/id:" + std::to_string(id), id);
+        if (const Product* p = productById(term))
+            return widget("Product", p->id, "{apiBase}/products/" + p->slug + "/" + p->id, p->number);
+        return std::nullopt;
+    }
+};
+
+} // namespace sampleserver::catalogue

@@ -1,0 +1,27 @@
+#pragma once
+
+// httplib's listeners, made to accept what the app really sends: a request
+// target whose query holds another "?" ("sort=default_sort/?tmp=npb",
+// "shop=abc?&take=36") is legal, but the library refuses it with a 400 before
+// any route runs. These servers read each connection themselves, hand the
+// library a request line with such a "?" written as %3F, and put the target
+// back as it was sent before routing, so routes and the log see the original.
+
+#include <httplib.h>
+
+namespace sampleserver {
+
+class LenientServer : public httplib::Server {
+private:
+    bool process_and_close_socket(socket_t sock) override;
+};
+
+class LenientSSLServer : public httplib::SSLServer {
+public:
+    LenientSSLServer(const char* certPath, const char* keyPath) : httplib::SSLServer(certPath, keyPath) {}
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+};
+
+} // namespace sampleserver
