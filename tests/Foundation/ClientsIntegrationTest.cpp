@@ -70,8 +70,11 @@ protected:
 TEST_F(ClientsTest, GetClientDeliversStringScalarTreesOnMain) {
     Value settings = get(sampleServer().apiBase() + "/api/settings");
     ASSERT_TRUE(settings.isDictionary());
-    for (const auto& [key, value] : settings.asDictionary())
-        if (!value.isDictionary() && !value.isArray()) EXPECT_TRUE(value.isString()) << key;
+    for (const auto& [key, value] : settings.asDictionary()) {
+        if (!value.isDictionary() && !value.isArray()) {
+            EXPECT_TRUE(value.isString()) << key;
+        }
+    }
 
     Value page = get(sampleServer().apiBase() + "/test/status/404");
     EXPECT_NE(page.objectForKey("html").asString().find("Status 404"), std::string::npos);
