@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -405,7 +406,7 @@ bool KVTJsonParser::scanMemberKey() {
     }
     ++c_;
     scratch_->keyHashes.push_back(keyHash(key));
-    scratch_->members.emplace_back(std::move(key), Value());
+    scratch_->members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::tuple<>());
     return true;
 }
 
