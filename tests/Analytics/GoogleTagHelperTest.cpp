@@ -296,6 +296,16 @@ TEST_F(GoogleTagHelperTest, ContainerFiresTheMetricsTagsOnActionsAndPageViews) {
     EXPECT_EQ(fired[1].objectForKey("tag").asString(), "kvtMetricsPageview");
     EXPECT_EQ(fired[1].objectForKey("parameters"),
               Value::dictionary({{"page_type", "Home"}, {"page_name", "Home"}}));
-    // Without an API server both posts fail; wait for them to finish.
-    EXPECT_TRUE(loop().runUntil([&] { return console.countContaining("API failed Error") == 2; }));
+
+    // A second settings answer reopens the same container: one post per push still.
+    hub->initGtm();
+    tm.waitUntilIdle();
+    loop().runUntilIdle();
+    EXPECT_EQ(tm.openContainers().size(), 1u);
+    hub->trackRateKVT("Rate This App", "Remind me later");
+    tm.waitUntilIdle();
+    EXPECT_EQ(tm.recorder().count("fireFunctionCallTag"), 3u);
+
+    // Without an API server every post fails; wait for them to finish.
+    EXPECT_TRUE(loop().runUntil([&] { return console.countContaining("API failed Error") == 3; }));
 }

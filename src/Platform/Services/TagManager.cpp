@@ -125,11 +125,18 @@ void TagManager::openContainer(const std::string& containerId, OpenType openType
                                              Configuration::shared().value("services.tagManager.container"));
     }
     queue_.async([this, containerId, configuration = std::move(configuration), notifier]() {
-        auto container = std::make_shared<TagContainer>(containerId, configuration);
-        container->recorder_ = &recorder_;
+        // Opening an open container again hands out the same one, so its tags
+        // never fire twice for one push.
+        std::shared_ptr<TagContainer> container;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            containers_.push_back(container);
+            for (const auto& c : containers_)
+                if (c->containerId() == containerId) container = c;
+            if (!container) {
+                container = std::make_shared<TagContainer>(containerId, configuration);
+                container->recorder_ = &recorder_;
+                containers_.push_back(container);
+            }
         }
         recorder_.record("containerOpened", Value::dictionary({{"containerId", containerId}}));
         if (auto n = notifier.lock()) n->containerAvailable(container);

@@ -100,7 +100,8 @@ public:
 
     DataLayer& dataLayer() { return dataLayer_; }
 
-    // Opens the container on the manager's thread, then tells the notifier.
+    // Opens the container on the manager's thread, then tells the notifier;
+    // a container already open is handed out again.
     // The container's configuration is the one set with
     // setContainerConfiguration, else "services.tagManager.container" of the
     // configuration file.
