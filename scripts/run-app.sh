@@ -1,9 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the app and runs it on its built-in defaults.
+# Installs what is missing, builds the app and the sample server, starts the
+# sample server on 127.0.0.1:8443 and runs the app against it. Arguments go to
+# the app (for example a mode such as `fetch URL`, or `--script FILE`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 BUILD=build/app
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
-exec "$BUILD/kvt-tablet" "$@"
+cmake --build "$BUILD" -j "$(nproc)" --target kvt-tablet kvt-sample-server
+
+SERVER="$BUILD/tools/sample-server/kvt-sample-server"
+LOG=build/sample-server/server.out
+mkdir -p build/sample-server
+"$SERVER" --port 8443 >"$LOG" 2>&1 &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+# Wait until it listens (it prints its port once it does).
+for _ in $(seq 1 100); do
+  if grep -q "port 8443" "$LOG" 2>/dev/null; then break; fi
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    echo "kvt-sample-server did not start:" >&2
+    cat "$LOG" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+"$BUILD/kvt-tablet" --data build/app-data "$@"

@@ -6,17 +6,18 @@ namespace platform {
 
 namespace {
 std::mutex& mainMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex();
+    return *m;
 }
+// Never destroyed: worker threads may still post while the process exits.
 std::shared_ptr<RunLoop>& mainSlot() {
-    static std::shared_ptr<RunLoop> loop;
-    return loop;
+    static auto* loop = new std::shared_ptr<RunLoop>();
+    return *loop;
 }
 // Replaced loops are kept alive: a worker may still hold and post to one.
 std::vector<std::shared_ptr<RunLoop>>& retired() {
-    static std::vector<std::shared_ptr<RunLoop>> v;
-    return v;
+    static auto* v = new std::vector<std::shared_ptr<RunLoop>>();
+    return *v;
 }
 } // namespace
 
