@@ -28,8 +28,9 @@ public:
     Dictionary(Dictionary&&) noexcept = default;
     Dictionary& operator=(Dictionary&&) noexcept = default;
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    // Defined after Value: clang needs Value complete to instantiate them.
+    std::size_t size() const;
+    bool empty() const;
 
     // Raw lookup: nullptr when the key is missing.
     const Value* find(std::string_view key) const;
@@ -42,12 +43,12 @@ public:
     void appendUnique(std::string key, Value value);
     bool remove(std::string_view key);
     void clear();
-    void reserve(std::size_t n) { entries_.reserve(n); }
+    void reserve(std::size_t n);
 
     std::vector<std::string> keys() const;
     const std::vector<Entry>& entries() const { return entries_; }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
 private:
     void rebuildIndex();
@@ -157,6 +158,12 @@ private:
                  std::shared_ptr<ArrayType>, std::shared_ptr<DictionaryType>>
         v_;
 };
+
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline void Dictionary::reserve(std::size_t n) { entries_.reserve(n); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
 // Shortest text of a double that reads back the same ("1.5", "3", "0.1").
 std::string formatDouble(double d);
