@@ -1,15 +1,20 @@
 // Process entry of the app, and the one-shot modes that show a subsystem at work:
 //   kvt-tablet [--config FILE] [--data DIR] fetch URL
 //   kvt-tablet [--config FILE] [--data DIR] api METHOD PATH
+//   kvt-tablet [--config FILE] [--data DIR] settings
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Foundation/Helpers.h"
+#include "Foundation/KVTImageCache.h"
 #include "Foundation/KVTNetworkingManager.h"
+#include "Foundation/Settings.h"
 #include "Foundation/URLConnection.h"
+#include "Model/KVTFacadeSettings.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Paths.h"
@@ -17,6 +22,7 @@
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
+#include "Platform/UI/Application.h"
 
 namespace {
 
@@ -62,10 +68,105 @@ int apiMode(const Args& args) {
     return done && status >= 200 && status < 300 ? 0 : 1;
 }
 
+std::size_t imageCacheEntries() {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(KVTImageCache::cacheFolder(), ec), end; !ec && it != end;
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
+void printSettings() {
+    SettingsValues v = Settings::sharedInstance().snapshot();
+    auto text = [](const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : std::string("nil"); };
+    auto flag = [](bool b) { return std::string(b ? "YES" : "NO"); };
+    std::string ids = "nil";
+    if (v.pellixTaxonomyIds) {
+        ids = "(";
+        for (std::size_t i = 0; i < v.pellixTaxonomyIds->size(); ++i)
+            ids += (i ? ", " : "") + (*v.pellixTaxonomyIds)[i];
+        ids += ")";
+    }
+    const std::pair<const char*, std::string> rows[] = {
+        {"showSplash", flag(v.showSplash)},
+        {"pellixExperienceEnabled", flag(v.pellixExperienceEnabled)},
+        {"googleTagManagerEnabled", flag(v.googleTagManagerEnabled)},
+        {"googleAnalyticsEnabled", flag(v.googleAnalyticsEnabled)},
+        {"splashPortrait", text(v.splashPortrait)},
+        {"splashLandscape", text(v.splashLandscape)},
+        {"pellixTaxonomyIds", ids},
+        {"coreMetricsClientID", text(v.coreMetricsClientID)},
+        {"minVersionMessage", text(v.minVersionMessage)},
+        {"versionMessageAndURL", text(v.versionMessageAndURL)},
+        {"imageCacheLifetimeMinutes", platform::formatDouble(v.imageCacheLifetimeMinutes)},
+        {"imageCacheBuster", platform::formatDouble(v.imageCacheBuster)},
+        {"kVTVideoURL", text(v.kVTVideoURL)},
+        {"kVT2VideoURL", text(v.kVT2VideoURL)},
+        {"externalBrowseApiAppId", text(v.externalBrowseApiAppId)},
+        {"browseApiAppId", text(v.browseApiAppId)},
+        {"googleAdwordsInstallConversionLabel", text(v.googleAdwordsInstallConversionLabel)},
+        {"googleAnalyticsId", text(v.googleAnalyticsId)},
+        {"googleTagManagerId", text(v.googleTagManagerId)},
+        {"googleAdwordsConversionId", text(v.googleAdwordsConversionId)},
+        {"imageServer01", text(v.imageServers[0])},
+        {"imageServer02", text(v.imageServers[1])},
+        {"imageServer03", text(v.imageServers[2])},
+        {"imageServer04", text(v.imageServers[3])},
+        {"theNewVersionDict", v.theNewVersionDict.description()},
+        {"theMinVersionDict", v.theMinVersionDict.description()},
+    };
+    std::printf("Settings:\n");
+    for (const auto& [name, value] : rows) std::printf("  %s = %s\n", name, value.c_str());
+}
+
+// Fetches "api/settings", applies it and shows what changed. The start-up
+// steps of the app plug in the real splash save and tag-manager start; here
+// they only report that they ran.
+int settingsMode(const Args&) {
+    auto& app = platform::Application::shared();
+    app.setApplicationIconBadgeNumber(7);
+    platform::Value hosts = platform::Configuration::shared().value("imageServers");
+    for (const char* name : {"A10001", "A10002"})
+        KVTImageCache::sharedInstance().fetchImageWithURL("https://" + hosts.objectAtIndex(0).asString() +
+                                                          "/is/image/Tamberlyn/" + name);
+    std::printf("before: badge %ld, image cache %zu entries in %s\n", app.applicationIconBadgeNumber(),
+                imageCacheEntries(), KVTImageCache::cacheFolder().c_str());
+
+    int step = 0;
+    bool done = false;
+    KVTFacadeSettings::setApplyHooks({
+        [&] {
+            std::printf("hook %d: save splash images (badge %ld, image cache %zu entries, portrait %s)\n", ++step,
+                        app.applicationIconBadgeNumber(), imageCacheEntries(),
+                        Settings::sharedInstance().splashPortrait().value_or("nil").c_str());
+        },
+        [&] {
+            std::printf("hook %d: start tag manager (%s, enabled %s)\n", ++step,
+                        Settings::sharedInstance().googleTagManagerId().value_or("nil").c_str(),
+                        Settings::sharedInstance().googleTagManagerEnabled() ? "YES" : "NO");
+            done = true;
+        },
+    });
+    std::printf("fetching api/settings from %s\n", KVTNetworkingManager::getAPIServer().value_or("(null)").c_str());
+    KVTFacadeSettings::fetchSettings();
+    waitFor(done);
+    if (!done) {
+        std::printf("no settings answer was applied\n");
+        return 1;
+    }
+    std::error_code ec;
+    std::printf("after: badge %ld, image cache %zu entries, folder kept: %s\n", app.applicationIconBadgeNumber(),
+                imageCacheEntries(), std::filesystem::is_directory(KVTImageCache::cacheFolder(), ec) ? "yes" : "no");
+    printSettings();
+    return 0;
+}
+
 std::map<std::string, std::function<int(const Args&)>>& modes() {
     static std::map<std::string, std::function<int(const Args&)>> m = {
         {"fetch", fetchMode},
         {"api", apiMode},
+        {"settings", settingsMode},
     };
     return m;
 }
