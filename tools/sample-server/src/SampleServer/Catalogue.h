@@ -314,7 +314,9 @@ public:
         }
         for (const auto& p : products_) {
             if (items >= 5) break;
-            if (lower(p.name).find(q) != std::string::npos) {
+            std::string text = lower(p.name);
+            for (int at = p.leaf; at != 0; at = nodes_.at(at).parent) text += " " + lower(nodes_.at(at).name);
+            if (text.find(q) != std::string::npos) {
                 list.push_back({{"ImageUrl", "{imagesBase}/is/image/Tamberlyn/" + p.id + "?$#RECIPE#$"},
                                 {"DisplayText", p.name}, {"Type", "P"}, {"SearchQuery", p.id}, {"ItemNumber", p.id}});
                 ++items;
