@@ -2,6 +2,8 @@
 //   kvt-tablet [--config FILE] [--data DIR] fetch URL
 //   kvt-tablet [--config FILE] [--data DIR] api METHOD PATH
 //   kvt-tablet [--config FILE] [--data DIR] settings
+//   kvt-tablet [--config FILE] [--data DIR] page ID [SORT]
+//   kvt-tablet [--config FILE] [--data DIR] product ID
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/UI/Application.h"
+#include "Shell/ModelModes.h"
 
 namespace {
 
@@ -113,8 +116,8 @@ void printSettings() {
         {"imageServer02", text(v.imageServers[1])},
         {"imageServer03", text(v.imageServers[2])},
         {"imageServer04", text(v.imageServers[3])},
-        {"theNewVersionDict", v.theNewVersionDict.description()},
-        {"theMinVersionDict", v.theMinVersionDict.description()},
+        {"theNewVersionDict", v.theNewVersionDict.isNil() ? "nil" : platform::toJson(v.theNewVersionDict).dump()},
+        {"theMinVersionDict", v.theMinVersionDict.isNil() ? "nil" : platform::toJson(v.theMinVersionDict).dump()},
     };
     std::printf("Settings:\n");
     for (const auto& [name, value] : rows) std::printf("  %s = %s\n", name, value.c_str());
@@ -167,6 +170,8 @@ std::map<std::string, std::function<int(const Args&)>>& modes() {
         {"fetch", fetchMode},
         {"api", apiMode},
         {"settings", settingsMode},
+        {"page", modelmodes::pageMode},
+        {"product", modelmodes::productMode},
     };
     return m;
 }

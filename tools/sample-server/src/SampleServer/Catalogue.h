@@ -671,7 +671,7 @@ private:
         cells.push_back(carousel("ProductCardCarouselTagLine", "New Arrivals", "2100", every(7, 37, 20), 4, 1));
         cells.push_back(carousel("ProductCardCarouselRating", "Top Rated", "3100", every(13, 29, 20), 4, 1));
         cells.push_back(carousel("ProductCardCarouselPromoBadgeVert", "Deals of the Day", "4100", every(5, 53, 12), 1, 3));
-        cells.push_back(carousel("ProductCardCarouselPriceVert", "Under $50", "5100", every(11, 47, 12), 1, 3));
+        cells.push_back(carousel("ProductCardCarouselPriceVert", "Fresh Finds", "5100", every(11, 47, 12), 1, 3));
         cells.push_back(carousel("ProductCardCarouselRatingVert", "Shopper Favorites", "6100", every(17, 43, 12), 1, 3));
         cells.push_back(carousel("ProductCardCarouselTagLineVert", "Gift Ideas", "1200", every(23, 31, 12), 1, 3));
         cells.push_back(carousel("ProductCardCarouselPrice", "Kitchen Essentials", "3000", every(300, 7, 20), 4, 1));
