@@ -4,7 +4,9 @@
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTImageCache.h"
+#include "Foundation/KVTFileManager.h"
 #include "Foundation/KVTImageView.h"
+#include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Foundation/Settings.h"
 #include "Foundation/URLManager.h"
@@ -215,4 +217,25 @@ TEST_F(ImageCacheTest, FailedAnswerKeepsThePlaceholder) {
     EXPECT_TRUE(view->comingSoonImageView());
     EXPECT_FALSE(view->mImageUrl());
     EXPECT_EQ(entries(), 0u);
+}
+
+// The splash images of the next start: only a successful answer leaves a
+// file, and the app's caches folder is made when it is missing.
+TEST_F(ImageCacheTest, SplashDownloadKeepsOnlySuccessfulAnswers) {
+    fs::path folder = *KVTFileManager::applicationCacheDirectory();
+    ASSERT_FALSE(fs::exists(folder));
+    std::optional<std::optional<fs::path>> saved, failed;
+    KVTNetworkingManager::requestFile(imageURL("splash-portrait"), folder, "SplashPortrait_IPad.png",
+                                      [&](const std::optional<fs::path>& p) { saved = p; });
+    KVTNetworkingManager::requestFile(sampleServer().url("images1.kvt.test", "/test/status/404"),
+                                      folder, "SplashLandscape_IPad.png",
+                                      [&](const std::optional<fs::path>& p) { failed = p; });
+    ASSERT_TRUE(loop().runUntil([&] { return saved && failed; }, 30));
+    ASSERT_TRUE(*saved);
+    EXPECT_EQ(**saved, folder / "SplashPortrait_IPad.png");
+    EXPECT_TRUE(platform::Image::fromFile((**saved).string()));
+    KVTFileManager::createAndSaveBookmark(**saved, "splashPortraitDirectoryBookmark_IPad");
+    EXPECT_EQ(KVTFileManager::urlForNSDefaultBookmark("splashPortraitDirectoryBookmark_IPad"), **saved);
+    EXPECT_FALSE(*failed);
+    EXPECT_FALSE(fs::exists(folder / "SplashLandscape_IPad.png"));
 }
