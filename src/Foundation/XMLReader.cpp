@@ -49,6 +49,7 @@ Value XMLReader::objectWithData(std::string_view data) {
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
     if (!parser) return {};
     XML_Parser p = parser.get();
+    parser_ = p;
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &Callbacks::start, &Callbacks::end);
     XML_SetCharacterDataHandler(p, &Callbacks::characters);
@@ -70,6 +71,7 @@ Value XMLReader::objectWithData(std::string_view data) {
         data.remove_prefix(n);
     } while (!data.empty());
 
+    parser_ = nullptr;
     dictionaryStack_.clear();
     textInProgress_.clear();
     if (!ok || errorOccurred_) return {};
@@ -77,6 +79,11 @@ Value XMLReader::objectWithData(std::string_view data) {
 }
 
 void XMLReader::didStartElement(const char* name, const char** attributes) {
+    if (dictionaryStack_.size() > kMaxDepth) {
+        parseErrorOccurred();
+        XML_StopParser(static_cast<XML_Parser>(parser_), XML_FALSE);
+        return;
+    }
     platform::Dictionary element;
     std::size_t count = 0;
     while (attributes[2 * count]) ++count;

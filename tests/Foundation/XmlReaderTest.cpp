@@ -105,9 +105,14 @@ TEST(XmlReaderTest, ExternalEntitiesAreNeverLoaded) {
     EXPECT_EQ(XMLReader::dictionaryForXMLString(external).objectForKey("a").objectForKey("StringValue").asString(), "x");
 }
 
-TEST(XmlReaderTest, DeepNestingDoesNotExhaustTheStack) {
-    std::string xml;
-    for (int i = 0; i < 5000; ++i) xml += "<a>";
-    for (int i = 0; i < 5000; ++i) xml += "</a>";
-    EXPECT_TRUE(XMLReader::dictionaryForXMLString(xml).isDictionary());
+TEST(XmlReaderTest, NestingIsLimited) {
+    auto nested = [](std::size_t levels) {
+        std::string xml;
+        for (std::size_t i = 0; i < levels; ++i) xml += "<a>";
+        for (std::size_t i = 0; i < levels; ++i) xml += "</a>";
+        return xml;
+    };
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(nested(XMLReader::kMaxDepth)).isDictionary());
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(nested(XMLReader::kMaxDepth + 1)).isNil());
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(nested(200000)).isNil());
 }
