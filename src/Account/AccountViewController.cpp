@@ -1,0 +1,3 @@
+#include "Account/AccountViewController.h"
+
+AccountViewController::AccountViewController() = default;

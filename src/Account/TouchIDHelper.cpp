@@ -1,0 +1,59 @@
+#include "Account/TouchIDHelper.h"
+
+#include <mutex>
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kAvailableKey = "TouchIDAvailable";
+constexpr const char* kEnabledKey = "TouchIDEnabled";
+
+std::mutex& testMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<bool()>& testSlot() {
+    static std::function<bool()> test;
+    return test;
+}
+
+} // namespace
+
+void TouchIDHelper::setDeviceTest(std::function<bool()> test) {
+    std::lock_guard<std::mutex> lock(testMutex());
+    testSlot() = std::move(test);
+}
+
+bool TouchIDHelper::isDeviceTouchIdSetup() {
+    std::function<bool()> test;
+    {
+        std::lock_guard<std::mutex> lock(testMutex());
+        test = testSlot();
+    }
+    return test ? test() : false;
+}
+
+bool TouchIDHelper::getTouchIDStatus() {
+    bool status = isDeviceTouchIdSetup();
+    platform::UserDefaults::standard().synchronize();
+    platform::Value info = platform::Value::dictionary();
+    info.setObject(kAvailableKey, platform::Value(status));
+    platform::NotificationCenter::defaultCenter().post(kAvailableKey, platform::Value(), info);
+    return status;
+}
+
+void TouchIDHelper::touchIDCheck() {
+    auto& defaults = platform::UserDefaults::standard();
+    if (getTouchIDStatus()) {
+        defaults.set(kAvailableKey, platform::Value(true));
+    } else {
+        if (defaults.boolValue(kAvailableKey)) defaults.remove(kAvailableKey);
+        if (defaults.boolValue(kEnabledKey)) defaults.remove(kEnabledKey);
+    }
+    defaults.synchronize();
+}
+
+bool TouchIDHelper::touchIDSupported() { return platform::UserDefaults::standard().boolValue(kAvailableKey); }
