@@ -67,5 +67,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("RapidJSON/" + std::string(file)).c_str(), rapidJson, input);
         benchmark::RegisterBenchmark(("nlohmann/" + std::string(file)).c_str(), nlohmannJson, input);
     }
+    if (inputs.empty()) {
+        std::printf("no input files in %s (set KVT_BENCH_DATA): nothing to measure\n", kvtbench::dataDir().string().c_str());
+        return 0;
+    }
     return kvtbench::runWithRatios(argc, argv, "KVTJSONValue");
 }
