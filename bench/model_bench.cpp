@@ -56,6 +56,17 @@ void BM_GridNextPage(benchmark::State& state) {
 }
 BENCHMARK(BM_GridNextPage)->Unit(benchmark::kMicrosecond);
 
+// The model build alone, from an answer already read (how the total splits).
+void BM_GridFirstPageModelOnly(benchmark::State& state) {
+    static const auto answer = URLConnection::getDictionary(
+        served(*Catalogue::shared().pageLayout("id:1100", 0, 36, "default_Sort", false, "")));
+    for (auto _ : state) {
+        auto model = KVTPageLayout::modelObjectWithDictionary(answer);
+        benchmark::DoNotOptimize(model);
+    }
+}
+BENCHMARK(BM_GridFirstPageModelOnly)->Unit(benchmark::kMicrosecond);
+
 // The home page: a dozen widgets, about 170 product cards.
 void BM_HomePage(benchmark::State& state) {
     static const auto json = *Catalogue::shared().pageLayout("Home", 0, 36, "default_Sort", false, "");
