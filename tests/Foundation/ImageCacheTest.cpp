@@ -202,6 +202,10 @@ TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
     ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowImageURL(200, "A10001")); }, 30));
     loop().runUntilIdle();
     EXPECT_EQ(wide->image()->name(), "imageComingSoon");
+    // Let the last late answer land before the next test's data folder exists.
+    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowImageURL(300, "A10004")); }, 30));
+    loop().runUntilIdle();
+    EXPECT_EQ(wide->image()->name(), "imageComingSoon");
 }
 
 TEST_F(ImageCacheTest, FailedAnswerKeepsThePlaceholder) {
