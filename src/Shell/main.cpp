@@ -4,6 +4,7 @@
 //   kvt-tablet [--config FILE] [--data DIR] settings
 //   kvt-tablet [--config FILE] [--data DIR] page ID [SORT]
 //   kvt-tablet [--config FILE] [--data DIR] product ID
+// Without a mode it runs the app itself (Shell/AppMode.h).
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/UI/Application.h"
+#include "Shell/AppMode.h"
 #include "Shell/ModelModes.h"
 
 namespace {
@@ -192,18 +194,14 @@ int main(int argc, char** argv) {
     platform::RunLoop::main().bindToCurrentThread();
     platform::HTTPTransport::configureFromConfiguration();
     platform::CookieStore::shared().setPersistenceFile(platform::CookieStore::defaultPersistenceFile());
+    // The app runs its own launch steps; a one-shot mode needs the servers first.
+    if (rest.empty() || rest[0].rfind("--", 0) == 0) return appmode::run(rest);
     Helpers::upgradeCheck();
     Helpers::updateKVTServers();
-
-    if (!rest.empty()) {
-        auto it = modes().find(rest[0]);
-        if (it == modes().end()) {
-            std::fprintf(stderr, "unknown mode: %s\n", rest[0].c_str());
-            return 2;
-        }
-        return it->second(Args(rest.begin() + 1, rest.end()));
+    auto it = modes().find(rest[0]);
+    if (it == modes().end()) {
+        std::fprintf(stderr, "unknown mode: %s\n", rest[0].c_str());
+        return 2;
     }
-    std::printf("kvt-tablet %s (%s) starting against %s\n", platform::Bundle::shortVersion().c_str(),
-                platform::Bundle::version().c_str(), config.string("environments.PROD.api").c_str());
-    return 0;
+    return it->second(Args(rest.begin() + 1, rest.end()));
 }
