@@ -235,7 +235,9 @@ TEST_F(SettingsTest, ValuesAreReadLikeTheServerMeansThem) {
     for (const auto& c : cases) {
         Value d = Settings::convertStringToDictionary(c.text);
         EXPECT_EQ(d.isDictionary(), c.gives) << c.text.value_or("nil");
-        if (c.gives) EXPECT_EQ(d.count(), 4u);
+        if (c.gives) {
+            EXPECT_EQ(d.count(), 4u);
+        }
     }
     Value five = Settings::convertStringToDictionary("t|4.5|msg|url|extra");
     EXPECT_EQ(five.objectForKey("Url").asString(), "url");
