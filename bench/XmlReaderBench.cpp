@@ -45,7 +45,7 @@ std::string programGuide(int channels, int hours) {
 }
 
 const std::string& feed() {
-    static const std::string xml = programGuide(6, 24 * 7);
+    static const std::string xml = programGuide(24, 24 * 7);
     return xml;
 }
 
