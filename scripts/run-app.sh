@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the app and the sample server, starts the
 # sample server on 127.0.0.1:8443 and runs the app against it. Arguments go to
-# the app (for example a mode such as `fetch URL`, or `--script FILE`).
+# the app (for example a mode such as `fetch URL`, or `--script FILE`). With no
+# arguments the app walks its start-up, prints the screen and exits; a lone
+# `-` lets a person type steps instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -25,4 +27,11 @@ for _ in $(seq 1 100); do
   fi
   sleep 0.1
 done
-"$BUILD/kvt-tablet" --data build/app-data "$@"
+if [ $# -eq 0 ]; then
+  "$BUILD/kvt-tablet" --data build/app-data </dev/null
+elif [ "$1" = "-" ]; then
+  shift
+  "$BUILD/kvt-tablet" --data build/app-data "$@"
+else
+  "$BUILD/kvt-tablet" --data build/app-data "$@" </dev/null
+fi
