@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Core/Geometry.h"
 #include "Platform/Core/RunLoop.h"
@@ -10,13 +11,18 @@
 #include "Platform/UI/WebView.h"
 #include "Shell/RootViewController.h"
 
+struct AppCommand;
+
 // The screen that shows a page of the network's site: the ARCADE and BAG
 // tabs, article and account pages, the web popup and the pages that links
 // open. It loads its URL with the app's common request headers once its view
-// has loaded.
+// has loaded, shows a loading overlay during the first page, and decides
+// every main-document navigation: "kvt" requests are commands from the page,
+// site pages requested without the app's headers are requested again with them.
 class WebViewController : public RootViewController, public platform::WebViewDelegate {
 public:
     using OptString = std::optional<std::string>;
+    using Arguments = std::vector<std::string>;
 
     // The designated form: portrait and landscape frames and the URL (none: an
     // empty page until loadRequestForURL).
@@ -45,6 +51,44 @@ public:
     void reload();
     void stopLoading();
 
+    // ---- The loading overlay ------------------------------------------------
+    void createOverlayView();
+    void removeOverlayView();
+    std::shared_ptr<platform::View> mOverlayView() const { return mOverlayView_; }
+    bool mRemovedOverLay() const { return mRemovedOverLay_; }
+    static constexpr double kOverlayTimeout = 2.5;
+
+    // ---- The web view's delegate ----------------------------------------------
+    bool shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
+                                    platform::NavigationType type) override;
+    void webViewDidFinishLoad(platform::WebView& webView) override;
+    void didFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
+
+    // ---- Commands of the page ------------------------------------------------
+    // Runs one command of this screen's table (the page has been checked).
+    void performCommand(const AppCommand& command, const platform::URLRequest& request,
+                        const platform::WebView& webView);
+    void Goto(const Arguments& arguments);
+    void Alert(const Arguments& arguments);
+    void PushUrl(const Arguments& arguments);
+    void SetTitle(const Arguments& arguments);
+    void CloseWithUrl(const Arguments& arguments);
+    void CloseWebView(const Arguments& arguments);
+    void PopToRoot(const Arguments& arguments);
+    void FavoritesReset(const Arguments& arguments);
+    void GotoExtBrowser(const Arguments& arguments);
+    void GotoNoGap(const Arguments& arguments);
+    void PDVariant(const Arguments& arguments);
+    void PopOverWithUrl(const Arguments& arguments);
+    void ReviewPrompt(const Arguments& arguments);
+    void ChangeImageSize(const Arguments& arguments);
+    // The Apple Pay run of the checkout page.
+    void beginApplePay(const Arguments& arguments);
+
+    // The product id a "Goto" URL names: the path part after ".../m/product/";
+    // none when the URL names no product that way.
+    static std::optional<std::string> productIdInGotoURL(const std::string& url);
+
     std::shared_ptr<WebViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<WebViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<platform::WebView> mWebView() const { return mWebView_; }
@@ -66,4 +110,9 @@ protected:
     std::weak_ptr<WebViewControllerDelegate> delegate_;
     std::weak_ptr<platform::NavigationController> mNavigationController_;
     std::shared_ptr<platform::Timer> timer_;
+
+private:
+    // A new screen for a URL the page asked for, with this screen's frames,
+    // delegate and bar-button flag.
+    std::shared_ptr<WebViewController> sibling(const std::string& url) const;
 };

@@ -1,0 +1,73 @@
+#include "Account/NativeAccountHelper.h"
+
+#include "Account/TouchIDHelper.h"
+#include "Analytics/LocalyticsTagging.h"
+#include "Features/Account/ChangeEmail/KVTChangeEmailViewController.h"
+#include "Features/Account/ChangePassword/KVTChangePasswordViewController.h"
+#include "Features/Account/Login/KVTLogInViewController.h"
+#include "Features/Account/SecuritySetting/KVTSecuritySettingViewController.h"
+#include "Foundation/CookieHelper.h"
+#include "Platform/Core/RunLoop.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/DDCategory.h"
+#include "Shell/LinkHelper.h"
+
+namespace {
+
+void selectTab(std::size_t index) {
+    if (auto app = AppDelegate::sharedInstance())
+        if (auto tabs = app->mTabBarController()) tabs->setSelectedIndex(index);
+}
+
+void pushOnSelectedTab(const std::shared_ptr<platform::ViewController>& screen) {
+    if (auto nav = NativeAccountHelper::getNavigationController()) nav->pushViewController(screen, false);
+}
+
+} // namespace
+
+std::shared_ptr<platform::NavigationController> NativeAccountHelper::getNavigationController() {
+    auto app = AppDelegate::sharedInstance();
+    auto tabs = app ? app->mTabBarController() : nullptr;
+    return tabs ? std::dynamic_pointer_cast<platform::NavigationController>(tabs->selectedViewController()) : nullptr;
+}
+
+void NativeAccountHelper::signIn(const std::string& sourceLink) {
+    pushOnSelectedTab(KVTLogInViewController::initWithSourceLink(sourceLink));
+}
+
+void NativeAccountHelper::signOut() {
+    if (!CookieHelper::signedIn()) return;
+    CookieHelper::deleteAllCookiesByDomain(CookieHelper::webDomain());
+    CookieHelper::deleteAllCookiesByDomain("m.");
+    platform::RunLoop::main().post([] { selectTab(AppDelegate::kShopTab); });
+    LocalyticsTagging::setSignOut();
+}
+
+void NativeAccountHelper::changeEmail() {
+    if (!CookieHelper::signedIn()) {
+        signIn("ChangeEmail");
+        return;
+    }
+    selectTab(AppDelegate::kAccountTab);
+    pushOnSelectedTab(std::make_shared<KVTChangeEmailViewController>());
+}
+
+void NativeAccountHelper::changePassword() {
+    if (!CookieHelper::signedIn()) {
+        signIn("ChangePassword");
+        return;
+    }
+    selectTab(AppDelegate::kAccountTab);
+    pushOnSelectedTab(std::make_shared<KVTChangePasswordViewController>());
+}
+
+void NativeAccountHelper::securitySettings() {
+    selectTab(AppDelegate::kAccountTab);
+    if (TouchIDHelper::isDeviceTouchIdSetup()) pushOnSelectedTab(std::make_shared<KVTSecuritySettingViewController>());
+}
+
+void NativeAccountHelper::showdetailsWhenSignedIn(const std::shared_ptr<DDCategory>& row) {
+    if (!row) return;
+    if (CookieHelper::signedIn()) LinkHelper::handleWebView(row);
+    else signIn(row->wapLink.value_or(""));
+}

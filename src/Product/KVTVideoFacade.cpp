@@ -1,0 +1,27 @@
+#include "Product/KVTVideoFacade.h"
+
+#include <algorithm>
+
+#include "Model/KVTProductDetail.h"
+
+KVTVideoFacade::Videos KVTVideoFacade::sorted(const Videos& videos) {
+    Videos list;
+    for (const auto& v : videos)
+        if (v) list.push_back(v);
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->distTypeId > b->distTypeId; });
+    return list;
+}
+
+std::shared_ptr<KVTVideos> KVTVideoFacade::defaultVideos(const Videos& videos) const {
+    Videos list = sorted(videos);
+    for (const auto& v : list)
+        if (v->distTypeId == 2) return v;
+    return list.empty() ? nullptr : list.front();
+}
+
+KVTVideoFacade::Videos KVTVideoFacade::alternateVideos(const Videos& videos) const {
+    Videos list = sorted(videos);
+    auto chosen = defaultVideos(videos);
+    list.erase(std::remove(list.begin(), list.end(), chosen), list.end());
+    return list;
+}
