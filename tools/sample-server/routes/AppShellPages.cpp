@@ -1,0 +1,174 @@
+// The site's own web pages that the app shows in its web page screens:
+// product and ensemble pages, articles, the sign-in page and the account
+// pages, each with the "kvt" command links the real pages carry; and a few
+// fixed page layouts ("shell-...") for the app's page-or-grid decision.
+//
+// The layouts must be matched before the catalogue's page-layout route, which
+// answers every other page id: route files register in name order, and this
+// one sorts before "Catalogue".
+
+#include <cctype>
+
+#include "SampleServer/Catalogue.h"
+#include "SampleServer/Routes.h"
+
+using sampleserver::Exchange;
+using sampleserver::Site;
+using sampleserver::catalogue::Catalogue;
+
+namespace {
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// "cotton-sheet-set" -> "Cotton Sheet Set"
+std::string titleFromSlug(const std::string& slug) {
+    std::string out;
+    bool start = true;
+    for (char c : slug) {
+        if (c == '-' || c == '_') {
+            out += ' ';
+            start = true;
+            continue;
+        }
+        out += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        start = false;
+    }
+    return out;
+}
+
+bool plainId(const std::string& text) {
+    if (text.empty() || text.size() > 64) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    return true;
+}
+
+std::string page(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" + escaped(title) +
+           "</title></head>\n<body>\n<h1>" + escaped(title) + "</h1>\n" + body + "</body>\n</html>\n";
+}
+
+std::string listItem(const std::string& href, const std::string& text) {
+    return "<li><a href=\"" + escaped(href) + "\">" + escaped(text) + "</a></li>\n";
+}
+
+// One path part of a command link: a whole URL stays one argument.
+std::string argument(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+void html(Exchange& ex, const std::string& body, int status = 200) {
+    ex.text(ex.substitute(body), "text/html; charset=utf-8", status);
+}
+
+} // namespace
+
+KVT_SAMPLE_ROUTES(AppShellPages) {
+    const auto& shop = Catalogue::shared();
+
+    router.get(Site::API, "/api/page-layout/(shell-[a-z0-9-]+)/?", [](Exchange& ex) {
+        if (!ex.serveFixture("/api/page-layout/" + ex.captures[1]))
+            ex.json({{"Message", "Page not found"}}, 404);
+    });
+
+    // A product page: the gallery's variants, the favorite toggle, a product
+    // the shopper may also like, the bag.
+    router.get(Site::API, "/products/([^/]+)/([^/]+)/?", [&shop](Exchange& ex) {
+        const std::string& slug = ex.captures[1];
+        const std::string& id = ex.captures[2];
+        if (!plainId(slug) || !plainId(id)) {
+            html(ex, page("Product not found", "<p>We could not find that product.</p>\n"), 404);
+            return;
+        }
+        const auto* product = shop.productById(id);
+        std::string name = product ? product->name : titleFromSlug(slug);
+        std::string body = "<p>Item " + escaped(id) + "</p>\n";
+        if (product) body += "<p>" + escaped(sampleserver::catalogue::money(product->priceCents)) + "</p>\n";
+        body += "<ul>\n";
+        body += listItem("kvt://KVTWebView.PDVariant/" + id + "_1", "Second color");
+        body += listItem("kvt://KVTWebView.AddRemoveFavoriteProduct/" + id, "Add to favorites");
+        const auto& all = shop.products();
+        if (!all.empty()) {
+            std::size_t at = 0;
+            while (at < all.size() && all[at].id != id) ++at;
+            const auto& next = all[at + 1 < all.size() ? at + 1 : 0];
+            body += listItem("kvt://KVTWebView.Product/" + next.slug + "/" + next.id, "You may also like: " + next.name);
+        }
+        body += listItem("{apiBase}/checkout/bag", "Go to bag");
+        body += "</ul>\n";
+        html(ex, page(name, body));
+    });
+
+    router.get(Site::API, "/ensemble/([^/]+)/([^/]+)/?", [](Exchange& ex) {
+        std::string body = "<ul>\n" + listItem("kvt://KVTWebView.Ensemble/" + ex.captures[1] + "/" + ex.captures[2],
+                                           "Shop the whole look") +
+                           "</ul>\n";
+        html(ex, page(titleFromSlug(ex.captures[1]), body));
+    });
+
+    router.get(Site::API, "/Article/slug/([^/]+)/?", [](Exchange& ex) {
+        std::string body = "<p>Ideas and stories from our hosts.</p>\n<ul>\n" +
+                           listItem("kvt://KVTWebView.ContentPage/1100", "Shop the rings in this story") +
+                           listItem("kvt://KVTWebView.Search/rings/best_sellers/", "Best-selling rings") + "</ul>\n";
+        html(ex, page(titleFromSlug(ex.captures[1]), body));
+    });
+
+    // The account pages: links that ask the app to open, close and reload pages.
+    router.get(Site::API, "/signin/?", [](Exchange& ex) {
+        std::string body = "<ul>\n" + listItem("kvt://KVTWebView.Signin/false", "Sign in with the app") +
+                           listItem("kvt://KVTWebView.CloseWebView/", "Not now") + "</ul>\n";
+        html(ex, page("Sign In", body));
+    });
+
+    router.get(Site::API, "/account/orders/?", [](Exchange& ex) {
+        const std::string api = ex.baseURL(Site::API);
+        std::string body = "<p>Your orders of the last 90 days.</p>\n<ul>\n" +
+                           listItem("kvt://KVTWebView.Goto/order-1001/" + argument("products/heritage-stoneware-band/K100012"),
+                                "Order 1001: Heritage Stoneware Band") +
+                           listItem("kvt://KVTWebView.GotoNoGap/" + argument(api + "/account/settings"), "Account settings") +
+                           listItem("kvt://KVTWebView.closeWithUrl/orders/" + argument(api + "/account/favorites"),
+                                "Close and show favorites") +
+                           listItem("kvt://KVTWebView.Signin/true", "Sign in to check out") + "</ul>\n";
+        html(ex, page("Order Status", body));
+    });
+
+    router.get(Site::API, "/account/favorites/?", [](Exchange& ex) {
+        std::string body = "<ul>\n" + listItem("kvt://KVTWebView.FavoritesReset/", "Refresh favorites") +
+                           listItem("kvt://KVTWebView.PopToRoot/", "Keep shopping") + "</ul>\n";
+        html(ex, page("My Favorites", body));
+    });
+
+    router.get(Site::API, "/account/settings/?", [](Exchange& ex) {
+        const std::string api = ex.baseURL(Site::API);
+        std::string body = "<ul>\n" +
+                           listItem("kvt://KVTWebView.PopOverWithUrl/" + argument(api + "/content/about-kvt"), "About us") +
+                           listItem("kvt://KVTWebView.ReviewPrompt/", "Rate the app") +
+                           listItem("kvt://KVTWebView.GotoExtBrowser/" + argument("https://help.kvt.test/app"),
+                                "Help in your browser") +
+                           listItem("kvt://KVTWebView.CloseWebView/", "Done") + "</ul>\n";
+        html(ex, page("Account Settings", body));
+    });
+}
