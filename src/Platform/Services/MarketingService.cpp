@@ -37,6 +37,9 @@ std::optional<InboxCampaign> InboxCampaign::fromValue(const Value& value) {
     c.receivedDate = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(received)));
     c.read = value.objectOrNilForKey("read").boolValue();
+    if (value.objectOrNilForKey("kind").stringValue() == std::optional<std::string>("push")) c.kind = Kind::Push;
+    const Value attributes = value.objectOrNilForKey("attributes");
+    if (attributes.isDictionary()) c.attributes = attributes.deepCopy();
     return c;
 }
 
@@ -49,6 +52,8 @@ Value InboxCampaign::toValue() const {
     if (deepLinkURL) v.setObject("deepLink", *deepLinkURL);
     if (thumbnailURL) v.setObject("thumbnail", *thumbnailURL);
     v.setObject("receivedDate", std::chrono::duration<double>(receivedDate.time_since_epoch()).count());
+    if (kind == Kind::Push) v.setObject("kind", "push");
+    if (attributes.isDictionary()) v.setObject("attributes", attributes.deepCopy());
     return v;
 }
 

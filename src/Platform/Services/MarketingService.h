@@ -31,8 +31,10 @@ public:
                           std::optional<std::int64_t> customerValueIncrease) = 0;
 };
 
-// One message of the inbox.
+// One message of the inbox: an inbox campaign, or a push message kept in the inbox.
 struct InboxCampaign {
+    enum class Kind { Inbox, Push };
+    Kind kind = Kind::Inbox;
     std::int64_t campaignId = 0;
     std::string title;
     std::string summary;
@@ -41,9 +43,11 @@ struct InboxCampaign {
     std::optional<std::string> thumbnailURL;
     std::chrono::system_clock::time_point receivedDate{};
     bool read = false;
+    Value attributes; // the campaign's own key-value pairs (a dictionary, or nil)
 
-    // {"campaignId", "title", "summary", "creativeId", "deepLink", "thumbnail",
-    //  "receivedDate" (seconds since 1970), "read"}
+    // {"kind" ("push", else an inbox campaign), "campaignId", "title", "summary",
+    //  "creativeId", "deepLink", "thumbnail", "receivedDate" (seconds since
+    //  1970), "read", "attributes"}
     static std::optional<InboxCampaign> fromValue(const Value& value);
     Value toValue() const;
 };
