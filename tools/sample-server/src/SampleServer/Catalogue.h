@@ -727,9 +727,9 @@ private:
         json menu = json::array();
         menu.push_back(top("SHOP", "Header", "", shop));
         menu.push_back(top("WATCH", "Header", "",
-                           json::array({row("KVT", "Live", "KVT", "watch/kvt"), row("KVT2", "Live", "KVT2", "watch/kvt2"),
+                           json::array({row("KVT Live", "Watch", "KVT", "watch/kvt"), row("KVT2 Live", "Watch", "KVT2", "watch/kvt2"),
                                         row("Program Guide", "ProgramGuide", "ProgramGuide", "tv/program-guide"),
-                                        row("Recently On Air", "RecentlyOnAir", "recentlyonair", "tv/recently-on-air")})));
+                                        row("Recently On Air", "ROAList", "recentlyonair", "tv/recently-on-air")})));
         menu.push_back(top("ARCADE", "WebView", "arcade", json::array({row("Play & Win", "WebView", "arcade", "arcade")})));
         menu.push_back(top("COMMUNITY", "Header", "",
                            json::array({row("Reviews", "WebView", "community/reviews", "community/reviews"),
