@@ -1,6 +1,7 @@
 #include "Foundation/KVTEnvironment.h"
 
 #include "Foundation/BrowsePasswordStore.h"
+#include "Foundation/URLEscaping.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -110,17 +111,7 @@ void PListHelper::updateUserDefaultsBrowseServer(const std::string& url) { write
 
 // ---- DecodeHelper ----------------------------------------------------------
 
-namespace {
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
-} // namespace
+using urltext::replaceAll;
 
 std::optional<std::string> DecodeHelper::decodeURLString(const std::string& templ, const std::string& key,
                                                          const std::string& imageSizeKey) {

@@ -1,5 +1,7 @@
 #include "Foundation/URLEscaping.h"
 
+#include "Platform/Net/URL.h"
+
 #include <cctype>
 #include <cstdint>
 
@@ -98,20 +100,7 @@ std::string escapeUnlessEscaped(const std::string& s) {
     return s;
 }
 
-std::string formEncode(std::string_view s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string formEncode(std::string_view s) { return platform::URL::percentEncode(s); }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 

@@ -1,5 +1,7 @@
 #include "Model/KVTFetch.h"
 
+#include "Platform/Net/URL.h"
+
 #include <mutex>
 
 #include "Foundation/UIDevice+Info.h"
@@ -10,28 +12,6 @@
 namespace kvtfetch {
 
 namespace {
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-template <class Keep>
-std::string percentEncoded(std::string_view value, Keep keep) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        if (isUnreserved(c) || keep(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 std::mutex& sourceMutex() {
     static std::mutex m;
@@ -48,28 +28,12 @@ std::function<std::string()>& source() {
 std::optional<std::string> pathSegment(std::string_view value) {
     if (value == "." || value == "..") return std::nullopt;
     // Characters a segment may hold as they are; "/", "?", "#" and "%" may not.
-    return percentEncoded(value, [](unsigned char c) {
-        switch (c) {
-        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';':
-        case '=': case ':': case '@':
-            return true;
-        default:
-            return false;
-        }
-    });
+    return platform::URL::percentEncode(value, "!$&'()*+,;=:@");
 }
 
 std::string queryValue(std::string_view value) {
     // "&", ";", "+", "#" and "%" would split, re-read or end the value.
-    return percentEncoded(value, [](unsigned char c) {
-        switch (c) {
-        case '!': case '$': case '\'': case '(': case ')': case '*': case ',': case '=': case ':': case '@':
-        case '/': case '?':
-            return true;
-        default:
-            return false;
-        }
-    });
+    return platform::URL::percentEncode(value, "!$'()*,=:@/?");
 }
 
 long pageTake() { return UIDevice::isIPhone() ? 12 : 36; }
