@@ -1,5 +1,7 @@
 #include "Platform/UI/CollectionView.h"
 
+#include "Platform/UI/SectionedCells.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -224,29 +226,22 @@ void CollectionView::didScroll() {
 
 long CollectionView::numberOfSections() {
     ensureLoaded();
-    return static_cast<long>(cells_.size());
+    return sectioned::sectionCount(cells_);
 }
 
 long CollectionView::numberOfItems(long section) {
     ensureLoaded();
-    if (section < 0 || section >= static_cast<long>(cells_.size())) return 0;
-    return static_cast<long>(cells_[static_cast<std::size_t>(section)].size());
+    return sectioned::itemCount(cells_, section);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(const IndexPath& ip) {
     ensureLoaded();
-    if (ip.section < 0 || ip.section >= static_cast<long>(cells_.size())) return nullptr;
-    auto& items = cells_[static_cast<std::size_t>(ip.section)];
-    if (ip.row < 0 || ip.row >= static_cast<long>(items.size())) return nullptr;
-    return items[static_cast<std::size_t>(ip.row)];
+    return sectioned::cellAt(cells_, ip);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) {
     ensureLoaded();
-    for (std::size_t s = 0; s < cells_.size(); ++s)
-        for (std::size_t i = 0; i < cells_[s].size(); ++i)
-            if (cells_[s][i].get() == &cell) return IndexPath{static_cast<long>(s), static_cast<long>(i)};
-    return std::nullopt;
+    return sectioned::indexOf(cells_, cell);
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {

@@ -1,5 +1,7 @@
 #include "Platform/UI/TableView.h"
 
+#include "Platform/UI/SectionedCells.h"
+
 #include <algorithm>
 
 #include "Platform/Core/Device.h"
@@ -114,29 +116,22 @@ void TableView::reloadData() {
 
 long TableView::numberOfSections() {
     ensureLoaded();
-    return static_cast<long>(cells_.size());
+    return sectioned::sectionCount(cells_);
 }
 
 long TableView::numberOfRows(long section) {
     ensureLoaded();
-    if (section < 0 || section >= static_cast<long>(cells_.size())) return 0;
-    return static_cast<long>(cells_[static_cast<std::size_t>(section)].size());
+    return sectioned::itemCount(cells_, section);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(const IndexPath& ip) {
     ensureLoaded();
-    if (ip.section < 0 || ip.section >= static_cast<long>(cells_.size())) return nullptr;
-    auto& rows = cells_[static_cast<std::size_t>(ip.section)];
-    if (ip.row < 0 || ip.row >= static_cast<long>(rows.size())) return nullptr;
-    return rows[static_cast<std::size_t>(ip.row)];
+    return sectioned::cellAt(cells_, ip);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
     ensureLoaded();
-    for (std::size_t s = 0; s < cells_.size(); ++s)
-        for (std::size_t r = 0; r < cells_[s].size(); ++r)
-            if (cells_[s][r].get() == &cell) return IndexPath{static_cast<long>(s), static_cast<long>(r)};
-    return std::nullopt;
+    return sectioned::indexOf(cells_, cell);
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
