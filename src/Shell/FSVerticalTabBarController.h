@@ -54,6 +54,8 @@ public:
     std::shared_ptr<platform::TabBarItem> selectedItem() const;
 
     void layoutSubviews() override;
+    using platform::TableView::cellForRow;
+    using platform::TableView::numberOfRows;
     long numberOfRows(platform::TableView&, long section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
 
