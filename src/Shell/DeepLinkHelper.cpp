@@ -139,9 +139,10 @@ std::optional<std::string> DeepLinkHelper::campaignScreenName(const std::string&
     return std::string("UNIVERSALLINK|HOME");
 }
 
-bool DeepLinkHelper::handleDeepLink(const std::string& url) {
+bool DeepLinkHelper::handleDeepLink(const std::string& text) {
+    const std::string url = trimmed(text);
     auto& shared = SharedManager::sharedInstance();
-    shared.setDeeplinkFullUrl(trimmed(url));
+    shared.setDeeplinkFullUrl(url);
     Link link(url);
     for (const auto& [name, value] : link.queryItems())
         if (std::find(kCampaignKeys.begin(), kCampaignKeys.end(), name) != kCampaignKeys.end())
@@ -177,7 +178,7 @@ bool DeepLinkHelper::handleDeepLink(const std::string& url) {
         auto parts = link.pathComponents();
         const std::string second = parts.size() >= 2 ? parts[1] : std::string();
         const std::string last = link.lastPathComponent();
-        if (second == "products" || second == "shop" || second == "content") {
+        if ((second == "products" || second == "shop" || second == "content") && !refusedId(last)) {
             shared.setIsDeepLink(true);
             // The last path part is one segment of the app-scheme link.
             const std::string target = platform::URL::percentEncode(last, "!$&'()*+,;=:@");

@@ -146,10 +146,7 @@ TEST_F(HandleGapTest, TheGapRoutersCommands) {
 }
 
 TEST_F(HandleGapTest, GapTagsComeFromTheFirstArgumentWithTheSeparator) {
-    // The init page leaves the visitor cookie that link tags need.
-    loop().advanceBy(1.0);
-    ASSERT_TRUE(waitFor([&] { return !app->mInitWebView()->isLoading(); }));
-    drainNetwork();
+    loadInitPage();
     struct Case {
         const char* name;
         std::function<void()> run;

@@ -64,6 +64,14 @@ protected:
         return out;
     }
 
+    // Lets the hidden init page load: it leaves the visitor cookie that the
+    // metrics collector's tags need.
+    void loadInitPage() {
+        loop().advanceBy(1.0);
+        ASSERT_TRUE(waitFor([&] { return app->mInitWebView() && !app->mInitWebView()->isLoading(); }));
+        drainNetwork();
+    }
+
     // Waits until the spinner is gone and the network is quiet.
     bool settle() {
         bool done = waitFor([] { return !platform::ProgressSpinner::isVisible(); });
