@@ -73,3 +73,10 @@ void DetailMenuTableViewController::fireCoreMetrics(const std::shared_ptr<DDCate
                                         std::string("Menu"), "cm_sp=" + tag, "cm_re=" + tag, std::nullopt);
     MenuGTMTag::trackMenu(tag);
 }
+
+std::string DetailMenuTableViewController::screenNameForDump() const {
+    std::string text;
+    for (std::size_t r = 0; r < mTableData_.size(); ++r)
+        text += (r ? " | " : "") + std::to_string(r) + ":" + mTableData_[r]->displayName.value_or("");
+    return text;
+}

@@ -33,6 +33,9 @@ public:
     // collector and the data layer.
     void fireCoreMetrics(const std::shared_ptr<DDCategory>& row);
 
+    // The rows, numbered (the screen dump).
+    std::string screenNameForDump() const override;
+
     void setDelegate(std::weak_ptr<MenuCloseDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<MenuCloseDelegate> delegate() const { return delegate_.lock(); }
     const std::string& type() const { return type_; }

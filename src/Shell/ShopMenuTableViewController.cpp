@@ -442,6 +442,17 @@ void ShopMenuTableViewController::refreshMenuForPellix() {
     if (tableView_) tableView_->reloadData();
 }
 
+std::string ShopMenuTableViewController::screenNameForDump() const {
+    std::string text;
+    for (std::size_t r = 0; r < displayedChildren_.size(); ++r) {
+        auto row = rowAtIndex(getCategoryIndexFrom(static_cast<long>(r)));
+        std::string label = !row ? "?" : sameText(row->linkType, "Bar") ? "---" : row->displayName.value_or("");
+        if (static_cast<std::int64_t>(r) == selectedCategorySection_) label = "[" + label + "]";
+        text += (r ? " | " : "") + std::to_string(r) + ":" + label;
+    }
+    return text;
+}
+
 void ShopMenuTableViewController::refreshMenuForSignInStatus(bool signedIn, const IndexPath& indexPath) {
     auto row = rowAtIndex(getCategoryIndexFrom(indexPath.row));
     if (!row || !tableView_) return;

@@ -76,6 +76,8 @@ public:
     std::shared_ptr<platform::Label> versionLabel() const { return versionLabel_; }
     SharedManager* sharedManager() const { return sharedManager_; }
     std::int64_t selectedCategorySection() const { return selectedCategorySection_; }
+    // The rows shown, numbered, the header in brackets (the screen dump).
+    std::string screenNameForDump() const override;
     // True while a level is being fetched (the menu takes no touches).
     bool isFetching() const { return fetching_; }
 

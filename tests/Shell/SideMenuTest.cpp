@@ -101,6 +101,7 @@ TEST_F(SideMenuTest, DrillDownThreeLevelsBackUpResetAndOpenAGridFromALeaf) {
     EXPECT_EQ(shopRows(), kRoot);
     EXPECT_EQ(shop->selectedCategorySection(), -1);
     EXPECT_EQ(shop->versionLabel()->text(), MenuViewHelper::versionLabel());
+    EXPECT_EQ(shop->screenNameForDump().substr(0, 38), "0:Today's Special | 1:--- | 2:Jewelry ");
     const std::size_t pagesBefore = shopNav()->viewControllers().size();
 
     // Down: health and fitness (known since start-up), its header cell slides to the top.
@@ -187,6 +188,24 @@ TEST_F(SideMenuTest, AFailedLevelFetchLeavesTheRowToRetry) {
     URLManager::sharedInstance().setApiserver(api);
     tapShop(3);
     EXPECT_EQ(shopRows(), (Rows{"Home", "Bedding", "Decor", "Storage", "", "Shop All Home", "New Arrivals"}));
+}
+
+TEST_F(SideMenuTest, ALevelAnswerForAnOlderTreeLeavesTheMenuOnTheNewerOne) {
+    openMenu();
+    auto shop = ShopMenuTableViewController::shared();
+    auto oldRows = shop->categories();
+    ASSERT_TRUE(shop->tableView()->simulateTapOnRow(IndexPath::forRow(2, 0)));
+    EXPECT_TRUE(shop->isFetching());
+    MenuViewData::sharedInstance().initializeSlideMenu(); // a newer root build while jewelry is on its way
+    drainNetwork();
+    EXPECT_FALSE(shop->isFetching());
+    EXPECT_NE(shop->categories(), oldRows);
+    EXPECT_EQ(shop->categories(), MenuViewData::sharedInstance().categories());
+    EXPECT_EQ(shopRows(), kRoot);
+    EXPECT_EQ(shop->selectedCategorySection(), -1);
+    EXPECT_EQ(MenuViewData::sharedInstance().structure()->count(MenuViewData::levelKey(2)), 0u) << "nothing written";
+    tapShop(2);
+    EXPECT_EQ(shopRows(), (Rows{"Jewelry", "Rings", "Necklaces", "Earrings", "", "Shop All Jewelry", "New Arrivals"}));
 }
 
 TEST_F(SideMenuTest, VerticalTabsShowTheirMenusAndFollowTheirLinks) {
