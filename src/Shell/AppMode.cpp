@@ -1,4 +1,5 @@
 #include "Shell/AppMode.h"
+#include "Shell/MenuViewController.h"
 
 #include <unistd.h>
 
@@ -113,6 +114,35 @@ StepResult fail(std::string message) {
     return r;
 }
 
+// "menu tab N|NAME" picks a vertical tab of the open side menu; "menu row N
+// [SECTION]" taps a row of the menu shown beside the tabs.
+StepResult menuStep(AppDelegate& app, const std::vector<std::string>& w) {
+    auto reveal = app.slidemenuViewController();
+    auto menu = reveal ? std::dynamic_pointer_cast<MenuViewController>(reveal->rightViewController()) : nullptr;
+    if (!menu || reveal->frontViewPosition() >= platform::FrontViewPosition::Left) return fail("the side menu is not open");
+    if (w.size() < 3) return fail("menu " + w[1] + " needs a number");
+    std::shared_ptr<platform::TableView> table;
+    auto index = number(w[2]);
+    if (lowered(w[1]) == "tab") {
+        table = menu->tabBar();
+        if (!index && table) {
+            for (long r = 0; r < table->numberOfRows(0); ++r) {
+                auto cell = table->cellForRow(platform::IndexPath::forRow(r, 0));
+                if (cell && lowered(cell->textLabel()->text()) == lowered(w[2])) index = r;
+            }
+        }
+    } else {
+        auto shown = menu->selectedViewController();
+        table = shown ? findTable(shown->view()) : nullptr;
+    }
+    auto section = w.size() > 3 ? number(w[3]) : std::optional<long>(0);
+    if (!table) return fail("no menu table");
+    if (!index || !section) return fail("no such menu entry: " + w[2]);
+    if (!table->simulateTapOnRow(platform::IndexPath::forRow(*index, *section))) return fail("no such row");
+    settle(kStepTimeout);
+    return StepResult{};
+}
+
 Value launchOptions(const std::string& kind, const std::string& value, std::string& error) {
     if (kind == "--url") return platform::Application::launchOptionsWithURL(value);
     if (kind == "--universal-link")
@@ -217,6 +247,7 @@ StepResult runStep(const std::string& raw) {
         auto reveal = app->slidemenuViewController();
         bool open = reveal->frontViewPosition() < platform::FrontViewPosition::Left;
         const std::string want = w.size() > 1 ? lowered(w[1]) : "toggle";
+        if (want == "tab" || want == "row") return menuStep(*app, w);
         if (want != "open" && want != "close" && want != "toggle") return fail("menu open, close or toggle");
         if ((want == "open" && !open) || (want == "close" && open) || want == "toggle") reveal->rightRevealToggle(true);
         settle(kStepTimeout);
@@ -301,7 +332,7 @@ int run(const std::vector<std::string>& args) {
             if (!perform(line)) break;
     } else if (::isatty(STDIN_FILENO)) {
         Keyboard keyboard;
-        std::printf("steps: tab N|NAME, menu open|close, row N [SECTION], open URL, wait SECONDS, dump, quit\n");
+        std::printf("steps: tab N|NAME, menu open|close, menu tab N|NAME, menu row N [SECTION], row N [SECTION], open URL, wait SECONDS, dump, quit\n");
         while (true) {
             std::printf("> ");
             std::fflush(stdout);
