@@ -155,6 +155,15 @@ void WebViewController::stopLoading() {
     if (mWebView_) mWebView_->stopLoading();
 }
 
+void WebViewController::respondToDeviceOrientationDidChangeNotification() {
+    if (!isViewLoaded() || !platform::Device::current().isTablet()) return;
+    const bool portrait = Helpers::isPortrait(platform::Application::shared().statusBarOrientation());
+    if (portrait == mIsPortrait_) return;
+    mIsPortrait_ = portrait;
+    const platform::Rect frame = portrait ? mFrameP_ : mFrameL_;
+    view()->setFrame({0, 64, frame.width, frame.height});
+}
+
 // ---- The loading overlay -----------------------------------------------------------
 
 void WebViewController::createOverlayView() {

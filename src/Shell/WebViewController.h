@@ -50,6 +50,9 @@ public:
     static void throwCoreMetrics(const std::string& url);
     void reload();
     void stopLoading();
+    // Re-frames the view for a new orientation on a tablet (nothing registers
+    // the screen for orientation changes).
+    void respondToDeviceOrientationDidChangeNotification();
 
     // ---- The loading overlay ------------------------------------------------
     void createOverlayView();
