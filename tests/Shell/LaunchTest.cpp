@@ -254,10 +254,11 @@ TEST_F(LaunchTest, LinksGoToTheRouterAfterTheCallbackAndOnlyWebContinuationsAreT
     auto& application = platform::Application::shared();
 
     EXPECT_TRUE(application.simulateOpenURL("x")) << "an app-scheme URL is always taken";
-    EXPECT_TRUE(application.simulateOpenURL("kvtapp://shop/home"));
+    // A link that does not lead home keeps its address once routed.
+    EXPECT_TRUE(application.simulateOpenURL("kvtapp://product/1"));
     EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "") << "routed after the callback returns";
     loop().runUntilIdle();
-    EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "kvtapp://shop/home") << "the one-character link is dropped";
+    EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "kvtapp://product/1") << "the one-character link is dropped";
 
     platform::UserActivity handoff{"com.example.handoff", "https://www.kvt.test/shop/x", Value()};
     EXPECT_FALSE(application.simulateContinueUserActivity(handoff));

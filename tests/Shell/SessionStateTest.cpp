@@ -124,10 +124,11 @@ TEST_F(SessionStateTest, OnlyLinksOfTwoCharactersOrMoreAreRouted) {
     KVTFacadeAppDelegate::readDeepLinkUrl("x");
     loop().runUntilIdle();
     EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "");
-    KVTFacadeAppDelegate::readDeepLinkUrl("xy");
+    // "xy" would open the home page, whose tag empties the address; a product link keeps it.
+    KVTFacadeAppDelegate::readDeepLinkUrl("kvtapp://product/1");
     EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "") << "on the main queue, after the caller";
     loop().runUntilIdle();
-    EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "xy");
+    EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "kvtapp://product/1");
 }
 
 } // namespace

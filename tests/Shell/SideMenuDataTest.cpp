@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Model/KVTCategory.h"
@@ -54,6 +55,9 @@ class SideMenuDataTest : public kvttest::SampleServerTest {
 protected:
     void SetUp() override {
         SampleServerTest::SetUp();
+        // drain() waits for the GET client's queue on the main thread, so the
+        // user agent must be known before a request is built (as after launch).
+        KVTNetworkingManager::setSharedUserAgent("KVTTestAgent/1.0");
         URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
         MenuViewData::sharedInstance().reset();
     }
