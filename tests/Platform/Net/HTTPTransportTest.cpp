@@ -207,7 +207,7 @@ TEST_F(HTTPTransportTest, NeverFollowsFromHttpsToHttp) {
     EXPECT_EQ(r.status, 302);
     EXPECT_EQ(r.finalURL, api("/test/redirect?to=" + platform::URL::percentEncode(plain)));
     auto log = sampleServer().requestLog();
-    ASSERT_EQ(log.size(), 1u);
+    ASSERT_EQ(log.size(), 1u) << nlohmann::json(log).dump();
     EXPECT_EQ(log[0]["path"], "/test/redirect");
 }
 
