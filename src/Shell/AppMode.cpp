@@ -114,6 +114,30 @@ StepResult fail(std::string message) {
     return r;
 }
 
+// The web view a person sees in front: in the top screen of the selected tab
+// (a product page's embedded web screen included).
+std::shared_ptr<platform::WebView> findWebView(const std::shared_ptr<platform::View>& view) {
+    if (!view || view->isHidden()) return nullptr;
+    if (auto web = std::dynamic_pointer_cast<platform::WebView>(view)) return web;
+    for (const auto& sub : view->subviews())
+        if (auto web = findWebView(sub)) return web;
+    return nullptr;
+}
+
+std::shared_ptr<platform::WebView> frontWebView(AppDelegate& app) {
+    auto tabs = app.mTabBarController();
+    auto nav = tabs ? std::dynamic_pointer_cast<platform::NavigationController>(tabs->selectedViewController()) : nullptr;
+    auto top = nav ? nav->visibleViewController() : nullptr;
+    return top ? findWebView(top->view()) : nullptr;
+}
+
+void printLinks(const platform::WebView& web) {
+    std::printf("links of %s:\n", web.currentURL().c_str());
+    const auto& links = web.pageLinks();
+    for (std::size_t i = 0; i < links.size(); ++i)
+        std::printf("  %zu. %s -> %s\n", i, links[i].text.c_str(), links[i].url.c_str());
+}
+
 // "menu tab N|NAME" picks a vertical tab of the open side menu; "menu row N
 // [SECTION]" taps a row of the menu shown beside the tabs.
 StepResult menuStep(AppDelegate& app, const std::vector<std::string>& w) {
@@ -263,6 +287,21 @@ StepResult runStep(const std::string& raw) {
         settle(kStepTimeout);
         return result;
     }
+    if (verb == "links" || verb == "link") {
+        auto web = frontWebView(*app);
+        if (!web) return fail("no web page in front");
+        if (verb == "links") {
+            printLinks(*web);
+            result.dump = false;
+            return result;
+        }
+        auto index = w.size() > 1 ? number(w[1]) : std::nullopt;
+        if (!index || *index >= static_cast<long>(web->pageLinks().size())) return fail("no such link");
+        // A command link is refused as a load once the page has carried it out.
+        web->followLink(static_cast<std::size_t>(*index));
+        settle(kStepTimeout);
+        return result;
+    }
     if (verb == "open" || verb == "url") {
         if (w.size() < 2) return fail("open needs a URL");
         platform::Application::shared().simulateOpenURL(w[1]);
@@ -332,7 +371,7 @@ int run(const std::vector<std::string>& args) {
             if (!perform(line)) break;
     } else if (::isatty(STDIN_FILENO)) {
         Keyboard keyboard;
-        std::printf("steps: tab N|NAME, menu open|close, menu tab N|NAME, menu row N [SECTION], row N [SECTION], open URL, wait SECONDS, dump, quit\n");
+        std::printf("steps: tab N|NAME, menu open|close, menu tab N|NAME, menu row N [SECTION], row N [SECTION], links, link N, open URL, wait SECONDS, dump, quit\n");
         while (true) {
             std::printf("> ");
             std::fflush(stdout);
