@@ -6,6 +6,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/Settings.h"
+#include "Platform/Core/Guarded.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/ValueJson.h"
 
@@ -14,12 +15,8 @@ using platform::Value;
 
 namespace {
 
-std::mutex& sharedMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<GoogleTagHelper>& sharedSlot() {
-    static std::shared_ptr<GoogleTagHelper>* slot = new std::shared_ptr<GoogleTagHelper>();
+platform::Guarded<std::shared_ptr<GoogleTagHelper>>& sharedSlot() {
+    static auto* slot = new platform::Guarded<std::shared_ptr<GoogleTagHelper>>();
     return *slot;
 }
 
@@ -57,13 +54,11 @@ const char* const kCampaignKeys[] = {"cm_mmca1", "cm_mmca2",     "cm_mmca3",    
 } // namespace
 
 void GoogleTagHelper::setShared(std::shared_ptr<GoogleTagHelper> helper) {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    sharedSlot() = std::move(helper);
+    sharedSlot().set(std::move(helper));
 }
 
 std::shared_ptr<GoogleTagHelper> GoogleTagHelper::shared() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    return sharedSlot();
+    return sharedSlot().get();
 }
 
 void GoogleTagHelper::initGtm() {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "Platform/Core/Configuration.h"
+#include "Platform/Core/Guarded.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
@@ -13,13 +13,9 @@ using platform::Cookie;
 using platform::CookieStore;
 
 namespace {
-std::mutex& refreshMutex() {
-    static std::mutex m;
-    return m;
-}
-std::function<void()>& refreshSlot() {
-    static std::function<void()> f;
-    return f;
+platform::Guarded<std::function<void()>>& refreshHook() {
+    static auto* hook = new platform::Guarded<std::function<void()>>();
+    return *hook;
 }
 
 std::string normalised(std::string d) {
@@ -90,12 +86,7 @@ bool CookieHelper::deleteAllCookiesByDomain(const std::string& domain) {
         deleted = true;
     }
     platform::UserDefaults::standard().synchronize();
-    std::function<void()> refresh;
-    {
-        std::lock_guard<std::mutex> lock(refreshMutex());
-        refresh = refreshSlot();
-    }
-    if (refresh) refresh();
+    if (auto refresh = refreshHook().get()) refresh();
     return deleted;
 }
 
@@ -121,7 +112,4 @@ void CookieHelper::deleteSpecificCookie(const std::string& domain) {
         if (domainMatches(cookie.domain, domain)) CookieStore::shared().deleteCookie(cookie);
 }
 
-void CookieHelper::setAccountStatusRefresh(std::function<void()> refresh) {
-    std::lock_guard<std::mutex> lock(refreshMutex());
-    refreshSlot() = std::move(refresh);
-}
+void CookieHelper::setAccountStatusRefresh(std::function<void()> refresh) { refreshHook().set(std::move(refresh)); }

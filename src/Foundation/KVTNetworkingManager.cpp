@@ -10,6 +10,7 @@
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Guarded.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
@@ -20,21 +21,18 @@ using platform::HTTPResponse;
 using platform::Value;
 
 namespace {
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
+// Process-wide values read from any thread.
+platform::Guarded<std::string>& userAgentSlot() {
+    static auto* v = new platform::Guarded<std::string>();
+    return *v;
 }
-std::string& userAgentSlot() {
-    static std::string ua;
-    return ua;
+platform::Guarded<std::function<bool()>>& applePayCheck() {
+    static auto* v = new platform::Guarded<std::function<bool()>>();
+    return *v;
 }
-std::function<bool()>& applePayCheck() {
-    static std::function<bool()> check;
-    return check;
-}
-std::function<std::string()>& userAgentReader() {
-    static std::function<std::string()> reader;
-    return reader;
+platform::Guarded<std::function<std::string()>>& userAgentReader() {
+    static auto* v = new platform::Guarded<std::function<std::string()>>();
+    return *v;
 }
 
 // The client library runs its own queue; completions go to the main run loop.
@@ -255,43 +253,22 @@ void KVTNetworkingManager::requestFile(const std::string& url, const std::filesy
 }
 
 std::string KVTNetworkingManager::getKVTCapabilites() {
-    std::function<bool()> check;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex());
-        check = applePayCheck();
-    }
+    auto check = applePayCheck().get();
     std::string value = "NativeSignin|localytics";
     if (check && check()) value += std::string("|") + "ApplePay";
     return value;
 }
 
 std::string KVTNetworkingManager::getUserAgent() {
-    std::function<std::string()> reader;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex());
-        reader = userAgentReader();
-    }
+    auto reader = userAgentReader().get();
     return reader ? reader() : platform::Device::current().userAgent();
 }
 
 std::optional<std::string> KVTNetworkingManager::getAPIServer() { return URLManager::sharedInstance().apiserver(); }
 
-std::string KVTNetworkingManager::sharedUserAgent() {
-    std::lock_guard<std::mutex> lock(stateMutex());
-    return userAgentSlot();
-}
-
-void KVTNetworkingManager::setSharedUserAgent(const std::string& userAgent) {
-    std::lock_guard<std::mutex> lock(stateMutex());
-    userAgentSlot() = userAgent;
-}
-
-void KVTNetworkingManager::setApplePayAllowedCheck(std::function<bool()> check) {
-    std::lock_guard<std::mutex> lock(stateMutex());
-    applePayCheck() = std::move(check);
-}
-
+std::string KVTNetworkingManager::sharedUserAgent() { return userAgentSlot().get(); }
+void KVTNetworkingManager::setSharedUserAgent(const std::string& userAgent) { userAgentSlot().set(userAgent); }
+void KVTNetworkingManager::setApplePayAllowedCheck(std::function<bool()> check) { applePayCheck().set(std::move(check)); }
 void KVTNetworkingManager::setUserAgentReader(std::function<std::string()> reader) {
-    std::lock_guard<std::mutex> lock(stateMutex());
-    userAgentReader() = std::move(reader);
+    userAgentReader().set(std::move(reader));
 }

@@ -34,7 +34,6 @@ public:
 // One message of the inbox: an inbox campaign, or a push message kept in the inbox.
 struct InboxCampaign {
     enum class Kind { Inbox, Push };
-    Kind kind = Kind::Inbox;
     std::int64_t campaignId = 0;
     std::string title;
     std::string summary;
@@ -44,6 +43,7 @@ struct InboxCampaign {
     std::chrono::system_clock::time_point receivedDate{};
     bool read = false;
     Value attributes; // the campaign's own key-value pairs (a dictionary, or nil)
+    Kind kind = Kind::Inbox;
 
     // {"kind" ("push", else an inbox campaign), "campaignId", "title", "summary",
     //  "creativeId", "deepLink", "thumbnail", "receivedDate" (seconds since
