@@ -77,11 +77,11 @@ void finish(const std::string& logURL, const HTTPResponse& response, const KVTNe
             if (!json.is_discarded()) object = platform::fromJson(json);
         }
         if (response.status < 200 || response.status > 299) {
-            error = KVTError{"com.alamofire.error.serialization.response", -1011,
+            error = KVTError{"KVTNetworkingErrorDomain", -1011,
                              "Request failed: " + statusText(response.status) + " (" +
                                  std::to_string(response.status) + ")"};
         } else if (!response.body.empty() && !isJSONContentType(response.headers.get("Content-Type"))) {
-            error = KVTError{"com.alamofire.error.serialization.response", -1016,
+            error = KVTError{"KVTNetworkingErrorDomain", -1016,
                              "Request failed: unacceptable content-type: " +
                                  response.headers.get("Content-Type").value_or("(null)")};
         } else if (!response.body.empty() && object.isNil()) {
