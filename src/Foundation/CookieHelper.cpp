@@ -51,13 +51,8 @@ void CookieHelper::deleteAllCookie() {
 }
 
 void CookieHelper::setCookie(const std::string& name, const std::string& value) {
-    Cookie cookie;
-    cookie.name = name;
-    cookie.value = value;
-    cookie.domain = webDomain();
-    cookie.path = "/";
-    cookie.expires = std::chrono::system_clock::now() + std::chrono::hours(24 * 365 * 30);
-    CookieStore::shared().setCookie(cookie);
+    const auto farFuture = std::chrono::system_clock::now() + std::chrono::hours(24 * 365 * 30);
+    CookieStore::shared().setCookie(Cookie{name, value, webDomain(), std::string(1, '/'), farFuture, false, false, false});
 }
 
 std::string CookieHelper::getCookie(const std::string& name) {

@@ -151,8 +151,9 @@ void ThumbNailCellBackground::drawRect(platform::GraphicsContext& context, Rect 
     context.strokePath();
 }
 
-ArcView::ArcView(Rect frame, double x, double y, double x1, double y1, double x2, double y2, double r)
-    : DrawingView(frame), x_(x), y_(y), x1_(x1), y1_(y1), x2_(x2), y2_(y2), r_(r) {}
+// The radius is taken but the curve does not use it.
+ArcView::ArcView(Rect frame, double x, double y, double x1, double y1, double x2, double y2, double)
+    : DrawingView(frame), x_(x), y_(y), x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
 
 void ArcView::drawRect(platform::GraphicsContext& context, Rect) {
     context.setStrokeColor(Color::white());

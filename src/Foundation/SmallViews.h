@@ -121,7 +121,7 @@ public:
     void drawRect(platform::GraphicsContext& context, platform::Rect rect) override;
 
 private:
-    double x_, y_, x1_, y1_, x2_, y2_, r_;
+    double x_, y_, x1_, y1_, x2_, y2_;
 };
 
 class CircularButton : public platform::Button {

@@ -266,7 +266,7 @@ TEST_F(LocalyticsTest, ServiceEventsReachTheBridgeOnTheMainLoop) {
 
     // An in-app message and an opened inbox message go through the same hop.
     mk().showInAppMessage("5", "Deals", "X");
-    mk().setInboxCampaigns({platform::InboxCampaign{9, "T", "", std::string("2"), std::nullopt, std::nullopt, {}, false}});
+    mk().setInboxCampaigns({platform::InboxCampaign{9, "T", "", std::string("2"), std::nullopt, std::nullopt, {}, false, {}}});
     mk().openInboxCampaign(9);
     mk().tagEvent("Something Else");
     mk().waitUntilIdle();

@@ -82,7 +82,6 @@ private:
     std::shared_ptr<ViewController> rear_;
     std::shared_ptr<ViewController> front_;
     std::shared_ptr<ViewController> right_;
-    bool adopted_ = false;
     FrontViewPosition position_ = FrontViewPosition::Left;
     double rightRevealWidth_ = 260;
     double rightOverdraw_ = 60;
