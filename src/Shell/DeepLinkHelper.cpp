@@ -114,6 +114,14 @@ struct Link {
 // "." and ".." would name another path on the server: such an id opens nothing.
 bool refusedId(const std::string& id) { return id == "." || id == ".."; }
 
+// "." and ".." are no ids: such a link opens the home page instead.
+bool wentHomeForRefusedId(const std::string& id, const std::string& url) {
+    if (!refusedId(id)) return false;
+    SharedManager::sharedInstance().setIsDeepLink(false);
+    DeepLinkHelper::homePageDeepLink(url);
+    return true;
+}
+
 std::shared_ptr<GoogleTagHelper> hub() { return GoogleTagHelper::shared(); }
 
 } // namespace
@@ -220,11 +228,7 @@ void DeepLinkHelper::throwHomeTag(const std::string& url) {
 void DeepLinkHelper::contentDeepLink(const std::string& url) {
     Link link(url);
     const std::string page = link.pathWithoutSlashes();
-    if (refusedId(page)) {
-        SharedManager::sharedInstance().setIsDeepLink(false);
-        homePageDeepLink(url);
-        return;
-    }
+    if (wentHomeForRefusedId(page, url)) return;
     PushController::layoutOrGrid("ID." + urltext::replaceAll(link.withQuery(page), "246", "193"), std::string(),
                                  false);
 }
@@ -233,22 +237,14 @@ void DeepLinkHelper::productDeepLink(const std::string& url) {
     Link link(url);
     std::string id = link.pathWithoutSlashes();
     if (id.empty()) id = "none";
-    if (refusedId(id)) {
-        SharedManager::sharedInstance().setIsDeepLink(false);
-        homePageDeepLink(url);
-        return;
-    }
+    if (wentHomeForRefusedId(id, url)) return;
     PushController::productDetail("Simple", link.withQuery(id), "slug");
 }
 
 void DeepLinkHelper::shopDeepLink(const std::string& url) {
     Link link(url);
     const std::string page = link.pathWithoutSlashes();
-    if (refusedId(page)) {
-        SharedManager::sharedInstance().setIsDeepLink(false);
-        homePageDeepLink(url);
-        return;
-    }
+    if (wentHomeForRefusedId(page, url)) return;
     PushController::layoutOrGrid(link.withQuery(page));
 }
 
