@@ -58,6 +58,11 @@ public:
     static std::string returnTimeZoneAbbrevationFromDate(Date date);
     // Calendar days from the first date's day to the second's (negative when earlier).
     static long daysBetweenDate(Date from, Date to);
+    // The date in an ICU pattern ("yyyy-MM-dd", "EEEE") in the device's zone.
+    static std::string stringFromDate(Date date, const char* pattern);
+    // The same wall-clock time the given number of calendar days later, in
+    // the device's zone (right across a daylight-saving change).
+    static Date dateByAddingDays(Date date, long days);
 
     // ---------------------------------------------------------------------
     // Device and orientation (HelpersDevice.cpp). Main thread.

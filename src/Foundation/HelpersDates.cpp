@@ -141,3 +141,17 @@ long Helpers::daysBetweenDate(Date from, Date to) {
     if (!a || !b) return 0;
     return static_cast<long>(*b) - static_cast<long>(*a);
 }
+
+std::string Helpers::stringFromDate(Date date, const char* pattern) { return formatInDeviceZone(pattern, date); }
+
+Helpers::Date Helpers::dateByAddingDays(Date date, long days) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(deviceTimeZone().release(), icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !calendar) return date + std::chrono::hours(24 * days);
+    calendar->setTime(toUDate(date), status);
+    calendar->add(UCAL_DATE, static_cast<int32_t>(days), status);
+    UDate moved = calendar->getTime(status);
+    if (U_FAILURE(status)) return date + std::chrono::hours(24 * days);
+    return fromUDate(moved);
+}

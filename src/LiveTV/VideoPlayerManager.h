@@ -2,18 +2,21 @@
 
 #include <memory>
 
-#include "Platform/UI/ViewController.h"
+class VideoPlayerViewController;
 
-// Knows the one video playing in the app. Setting the playing controller posts
-// "Video Player Present" (a controller) or "Video Player Not Present" (none).
+// The one player playing in the app. Setting it pauses the previous one and
+// posts "Video Player Present" (a player) or "Video Player Not Present" (none).
 class VideoPlayerManager {
 public:
     static VideoPlayerManager& sharedManager();
 
-    std::shared_ptr<platform::ViewController> currentlyPlayingVideoController() const { return current_.lock(); }
-    void setCurrentlyPlayingVideoController(const std::shared_ptr<platform::ViewController>& controller);
+    std::shared_ptr<VideoPlayerViewController> currentlyPlayingVideoController() const { return current_; }
+    void setCurrentlyPlayingVideoController(const std::shared_ptr<VideoPlayerViewController>& controller);
+
+    // A fresh registry (tests): no current player, nothing posted.
+    void reset() { current_.reset(); }
 
 private:
     VideoPlayerManager() = default;
-    std::weak_ptr<platform::ViewController> current_;
+    std::shared_ptr<VideoPlayerViewController> current_;
 };

@@ -1,26 +1,190 @@
 #include "LiveTV/WatchViewController.h"
 
-WatchViewController::WatchViewController() = default;
+#include "Analytics/CoreMetrics.h"
+#include "Foundation/Helpers.h"
+#include "Foundation/InterfaceHelper.h"
+#include "LiveTV/ChannelIdentity.h"
+#include "LiveTV/LiveTVColors.h"
+#include "LiveTV/VideoPlayerViewController.h"
+#include "LiveTV/WatchPageBottomBarViewController.h"
+#include "LiveTV/WatchPageChatPortraitViewController.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/UI/MediaPlayer.h"
+#include "Platform/UI/TabBarController.h"
+#include "Shell/AppDelegate.h"
+
+namespace {
+constexpr unsigned kArrowUp = 1;
+} // namespace
+
+WatchViewController::WatchViewController() {
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, platform::kOrientationDidChangeNotification, [this](const platform::Notification&) { handleRotation(); });
+}
+
+WatchViewController::~WatchViewController() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 std::shared_ptr<WatchViewController> WatchViewController::initWithChannelNamed(const std::optional<std::string>& name) {
     auto page = std::make_shared<WatchViewController>();
     page->mChannelName_ = name;
-    page->showChannel();
     return page;
 }
 
-std::string WatchViewController::channelTitle(const std::string& name) {
-    return name == "KVT" ? "KVT Live" : "KVT2 Live";
+double WatchViewController::tabBarHeight() {
+    return platform::leadingDouble(platform::Device::current().systemVersion()) >= 9.0 ? 49 : 56;
+}
+
+void WatchViewController::loadView() {
+    mIsPortrait_ = Helpers::isPortrait(InterfaceHelper::statusBarOrientation());
+    setView(std::make_shared<platform::View>(platform::Device::current().screenBounds()));
+}
+
+void WatchViewController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    setScreenName(std::string(ChannelIdentity::of(mChannelName_).screenName));
+    view()->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+}
+
+void WatchViewController::viewWillAppear(bool animated) {
+    RootViewController::viewWillAppear(animated);
+    mIsPortrait_ = Helpers::isPortrait(InterfaceHelper::statusBarOrientation());
+    layoutPage();
+    if (mMPMoviePlayerController_) mMPMoviePlayerController_->play();
+}
+
+void WatchViewController::viewDidDisappear(bool animated) {
+    RootViewController::viewDidDisappear(animated);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::kPlayerItemDidPlayToEndTimeNotification);
+    if (mMPMoviePlayerController_) mMPMoviePlayerController_->pause();
+}
+
+void WatchViewController::setChannelTitle() {
+    const std::string title = ChannelIdentity::of(mChannelName_).title;
+    navigationItem().setTitle(title);
+    if (mTitleLabel_) mTitleLabel_->setText(title);
+}
+
+void WatchViewController::sendPageViewTag() {
+    CoreMetrics::throwPageViewTagForPageID(std::string(ChannelIdentity::of(mChannelName_).tagId), std::string("WATCH"),
+                                           std::nullopt, std::nullopt);
+}
+
+void WatchViewController::layoutPage() {
+    auto page = view();
+    const platform::Rect frame = page->frame();
+    const double W = frame.width, H = frame.height;
+    const platform::Rect screen = platform::Device::current().screenBounds();
+
+    mTitleLabel_ = std::make_shared<platform::Label>(platform::Rect{0, 0, 100, 44});
+    mTitleLabel_->setTextColor(livetv::kBlue);
+    mTitleLabel_->setFont(platform::Font::boldSystemFont(18));
+    navigationItem().setTitleView(mTitleLabel_);
+    setChannelTitle();
+    sendPageViewTag();
+    page->setBackgroundColor(livetv::kSystemLightGray);
+
+    if (mNavigationBar_) mNavigationBar_->removeFromSuperview();
+    mNavigationBar_ = std::make_shared<platform::NavigationBar>(platform::Rect{0, 0, W, 44});
+    mNavigationBar_->setTintColor(livetv::kDarkGrey);
+    mNavigationBar_->setBackgroundImageName("whiteColor");
+    page->addSubview(mNavigationBar_);
+
+    mLeftBarButtonView_ = std::make_shared<platform::View>(platform::Rect{0, 0, 200, 44});
+    mNavigationBar_->addSubview(mLeftBarButtonView_);
+    channelButton_ = std::make_shared<platform::Button>(platform::Button::Type::Custom, platform::Rect{0, 0, 120, 44});
+    channelButton_->setTitle("CHANNEL");
+    channelButton_->setTitleColor(livetv::kBlue);
+    channelButton_->setTitleFont(platform::Font::boldSystemFont(18));
+    std::weak_ptr<WatchViewController> weak = self<WatchViewController>();
+    channelButton_->addAction(platform::ControlEvent::TouchDown, [weak](platform::Control&) {
+        if (auto page = weak.lock()) page->channelButtonPressed();
+    });
+    mLeftBarButtonView_->addSubview(channelButton_);
+
+    const double offset = mIsPortrait_ ? 0 : tabBarHeight();
+    const std::string stream = ChannelIdentity::of(mChannelName_).streamURL();
+    if (!mMPMoviePlayerController_) {
+        mMPMoviePlayerController_ = std::make_shared<VideoPlayerViewController>();
+        mMPMoviePlayerController_->view()->setBackgroundColor(platform::Color::black());
+        mMPMoviePlayerController_->setContentURL(stream.empty() ? std::nullopt : std::optional<std::string>(stream));
+        page->addSubview(mMPMoviePlayerController_->view());
+    } else if (!mMPMoviePlayerController_->contentURL() && !stream.empty()) {
+        // The settings may arrive after the first layout.
+        mMPMoviePlayerController_->setContentURL(stream);
+    }
+    platform::AudioSession::shared().setCategory("AVAudioSessionCategoryPlayback");
+
+    auto playerView = mMPMoviePlayerController_->view();
+    if (mIsPortrait_) {
+        playerView->setFrame({0, 44, W, W * 9 / 16});
+        if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->setHidden(true);
+        if (mWatchPageChatPortraitViewController_) mWatchPageChatPortraitViewController_->view()->removeFromSuperview();
+        const double M = playerView->frame().y + playerView->frame().height;
+        mWatchPageChatPortraitViewController_ = WatchPageChatPortraitViewController::initWithFrame(
+            {0, M, screen.width, screen.height - M - 100}, mChannelName_);
+        mWatchPageChatPortraitViewController_->viewWillAppear(false);
+        page->insertSubviewBelow(mWatchPageChatPortraitViewController_->view(), playerView);
+    } else {
+        playerView->setFrame({0, 44, W, H - 84 - offset});
+        if (mWatchPageChatPortraitViewController_) mWatchPageChatPortraitViewController_->view()->setHidden(true);
+        if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->removeFromSuperview();
+        const double M = playerView->frame().y + playerView->frame().height;
+        mWatchPageBottomBarViewController_ = WatchPageBottomBarViewController::initWithChannelNamed(mChannelName_, M);
+        page->addSubview(mWatchPageBottomBarViewController_->view());
+        mWatchPageBottomBarViewController_->viewWillAppear(false);
+    }
+}
+
+void WatchViewController::channelButtonPressed() {
+    auto menu = std::make_shared<WatchPageChannelMenuViewController>();
+    menu->setDelegate(weakSelf<WatchPageChannelMenuViewControllerDelegate>());
+    auto popover = std::make_shared<platform::PopoverController>(platform::NavigationController::withRoot(menu));
+    popover->setDelegate(weakSelf<platform::PopoverControllerDelegate>());
+    popover->setPopoverContentSize({320, 660});
+    mChannelMenuPopoverController_ = popover;
+    popover->presentFromRect({-100, -616, 320, 660}, view(), kArrowUp, true);
+}
+
+void WatchViewController::popoverControllerDidDismissPopover(platform::PopoverController&) {
+    mChannelMenuPopoverController_.reset();
 }
 
 void WatchViewController::shouldSelectChannelNamed(const std::optional<std::string>& name) {
-    if (name == mChannelName_) return;
+    if (auto popover = std::move(mChannelMenuPopoverController_)) popover->dismiss(false);
+    const bool recorded = mWatchPageVODBottomBarViewController_ != nullptr;
+    if (!recorded && name == mChannelName_) return;
     mChannelName_ = name;
-    showChannel();
+    if (recorded) {
+        mWatchPageVODBottomBarViewController_->view()->removeFromSuperview();
+        mWatchPageVODBottomBarViewController_.reset();
+        if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->removeFromSuperview();
+        const double y = 44 + (mMPMoviePlayerController_ ? mMPMoviePlayerController_->view()->frame().height : 0);
+        mWatchPageBottomBarViewController_ = WatchPageBottomBarViewController::initWithChannelNamed(name, y);
+        view()->addSubview(mWatchPageBottomBarViewController_->view());
+        mWatchPageBottomBarViewController_->viewWillAppear(false);
+    }
+    setChannelTitle();
+    sendPageViewTag();
+    if (mMPMoviePlayerController_) {
+        const std::string stream = ChannelIdentity::of(name).streamURL();
+        mMPMoviePlayerController_->pause();
+        mMPMoviePlayerController_->setContentURL(stream.empty() ? std::nullopt : std::optional<std::string>(stream));
+        mMPMoviePlayerController_->play();
+    }
+    if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->setChannelNamed(name);
 }
 
-void WatchViewController::showChannel() {
-    if (!mChannelName_) return;
-    navigationItem().setTitle(channelTitle(*mChannelName_));
-    setScreenName(*mChannelName_ == "KVT" ? "KVT Watch" : "KVT 2 Watch");
+void WatchViewController::shouldSelectStoreNamed(const std::string&, const std::string&) {
+    if (auto popover = std::move(mChannelMenuPopoverController_)) popover->dismiss(false);
+}
+
+void WatchViewController::handleRotation() {
+    mIsPortrait_ = Helpers::isPortrait(platform::Device::current().orientation());
+    if (!mNavigationBar_) return;
+    auto app = AppDelegate::sharedInstance();
+    auto tabs = app ? app->mTabBarController() : nullptr;
+    if (!tabs || tabs->selectedIndex() != AppDelegate::kWatchTab) return;
+    view()->setFrame(platform::Device::current().screenBounds());
+    layoutPage();
 }

@@ -343,7 +343,8 @@ void AppDelegate::didDismissWithButtonIndex(platform::AlertView& alert, long ind
 void AppDelegate::loadWatchViewForChannelNamed(const std::optional<std::string>& channelName) {
     if (!mTabBarController_) return;
     mTabBarController_->setSelectedIndex(kWatchTab);
-    if (mWatchViewController_) mWatchViewController_->shouldSelectChannelNamed(channelName);
+    // A reminder without a channel shows the tab as it is.
+    if (mWatchViewController_ && channelName) mWatchViewController_->shouldSelectChannelNamed(channelName);
     if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(mTabBarController_->viewControllers()[kWatchTab]))
         nav->popToRootViewController(false);
 }

@@ -5,6 +5,7 @@
 #include "Browse/SearchHistoryViewController.h"
 #include "LiveTV/AirplayVolumeView.h"
 #include "LiveTV/VideoPlayerManager.h"
+#include "LiveTV/VideoPlayerViewController.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/View.h"
 #include "Shell/NavigationBarItems.h"
@@ -91,7 +92,7 @@ TEST_F(BaseScreensTest, TheAirPlayButtonShowsOnlyWhileAVideoPlays) {
     EXPECT_EQ(airplay->alpha(), 0.0);
     EXPECT_EQ(airplay->airplayIconColor(), AppDelegate::shopTint());
 
-    auto player = std::make_shared<platform::ViewController>();
+    auto player = std::make_shared<VideoPlayerViewController>();
     platform::View::clearRecordedAnimations();
     VideoPlayerManager::sharedManager().setCurrentlyPlayingVideoController(player);
     EXPECT_EQ(airplay->alpha(), 1.0);

@@ -1,0 +1,236 @@
+#include "Platform/UI/MediaPlayer.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Queues.h"
+#include "Platform/Net/HTTP.h"
+#include "Platform/Net/URL.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+
+std::mutex& fetcherMutex() {
+    static std::mutex m;
+    return m;
+}
+Player::Fetcher& fetcherSlot() {
+    static Player::Fetcher f;
+    return f;
+}
+
+std::pair<int, std::string> transportFetch(const std::string& url) {
+    HTTPRequest request;
+    request.url = url;
+    request.timeoutSeconds = 30;
+    HTTPResponse response = HTTPTransport::perform(request);
+    if (!response.ok()) return {0, response.error->description};
+    if (response.body.size() > kMaxBody) return {response.status, std::string()};
+    return {response.status, response.bodyText()};
+}
+
+std::pair<int, std::string> fetch(const std::string& url) {
+    Player::Fetcher f;
+    {
+        std::lock_guard<std::mutex> lock(fetcherMutex());
+        f = fetcherSlot();
+    }
+    return f ? f(url) : transportFetch(url);
+}
+
+} // namespace
+
+Player::~Player() { endTask_.cancel(); }
+
+void Player::setFetcher(Fetcher fetcher) {
+    std::lock_guard<std::mutex> lock(fetcherMutex());
+    fetcherSlot() = std::move(fetcher);
+}
+
+void Player::startLoading(const std::optional<std::string>& url) {
+    url_ = url;
+    if (!url || url->empty()) return;
+    URL parsed(*url);
+    if (!parsed.isValid() || !parsed.isHTTP()) {
+        status_ = Status::Failed;
+        failure_ = "unsupported URL";
+        return;
+    }
+    status_ = Status::Loading;
+    std::weak_ptr<Player> weak = shared_from_this();
+    std::string address = *url;
+    globalQueue().async([weak, address] {
+        auto [status, body] = fetch(address);
+        bool ok = status >= 200 && status < 300;
+        Playlist playlist;
+        std::string reason;
+        if (!ok) {
+            reason = status == 0 ? (body.empty() ? "no answer" : body) : "HTTP " + std::to_string(status);
+        } else {
+            playlist = Playlist::parse(body);
+            // A master playlist plays its first variant.
+            if (playlist.valid && playlist.isMaster && !playlist.entries.empty()) {
+                URL variant = URL(address).resolve(playlist.entries.front());
+                auto [vstatus, vbody] = variant.isValid() && variant.isHTTP() ? fetch(variant.string())
+                                                                              : std::pair<int, std::string>{0, ""};
+                playlist = vstatus >= 200 && vstatus < 300 ? Playlist::parse(vbody) : Playlist{};
+            }
+            if (!playlist.valid) {
+                ok = false;
+                reason = "not a playlist";
+            }
+        }
+        RunLoop::main().post([weak, ok, playlist = std::move(playlist), reason] {
+            if (auto self = weak.lock()) self->didLoad(ok, playlist, reason);
+        });
+    });
+}
+
+void Player::didLoad(bool ok, Playlist playlist, std::string reason) {
+    if (!ok) {
+        status_ = Status::Failed;
+        failure_ = std::move(reason);
+        changed();
+        return;
+    }
+    playlist_ = std::move(playlist);
+    status_ = Status::ReadyToPlay;
+    since_ = RunLoop::main().now();
+    scheduleEnd();
+    changed();
+}
+
+double Player::currentTime() const {
+    if (status_ != Status::ReadyToPlay) return position_;
+    double t = position_ + rate_ * (RunLoop::main().now() - since_);
+    if (playlist_.hasEnd && t > playlist_.totalDuration) t = playlist_.totalDuration;
+    return t;
+}
+
+void Player::setRate(double rate) {
+    if (!std::isfinite(rate)) rate = 0;
+    position_ = currentTime();
+    since_ = RunLoop::main().now();
+    if (rate > 0 && ended_) {
+        // Playing again after the end starts over, as the controls do.
+        ended_ = false;
+        position_ = 0;
+    }
+    rate_ = rate;
+    scheduleEnd();
+    changed();
+}
+
+void Player::scheduleEnd() {
+    endTask_.cancel();
+    endTask_ = Cancelable();
+    if (status_ != Status::ReadyToPlay || rate_ <= 0 || !playlist_.hasEnd || ended_) return;
+    double left = (playlist_.totalDuration - currentTime()) / rate_;
+    std::weak_ptr<Player> weak = weak_from_this();
+    endTask_ = RunLoop::main().postAfter(left > 0 ? left : 0, [weak] {
+        if (auto self = weak.lock()) self->reachEnd();
+    });
+}
+
+void Player::reachEnd() {
+    position_ = playlist_.totalDuration;
+    since_ = RunLoop::main().now();
+    ended_ = true;
+    // The item stops by itself: the rate drops without the rate setter.
+    rate_ = 0;
+    changed();
+    NotificationCenter::defaultCenter().post(kPlayerItemDidPlayToEndTimeNotification, Value(), Value(), this);
+}
+
+std::string Player::stateText() const {
+    switch (status_) {
+    case Status::Idle: return "no video";
+    case Status::Loading: return "loading";
+    case Status::Failed: return "failed";
+    case Status::ReadyToPlay: break;
+    }
+    if (ended_) return "ended";
+    return rate_ > 0 ? "playing" : "paused";
+}
+
+// ---------------------------------------------------------------------------
+
+void PlayerViewController::setPlayer(std::shared_ptr<Player> player) {
+    if (player_) player_->setChangeHandler(nullptr);
+    player_ = std::move(player);
+    if (player_) {
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        player_->setChangeHandler([this, weak] {
+            if (weak.lock()) refreshStatus();
+        });
+    }
+    refreshStatus();
+}
+
+void PlayerViewController::loadView() {
+    auto view = std::make_shared<View>(Rect{0, 0, 320, 180});
+    view->setBackgroundColor(Color::black());
+    status_ = std::make_shared<Label>(Rect{8, 8, 304, 20});
+    status_->setTextColor(Color::white());
+    status_->setFont(Font::systemFont(12));
+    status_->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    view->addSubview(status_);
+    setView(view);
+    refreshStatus();
+}
+
+std::string PlayerViewController::statusText() const {
+    if (!player_ || !player_->url() || player_->url()->empty()) return "Video: no video";
+    std::string s = "Video: " + player_->stateText();
+    if (player_->status() == Player::Status::ReadyToPlay) {
+        std::size_t n = player_->playlist().entries.size();
+        s += ", " + std::to_string(n) + (n == 1 ? " playlist entry" : " playlist entries");
+    } else if (player_->status() == Player::Status::Failed && !player_->failureReason().empty()) {
+        s += " (" + player_->failureReason() + ")";
+    }
+    if (pip_) s += ", picture in picture";
+    if (player_->isExternalPlaybackActive()) s += ", AirPlay";
+    return s + " - " + *player_->url();
+}
+
+void PlayerViewController::refreshStatus() {
+    // The title carries the status too, so a screen list names what plays.
+    setTitle(statusText());
+    if (status_) status_->setText(title());
+}
+
+void PlayerViewController::simulatePlayPauseButton() {
+    if (!player_) return;
+    player_->setRate(player_->rate() > 0 ? 0.0 : 1.0);
+    refreshStatus();
+}
+
+void PlayerViewController::simulateStartPictureInPicture() {
+    if (auto d = playerDelegate()) d->playerViewControllerWillStartPictureInPicture(*this);
+    pip_ = true;
+    refreshStatus();
+}
+
+void PlayerViewController::simulateStopPictureInPicture() {
+    if (auto d = playerDelegate()) d->playerViewControllerWillStopPictureInPicture(*this);
+    pip_ = false;
+    refreshStatus();
+}
+
+// ---------------------------------------------------------------------------
+
+AudioSession& AudioSession::shared() {
+    static AudioSession* session = new AudioSession(); // lives for the process
+    return *session;
+}
+
+bool AudioSession::setCategory(const std::string& category) {
+    category_ = category;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,72 @@
+// The live channels and the browse server's live-TV feeds: HLS playlists of
+// both channels (at the settings' addresses and at the built-in default
+// paths), tiny segments, the short presentation video of every product, and
+// the products on air and recently aired.
+
+#include <algorithm>
+#include <ctime>
+
+#include "SampleServer/LiveFeeds.h"
+#include "SampleServer/Routes.h"
+
+using sampleserver::Exchange;
+using sampleserver::Site;
+namespace lf = sampleserver::livefeeds;
+
+namespace {
+
+int minuteOfDayUTC() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    return tm.tm_hour * 60 + tm.tm_min;
+}
+
+// A live window of four 6-second segments that moves with the clock.
+std::string livePlaylist(const std::string& segmentBase) {
+    const long sequence = static_cast<long>(std::time(nullptr) / 6);
+    std::string m = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:" +
+                    std::to_string(sequence) + "\n";
+    for (long k = 0; k < 4; ++k) m += "#EXTINF:6.0,\n" + segmentBase + std::to_string(sequence + k) + ".ts\n";
+    return m;
+}
+
+const char* kPlaylistType = "application/vnd.apple.mpegurl";
+
+} // namespace
+
+KVT_SAMPLE_ROUTES(LiveTV) {
+    router.get(Site::API, "/live/(kvt1|kvt2)/playlist\\.m3u8",
+               [](Exchange& ex) { ex.text(livePlaylist("segment-"), kPlaylistType); });
+    router.get(Site::API, "/kvt-live01/_definst_/smil:(KVT1|KVT2)_(ipad|iphone)\\.smil/playlist\\.m3u8",
+               [](Exchange& ex) { ex.text(livePlaylist("segment-"), kPlaylistType); });
+    // Segments are a few bytes: nothing decodes them.
+    router.get(Site::API, "/(live/kvt1|live/kvt2|video/[A-Za-z0-9]+|kvt-live01/_definst_/[^/]+)/segment-[0-9]+\\.ts",
+               [](Exchange& ex) { ex.text(std::string(188, '\x47'), "video/mp2t"); });
+    // A product's recorded presentation: two 4-second segments, then the end.
+    router.get(Site::API, "/video/([A-Za-z0-9]+)/playlist\\.m3u8", [](Exchange& ex) {
+        ex.text("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXT-X-PLAYLIST-TYPE:VOD\n"
+                "#EXTINF:4.0,\nsegment-0.ts\n#EXTINF:4.0,\nsegment-1.ts\n#EXT-X-ENDLIST\n",
+                kPlaylistType);
+    });
+
+    // Day schedules and show details: any day, offsets 0 to -3 (US zones from Eastern).
+    router.get(Site::Browse, "/show/HostWearing/(1|4)/(0|-1|-2|-3)/([0-9-]{10})/0/23/?", [](Exchange& ex) {
+        auto day = lf::parseDay(ex.captures[3]);
+        if (!day) return ex.text("<Error>bad day</Error>", "application/xml", 404);
+        ex.text(ex.substitute(lf::daySchedule(ex.captures[1], *day, std::stoi(ex.captures[2]))), "application/xml; charset=utf-8");
+    });
+    router.get(Site::Browse, "/show/Detail/(1|4)/(0|-1|-2|-3)/([0-9-]{10})/([0-9]{1,2})/?", [](Exchange& ex) {
+        auto day = lf::parseDay(ex.captures[3]);
+        const int hour = std::stoi(ex.captures[4]);
+        if (!day || hour > 23) return ex.text("<Error>no show</Error>", "application/xml", 404);
+        ex.text(ex.substitute(lf::showDetail(ex.captures[1], *day, hour, std::stoi(ex.captures[2]))),
+                "application/xml; charset=utf-8");
+    });
+
+    router.get(Site::Browse, "/catalog/roa/(1|4)/([0-9]{1,4})", [](Exchange& ex) {
+        const std::size_t count = std::min<std::size_t>(std::stoul(ex.captures[2]), 50);
+        ex.text(ex.substitute(lf::productsFeed(lf::airedProducts(ex.captures[1], minuteOfDayUTC(), count))),
+                "application/xml; charset=utf-8");
+    });
+}
