@@ -8,6 +8,9 @@
 #include "LiveTV/LiveTVColors.h"
 #include "LiveTV/SimpleProduct.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+
+#include <cmath>
 
 using platform::Value;
 

@@ -11,6 +11,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/MediaPlayer.h"
+#include "Platform/UI/SystemServices.h"
 #include "Platform/UI/TabBarController.h"
 #include "Shell/AppDelegate.h"
 
@@ -49,6 +50,8 @@ void WatchViewController::viewDidLoad() {
 void WatchViewController::viewWillAppear(bool animated) {
     RootViewController::viewWillAppear(animated);
     mIsPortrait_ = Helpers::isPortrait(InterfaceHelper::statusBarOrientation());
+    // The page fills the screen of the orientation it appears in.
+    view()->setFrame(platform::Device::current().screenBounds());
     layoutPage();
     if (mMPMoviePlayerController_) mMPMoviePlayerController_->play();
 }
@@ -113,7 +116,7 @@ void WatchViewController::layoutPage() {
         // The settings may arrive after the first layout.
         mMPMoviePlayerController_->setContentURL(stream);
     }
-    platform::AudioSession::shared().setCategory("AVAudioSessionCategoryPlayback");
+    platform::AudioSession::shared().setCategory(platform::kAudioSessionCategoryPlayback); // a failure is ignored
 
     auto playerView = mMPMoviePlayerController_->view();
     if (mIsPortrait_) {

@@ -8,6 +8,7 @@
 #include "LiveTV/WatchPageChatPortraitViewController.h"
 #include "LiveTV/WatchViewController.h"
 #include "Platform/UI/MediaPlayer.h"
+#include "Platform/UI/SystemServices.h"
 #include "Shell/LaunchedAppFixture.h"
 
 using platform::Rect;
@@ -165,7 +166,7 @@ TEST_F(WatchPageTest, TheChannelMenuSwitchesTitleTagAndStream) {
     EXPECT_EQ(pageTags("WatchKVT"), tags);
 
     menu = openMenu();
-    menu->tableView()->simulateTapOnRow({1, 0});
+    menu->tableView()->simulateTapOnRow({0, 1});
     EXPECT_EQ(page->mChannelName(), "KVT2");
     EXPECT_EQ(page->mTitleLabel()->text(), "KVT2 Live");
     EXPECT_EQ(pageTags("WatchKVT2"), 1u);

@@ -221,16 +221,4 @@ void PlayerViewController::simulateStopPictureInPicture() {
     refreshStatus();
 }
 
-// ---------------------------------------------------------------------------
-
-AudioSession& AudioSession::shared() {
-    static AudioSession* session = new AudioSession(); // lives for the process
-    return *session;
-}
-
-bool AudioSession::setCategory(const std::string& category) {
-    category_ = category;
-    return true;
-}
-
 } // namespace platform

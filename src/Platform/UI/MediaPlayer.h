@@ -127,18 +127,6 @@ private:
     bool pip_ = false;
 };
 
-// The shared audio session.
-class AudioSession {
-public:
-    static AudioSession& shared();
-    // Always succeeds here; the category is kept for tests.
-    bool setCategory(const std::string& category);
-    const std::string& category() const { return category_; }
-
-private:
-    std::string category_ = "AVAudioSessionCategorySoloAmbient";
-};
-
 // The system's volume and route view; the route button is the AirPlay button.
 class VolumeView : public View {
 public:
