@@ -22,6 +22,8 @@
 #include "Platform/Services/TagManager.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/WebView.h"
+#include "LiveTV/VideoPlayerManager.h"
+#include "LiveTV/VideoPlayerViewController.h"
 #include "Product/FavoritesManager.h"
 #include "Browse/LayoutViewController.h"
 #include "Shell/AppDelegate.h"
@@ -52,6 +54,8 @@ protected:
         SharedManager::sharedInstance().reset();
         MenuViewData::sharedInstance().setDrillDownMenu(nullptr);
         FavoritesManager::sharedInstance().setFavoriteArray(std::nullopt);
+        // No player of an earlier test stays current (the registry holds it).
+        VideoPlayerManager::sharedManager().setCurrentlyPlayingVideoController(nullptr);
         KVTNetworkingManager::setSharedUserAgent("");
         platform::Keychain::setSharedInMemory(true);
         CoreMetrics::setSender([this](const std::string& url) {
