@@ -1,9 +1,91 @@
 #include "LiveTV/LocalNotificationManager.h"
 
-std::shared_ptr<platform::AlertView> LocalNotificationManager::alertView(const platform::Value& info) {
-    const std::string channel = info.objectOrNilForKey("ChannelName").stringValue().value_or("(null)");
+#include <chrono>
+
+#include "Foundation/Helpers.h"
+#include "Platform/UI/LocalNotificationStore.h"
+
+using platform::Value;
+
+namespace {
+
+std::optional<double> instant(const Value& info) {
+    Value v = info.objectOrNilForKey("StartTime");
+    if (!v.isNumber()) return std::nullopt;
+    return v.doubleValue();
+}
+
+std::optional<std::string> channel(const Value& info) { return info.objectOrNilForKey("ChannelName").stringOrNil(); }
+
+Helpers::Date dateOf(double seconds) {
+    return Helpers::Date(std::chrono::duration_cast<Helpers::Date::duration>(std::chrono::duration<double>(seconds)));
+}
+
+} // namespace
+
+bool LocalNotificationManager::sameShow(const Value& reminder, const Value& info) {
+    auto a = instant(reminder), b = instant(info);
+    auto ca = channel(reminder), cb = channel(info);
+    return a && b && *a == *b && ca && cb && *ca == *cb;
+}
+
+bool LocalNotificationManager::showIsScheduled(const Value& info) {
+    for (const auto& n : platform::LocalNotificationStore::shared().scheduled())
+        if (sameShow(n.userInfo, info)) return true;
+    return false;
+}
+
+bool LocalNotificationManager::showIsScheduledOnAnotherChannel(const Value& info) {
+    auto start = instant(info);
+    auto name = channel(info);
+    if (!start || !name) return false;
+    for (const auto& n : platform::LocalNotificationStore::shared().scheduled()) {
+        auto s = instant(n.userInfo);
+        auto c = channel(n.userInfo);
+        if (s && *s == *start && c && *c != *name) return true;
+    }
+    return false;
+}
+
+void LocalNotificationManager::cancelLocalNotification(const Value& info) {
+    auto& store = platform::LocalNotificationStore::shared();
+    for (const auto& n : store.scheduled())
+        if (sameShow(n.userInfo, info)) store.cancel(n);
+}
+
+std::string LocalNotificationManager::displayRange(const std::string& range) {
+    std::string out = range;
+    for (std::size_t at; (at = out.find(":00")) != std::string::npos;) out.erase(at, 3);
+    return out;
+}
+
+bool LocalNotificationManager::scheduleLocalNotification(const Value& info) {
+    auto start = instant(info);
+    if (!start || !channel(info)) return false;
+    Value copy = Value::dictionary();
+    for (const char* key : {"StartTime", "EndTime", "ChannelName", "Title", "Range", "HostName", "HostImageName", "LiveVideoURL"}) {
+        Value v = info.objectOrNilForKey(key);
+        if (!v.isNil()) copy.setObject(key, v);
+    }
+    Value end = info.objectOrNilForKey("EndTime");
+    const std::string times = end.isNumber() ? Helpers::timeForStartDate(dateOf(*start), dateOf(end.doubleValue())) : "";
+    const std::string body = "Reminder: Watch " + info.objectOrNilForKey("Title").stringValue().value_or("") + " " + times;
+    copy.setObject("WatchVideo", body);
+    platform::LocalNotification n;
+    n.fireDate = *start;
+    n.timeZone = "default";
+    n.soundName = "default";
+    n.alertAction = "Watch";
+    n.alertBody = body;
+    n.userInfo = copy;
+    platform::LocalNotificationStore::shared().schedule(n);
+    return true;
+}
+
+std::shared_ptr<platform::AlertView> LocalNotificationManager::alertView(const Value& info) {
+    const std::string name = info.objectOrNilForKey("ChannelName").stringValue().value_or("(null)");
     const std::string message = info.objectOrNilForKey("WatchVideo").stringValue().value_or("");
-    return std::make_shared<platform::AlertView>("Watch Now on " + channel, message,
+    return std::make_shared<platform::AlertView>("Watch Now on " + name, message,
                                                  std::weak_ptr<platform::AlertViewDelegate>(), "Cancel",
                                                  std::vector<std::string>{"Watch"});
 }

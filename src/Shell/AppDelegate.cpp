@@ -15,6 +15,7 @@
 #include "Foundation/UIDevice+Info.h"
 #include "Foundation/URLManager.h"
 #include "LiveTV/LocalNotificationManager.h"
+#include "Platform/UI/LocalNotificationStore.h"
 #include "LiveTV/WatchViewController.h"
 #include "Model/KVTFacadeSettings.h"
 #include "Model/KVTFetch.h"
@@ -111,6 +112,8 @@ bool AppDelegate::willFinishLaunchingWithOptions(platform::Application&, const V
 bool AppDelegate::didFinishLaunchingWithOptions(platform::Application& app, const Value& launchOptions) {
     Helpers::upgradeCheck();
     Helpers::updateKVTServers();
+    // Show reminders outlive the process, as the platform keeps them.
+    platform::LocalNotificationStore::shared().restore();
     LocalyticsTagging::setIntegrationId(launchOptions);
     platform::MarketingService::shared().setAnalyticsDelegate(
         std::weak_ptr<platform::MarketingAnalyticsDelegate>(shared_from_this()));

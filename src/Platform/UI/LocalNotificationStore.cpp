@@ -1,0 +1,68 @@
+#include "Platform/UI/LocalNotificationStore.h"
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/ValueJson.h"
+
+namespace platform {
+
+namespace {
+constexpr std::size_t kMaxStored = 1000;
+} // namespace
+
+LocalNotificationStore& LocalNotificationStore::shared() {
+    static LocalNotificationStore* store = new LocalNotificationStore(); // lives for the process
+    return *store;
+}
+
+std::filesystem::path LocalNotificationStore::file() {
+    return Paths::preferences() / "LocalNotifications.json";
+}
+
+void LocalNotificationStore::schedule(const LocalNotification& n) {
+    Application::shared().scheduleLocalNotification(n);
+    save();
+}
+
+void LocalNotificationStore::cancel(const LocalNotification& n) {
+    Application::shared().cancelLocalNotification(n);
+    save();
+}
+
+std::vector<LocalNotification> LocalNotificationStore::scheduled() const {
+    return Application::shared().scheduledLocalNotifications();
+}
+
+void LocalNotificationStore::save() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& n : scheduled()) list.push_back(toJson(n.toValue()));
+    createPrivateDirectories(file().parent_path());
+    writeFileAtomically(file(), list.dump());
+}
+
+std::size_t LocalNotificationStore::restore() {
+    auto text = readFile(file());
+    if (!text) return 0;
+    nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
+    if (!list.is_array()) return 0;
+    const double now =
+        std::chrono::duration<double>(RunLoop::main().wallNow().time_since_epoch()).count();
+    auto& app = Application::shared();
+    std::size_t restored = 0;
+    for (const auto& item : list) {
+        if (restored >= kMaxStored) break;
+        if (!item.is_object()) continue;
+        LocalNotification n = LocalNotification::fromValue(fromJson(item));
+        // One that came due while the app was not running is not delivered again.
+        if (!n.fireDate || *n.fireDate <= now) continue;
+        app.scheduleLocalNotification(n);
+        ++restored;
+    }
+    save();
+    return restored;
+}
+
+} // namespace platform
