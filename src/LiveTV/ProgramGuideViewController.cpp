@@ -28,12 +28,6 @@ const platform::Color kGrey02 = platform::Color::rgba(0.2, 0.2, 0.2);
 constexpr unsigned kArrowUp = 1;
 constexpr long kCardTag = 4096, kTimeTag = 4097, kHostTag = 4098, kTitleTag = 4099;
 
-std::vector<Value> asList(const Value& v) {
-    if (v.isArray()) return v.asArray();
-    if (v.isDictionary()) return {v};
-    return {};
-}
-
 std::string text(const Value& entry, const char* key) { return SimpleProduct::textOf(entry.objectOrNilForKey(key)).value_or(""); }
 
 std::string upper(std::string s) {
@@ -327,7 +321,7 @@ void ProgramGuideViewController::pgConnection(const Value& answer, unsigned requ
     mDataArray_.clear();
     Value guide = answer.objectOrNilForKey("ProgramGuide");
     if (guide.isDictionary())
-        for (const auto& e : asList(guide.objectOrNilForKey("TVSchedule")))
+        for (const auto& e : SimpleProduct::asList(guide.objectOrNilForKey("TVSchedule")))
             if (e.isDictionary()) mDataArray_.push_back(e);
     std::size_t current = WatchPageProgramGuideViewController::onAirIndexOf(mDataArray_, platform::RunLoop::main().wallNow());
     if (!mTableView_) {
@@ -490,17 +484,17 @@ void ProgramGuideViewController::createDetailViewForDict(const Value& answer) {
         mDetailView_->addSubview(view);
         y += 300;
     };
-    for (const auto& group : asList(P.objectOrNilForKey("Products"))) carousel("PRODUCTS IN SHOW", SimpleProduct::listIn(group));
+    for (const auto& group : SimpleProduct::asList(P.objectOrNilForKey("Products"))) carousel("PRODUCTS IN SHOW", SimpleProduct::listIn(group));
     if (schedule.isDictionary()) {
         auto wearing = [](const Value& person) { return SimpleProduct::listIn(person.objectOrNilForKey("CurrentWearing")); };
-        for (const auto& host : asList(schedule.objectOrNilForKey("Host")))
+        for (const auto& host : SimpleProduct::asList(schedule.objectOrNilForKey("Host")))
             carousel("WHAT " + upper(host.objectOrNilForKey("Name").stringValue().value_or("")) + " IS WEARING", wearing(host));
-        for (const auto& guest : asList(schedule.objectOrNilForKey("Guest")))
+        for (const auto& guest : SimpleProduct::asList(schedule.objectOrNilForKey("Guest")))
             carousel("WHAT " + upper(guest.objectOrNilForKey("Name").stringValue().value_or("")) + " IS WEARING", wearing(guest));
-        for (const auto& model : asList(schedule.objectOrNilForKey("Model"))) carousel("WHAT THE MODEL IS WEARING", wearing(model));
-        for (const auto& set : asList(schedule.objectOrNilForKey("TVSet"))) carousel("ITEMS ON SET", wearing(set));
+        for (const auto& model : SimpleProduct::asList(schedule.objectOrNilForKey("Model"))) carousel("WHAT THE MODEL IS WEARING", wearing(model));
+        for (const auto& set : SimpleProduct::asList(schedule.objectOrNilForKey("TVSet"))) carousel("ITEMS ON SET", wearing(set));
     }
-    auto airings = asList(P.objectOrNilForKey("TVScheduleUpComing"));
+    auto airings = SimpleProduct::asList(P.objectOrNilForKey("TVScheduleUpComing"));
     if (!airings.empty()) {
         mShowTimesTitle_->setHidden(false);
         mShowTimesTitle_->setFrame({8, y + 5, D - 8, 30});

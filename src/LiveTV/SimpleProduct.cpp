@@ -18,19 +18,18 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
            });
 }
 
-// A single element is a list of one.
-std::vector<Value> asList(const Value& v) {
-    if (v.isArray()) return v.asArray();
-    if (v.isDictionary()) return {v};
-    return {};
-}
-
 double number(const std::optional<std::string>& text) { return text ? platform::leadingDouble(*text) : 0.0; }
 long whole(const std::optional<std::string>& text) {
     return text ? static_cast<long>(platform::leadingInteger(*text)) : 0;
 }
 
 } // namespace
+
+std::vector<Value> SimpleProduct::asList(const Value& v) {
+    if (v.isArray()) return v.asArray();
+    if (v.isDictionary()) return {v};
+    return {};
+}
 
 std::vector<Value> SimpleProduct::listIn(const Value& parent) {
     std::vector<Value> out;

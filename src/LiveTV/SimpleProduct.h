@@ -16,6 +16,8 @@ public:
 
     // The SimpleProduct list under `parent` (a single element is a list of one).
     static std::vector<platform::Value> listIn(const platform::Value& parent);
+    // An element that may repeat as a list (a single one is a list of one).
+    static std::vector<platform::Value> asList(const platform::Value& element);
     // The text of an element (its "StringValue"), or of a plain string.
     static std::optional<std::string> textOf(const platform::Value& element);
 

@@ -7,6 +7,7 @@
 #include "LiveTV/ChannelIdentity.h"
 #include "LiveTV/LiveTVColors.h"
 #include "LiveTV/SimpleProduct.h"
+#include "LiveTV/StripViews.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 
@@ -36,16 +37,9 @@ void WatchPageLast15ViewController::loadView() { setView(std::make_shared<platfo
 
 void WatchPageLast15ViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    auto v = view();
-    const double w = mFrame_.width, h = mFrame_.height;
-    v->setBackgroundColor(platform::Color::white());
-    mActivityIndicatorView_ = std::make_shared<platform::ActivityIndicatorView>(
-        platform::ActivityIndicatorView::Style::White, platform::Rect{w / 2 - 15, h / 2 - 15, 30, 30});
-    mActivityIndicatorView_->startAnimating();
-    v->addSubview(mActivityIndicatorView_);
-    mScrollView_ = std::make_shared<platform::ScrollView>(platform::Rect{0, 0, w, h});
-    mScrollView_->setBackgroundColor(platform::Color::clear());
-    v->addSubview(mScrollView_);
+    auto views = livetv::addStripViews(*view(), mFrame_.width, mFrame_.height);
+    mActivityIndicatorView_ = views.spinner;
+    mScrollView_ = views.scrollView;
     fetchProducts();
 }
 

@@ -8,6 +8,7 @@
 #include "LiveTV/ChannelIdentity.h"
 #include "LiveTV/LiveTVColors.h"
 #include "LiveTV/SimpleProduct.h"
+#include "LiveTV/StripViews.h"
 #include "Platform/Core/Console.h"
 
 using platform::Value;
@@ -16,12 +17,6 @@ namespace {
 
 constexpr double kTile = 320;
 constexpr double kPopoverWidth = 320, kPopoverHeight = 370;
-
-std::vector<Value> asList(const Value& v) {
-    if (v.isArray()) return v.asArray();
-    if (v.isDictionary()) return {v};
-    return {};
-}
 
 Helpers::Date now() { return platform::RunLoop::main().wallNow(); }
 
@@ -78,16 +73,9 @@ void WatchPageProgramGuideViewController::loadView() { setView(std::make_shared<
 
 void WatchPageProgramGuideViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    auto v = view();
-    const double w = mFrame_.width, h = mFrame_.height;
-    v->setBackgroundColor(platform::Color::white());
-    mActivityIndicatorView_ = std::make_shared<platform::ActivityIndicatorView>(
-        platform::ActivityIndicatorView::Style::White, platform::Rect{w / 2 - 15, h / 2 - 15, 30, 30});
-    mActivityIndicatorView_->startAnimating();
-    v->addSubview(mActivityIndicatorView_);
-    mScrollView_ = std::make_shared<platform::ScrollView>(platform::Rect{0, 0, w, h});
-    mScrollView_->setBackgroundColor(platform::Color::clear());
-    v->addSubview(mScrollView_);
+    auto views = livetv::addStripViews(*view(), mFrame_.width, mFrame_.height);
+    mActivityIndicatorView_ = views.spinner;
+    mScrollView_ = views.scrollView;
     const std::string url = watchguide::dayScheduleURL(mChannelName_);
     std::weak_ptr<WatchPageProgramGuideViewController> weak = self<WatchPageProgramGuideViewController>();
     URLConnection::getRequestForURL(url, [weak, url](const Value& answer) {
@@ -117,7 +105,7 @@ void WatchPageProgramGuideViewController::requestForUrl(const std::string& url, 
     Value guide = answer.objectOrNilForKey("ProgramGuide");
     if (guide.isDictionary()) {
         mTVScheduleList_.clear();
-        for (const auto& e : asList(guide.objectOrNilForKey("TVSchedule")))
+        for (const auto& e : SimpleProduct::asList(guide.objectOrNilForKey("TVSchedule")))
             if (e.isDictionary()) mTVScheduleList_.push_back(e);
     }
     onAir_ = onAirIndexOf(mTVScheduleList_, now());
@@ -232,7 +220,7 @@ void WatchPageProgramGuidePopoverViewController::requestForUrl(const std::string
         platform::Console::log("WatchPageProgramGuidePopoverViewController: connection failed : " + url);
         return;
     }
-    auto groups = asList(answer.objectOrNilForKey("ProgramGuide").objectOrNilForKey("Products"));
+    auto groups = SimpleProduct::asList(answer.objectOrNilForKey("ProgramGuide").objectOrNilForKey("Products"));
     if (groups.empty()) return;
     mProductList_ = SimpleProduct::listIn(groups.front());
     mTableView_->reloadData();
