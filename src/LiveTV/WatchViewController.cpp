@@ -8,6 +8,13 @@
 #include "LiveTV/VideoPlayerViewController.h"
 #include "LiveTV/WatchPageBottomBarViewController.h"
 #include "LiveTV/WatchPageChatPortraitViewController.h"
+#include "LiveTV/WatchPageVOD.h"
+#include "LiveTV/SimpleProduct.h"
+#include "Foundation/URLConnection.h"
+#include "Foundation/URLManager.h"
+#include "Platform/Core/Console.h"
+#include "Platform/Net/URL.h"
+#include "Platform/UI/Alerts.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/MediaPlayer.h"
@@ -83,7 +90,14 @@ void WatchViewController::layoutPage() {
     mTitleLabel_->setTextColor(livetv::kBlue);
     mTitleLabel_->setFont(platform::Font::boldSystemFont(18));
     navigationItem().setTitleView(mTitleLabel_);
-    setChannelTitle();
+    const bool recorded = mWatchPageVODBottomBarViewController_ != nullptr;
+    if (recorded) {
+        // Recorded mode keeps its department title.
+        navigationItem().setTitle(departmentTitle_);
+        mTitleLabel_->setText(departmentTitle_);
+    } else {
+        setChannelTitle();
+    }
     sendPageViewTag();
     page->setBackgroundColor(livetv::kSystemLightGray);
 
@@ -119,7 +133,13 @@ void WatchViewController::layoutPage() {
     platform::AudioSession::shared().setCategory(platform::kAudioSessionCategoryPlayback); // a failure is ignored
 
     auto playerView = mMPMoviePlayerController_->view();
-    if (mIsPortrait_) {
+    if (recorded) {
+        // A rotation in recorded mode rebuilds the recorded-shows bar under the player.
+        playerView->setFrame(mIsPortrait_ ? platform::Rect{0, 44, W, W * 9 / 16} : platform::Rect{0, 44, W, H - 84 - offset});
+        if (mWatchPageChatPortraitViewController_) mWatchPageChatPortraitViewController_->view()->setHidden(true);
+        if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->setHidden(true);
+        showRecordedBar();
+    } else if (mIsPortrait_) {
         playerView->setFrame({0, 44, W, W * 9 / 16});
         if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->setHidden(true);
         if (mWatchPageChatPortraitViewController_) mWatchPageChatPortraitViewController_->view()->removeFromSuperview();
@@ -178,8 +198,77 @@ void WatchViewController::shouldSelectChannelNamed(const std::optional<std::stri
     if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->setChannelNamed(name);
 }
 
-void WatchViewController::shouldSelectStoreNamed(const std::string&, const std::string&) {
+void WatchViewController::shouldSelectStoreNamed(const std::string& title, const std::string& nav) {
     if (auto popover = std::move(mChannelMenuPopoverController_)) popover->dismiss(false);
+    mNav_ = nav + "+7870";
+    departmentTitle_ = title;
+    navigationItem().setTitle(title);
+    if (mTitleLabel_) mTitleLabel_->setText(title);
+    const std::string url = recordedShowsURL(mNav_);
+    std::weak_ptr<WatchViewController> weak = self<WatchViewController>();
+    URLConnection::getRequestForURL(url, [weak, url](const platform::Value& answer) {
+        if (auto page = weak.lock()) page->requestForUrl(url, answer);
+    });
+}
+
+std::string WatchViewController::recordedShowsURL(const std::string& nav) {
+    // The department value is one path segment; "+" stays as written.
+    return URLManager::sharedInstance().browseserver().value_or("") + "/catalog/list/" + platform::URL::percentEncode(nav, "+") +
+           "/none/10/1/default_sort/?tmp=npb";
+}
+
+void WatchViewController::requestForUrl(const std::string& url, const platform::Value& answer) {
+    if (answer.isNil()) {
+        platform::Console::log("WatchPageViewConttoller: Connection Failed. " + url);
+        return;
+    }
+    mSimpleProductList_.clear();
+    platform::Value products = answer.objectOrNilForKey("SearchResponse").objectOrNilForKey("Products");
+    if (products.isDictionary()) mSimpleProductList_ = SimpleProduct::listIn(products);
+    if (mSimpleProductList_.empty()) return;
+    if (!mDisclaimerHasBeenShown_) {
+        mDisclaimerHasBeenShown_ = true;
+        std::make_shared<platform::AlertView>(
+            "", "Prices and the availability of Pacelet shown on the previously recorded video may not represent the current price options.  Consult the product page for the current price options.",
+            std::weak_ptr<platform::AlertViewDelegate>(), "OK")
+            ->show();
+    }
+    if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->removeFromSuperview();
+    mWatchPageBottomBarViewController_.reset();
+    if (mWatchPageChatPortraitViewController_) mWatchPageChatPortraitViewController_->view()->removeFromSuperview();
+    mWatchPageChatPortraitViewController_.reset();
+    showRecordedBar();
+    loadVideoForSimpleProductAtIndex(0);
+}
+
+void WatchViewController::showRecordedBar() {
+    if (mWatchPageVODBottomBarViewController_) mWatchPageVODBottomBarViewController_->view()->removeFromSuperview();
+    const double y = 44 + (mMPMoviePlayerController_ ? mMPMoviePlayerController_->view()->frame().height : 0);
+    mWatchPageVODBottomBarViewController_ =
+        WatchPageVODBottomBarViewController::initWithSimpleProductList(mSimpleProductList_, y, self<WatchViewController>());
+    view()->addSubview(mWatchPageVODBottomBarViewController_->view());
+}
+
+void WatchViewController::loadVideoForSimpleProductAtIndex(long index) {
+    // An index outside the list is ignored.
+    if (index < 0 || index >= static_cast<long>(mSimpleProductList_.size()) || !mMPMoviePlayerController_) return;
+    mSimpleProductIndex_ = index;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, platform::kPlayerItemDidPlayToEndTimeNotification);
+    auto video = SimpleProduct(mSimpleProductList_[static_cast<std::size_t>(index)]).videoURL();
+    mMPMoviePlayerController_->pause();
+    mMPMoviePlayerController_->setContentURL(video);
+    mMPMoviePlayerController_->play();
+    watchedItem_ = mMPMoviePlayerController_->player().get();
+    center.addObserver(this, platform::kPlayerItemDidPlayToEndTimeNotification, [this](const platform::Notification& n) {
+        if (n.sender == watchedItem_) respondToMPMoviePlayerPlaybackDidFinishNotification();
+    });
+}
+
+void WatchViewController::respondToMPMoviePlayerPlaybackDidFinishNotification() {
+    if (mSimpleProductList_.empty()) return;
+    const long next = mSimpleProductIndex_ + 1;
+    if (next < static_cast<long>(mSimpleProductList_.size())) loadVideoForSimpleProductAtIndex(next);
 }
 
 void WatchViewController::handleRotation() {

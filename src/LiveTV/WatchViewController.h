@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LiveTV/WatchPageChannelMenuViewController.h"
 #include "Platform/Core/Value.h"
@@ -11,8 +12,10 @@
 #include "Shell/RootViewController.h"
 
 class VideoPlayerViewController;
+namespace platform { class Player; }
 class WatchPageBottomBarViewController;
 class WatchPageChatPortraitViewController;
+class WatchPageVODBottomBarViewController;
 
 // The WATCH tab's page: one live channel ("KVT" the main channel, any other
 // name the second) in the player under the page's own bar with the CHANNEL
@@ -40,6 +43,16 @@ public:
     void shouldSelectStoreNamed(const std::string& title, const std::string& nav) override;
     void handleRotation();
 
+    // Recorded shows of a department.
+    void requestForUrl(const std::string& url, const platform::Value& answer);
+    void loadVideoForSimpleProductAtIndex(long index);
+    void respondToMPMoviePlayerPlaybackDidFinishNotification();
+    // "%@/catalog/list/%@/none/10/1/default_sort/?tmp=npb" with the department value as one path segment.
+    static std::string recordedShowsURL(const std::string& nav);
+    const std::string& mNav() const { return mNav_; }
+    const std::vector<platform::Value>& mSimpleProductList() const { return mSimpleProductList_; }
+    long mSimpleProductIndex() const { return mSimpleProductIndex_; }
+
     const std::optional<std::string>& mChannelName() const { return mChannelName_; }
     bool mIsPortrait() const { return mIsPortrait_; }
     std::shared_ptr<platform::Label> mTitleLabel() const { return mTitleLabel_; }
@@ -49,7 +62,7 @@ public:
     std::shared_ptr<platform::PopoverController> mChannelMenuPopoverController() const { return mChannelMenuPopoverController_; }
     std::shared_ptr<WatchPageBottomBarViewController> mWatchPageBottomBarViewController() const { return mWatchPageBottomBarViewController_; }
     std::shared_ptr<WatchPageChatPortraitViewController> mWatchPageChatPortraitViewController() const { return mWatchPageChatPortraitViewController_; }
-    std::shared_ptr<platform::ViewController> mWatchPageVODBottomBarViewController() const { return mWatchPageVODBottomBarViewController_; }
+    std::shared_ptr<WatchPageVODBottomBarViewController> mWatchPageVODBottomBarViewController() const { return mWatchPageVODBottomBarViewController_; }
 
     // The tab bar height under the landscape bar: 49 from system 9.0, else 56.
     static double tabBarHeight();
@@ -67,6 +80,13 @@ private:
     std::shared_ptr<platform::PopoverController> mChannelMenuPopoverController_;
     std::shared_ptr<WatchPageBottomBarViewController> mWatchPageBottomBarViewController_;
     std::shared_ptr<WatchPageChatPortraitViewController> mWatchPageChatPortraitViewController_;
-    std::shared_ptr<platform::ViewController> mWatchPageVODBottomBarViewController_;
+    std::shared_ptr<WatchPageVODBottomBarViewController> mWatchPageVODBottomBarViewController_;
+    void showRecordedBar();
+    std::string mNav_;
+    std::string departmentTitle_;
+    std::vector<platform::Value> mSimpleProductList_;
+    long mSimpleProductIndex_ = 0;
+    bool mDisclaimerHasBeenShown_ = false;
+    const platform::Player* watchedItem_ = nullptr;
     std::optional<std::string> mChannelName_;
 };

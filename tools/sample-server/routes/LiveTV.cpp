@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <vector>
 
 #include "SampleServer/LiveFeeds.h"
 #include "SampleServer/Routes.h"
@@ -62,6 +64,17 @@ KVT_SAMPLE_ROUTES(LiveTV) {
         if (!day || hour > 23) return ex.text("<Error>no show</Error>", "application/xml", 404);
         ex.text(ex.substitute(lf::showDetail(ex.captures[1], *day, hour, std::stoi(ex.captures[2]))),
                 "application/xml; charset=utf-8");
+    });
+
+    // A department's recorded shows: three presentations, each with its video.
+    router.get(Site::Browse, "/catalog/list/([^/]{1,200})/none/10/1/default_sort/?", [](Exchange& ex) {
+        const auto& all = sampleserver::catalogue::Catalogue::shared().products();
+        std::size_t seed = std::hash<std::string>{}(ex.captures[1]);
+        std::vector<const sampleserver::catalogue::Product*> list;
+        for (std::size_t k = 0; k < 3 && !all.empty(); ++k) list.push_back(&all[(seed + k * 97) % all.size()]);
+        std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SearchResponse><Products>";
+        for (const auto* p : list) x += lf::simpleProduct(*p);
+        ex.text(ex.substitute(x + "</Products></SearchResponse>\n"), "application/xml; charset=utf-8");
     });
 
     router.get(Site::Browse, "/catalog/roa/(1|4)/([0-9]{1,4})", [](Exchange& ex) {

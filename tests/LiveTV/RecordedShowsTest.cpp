@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "Foundation/XMLReader.h"
+#include "LiveTV/VideoPlayerManager.h"
+#include "LiveTV/VideoPlayerViewController.h"
+#include "LiveTV/WatchPageBottomBarViewController.h"
+#include "LiveTV/WatchPageVOD.h"
+#include "LiveTV/WatchViewController.h"
+#include "Platform/UI/MediaPlayer.h"
+#include "Shell/LaunchedAppFixture.h"
+
+using platform::Value;
+
+namespace {
+
+class RecordedShowsTest : public shelltest::LaunchedAppTest {
+protected:
+    void TearDown() override {
+        VideoPlayerManager::sharedManager().reset();
+        LaunchedAppTest::TearDown();
+    }
+    std::shared_ptr<WatchViewController> watch() { return app->mWatchViewController(); }
+    void showWatch() {
+        tabs().simulateTabTap(AppDelegate::kWatchTab);
+        drainNetwork();
+    }
+    std::string playing() { return watch()->mMPMoviePlayerController()->contentURL().value_or(""); }
+    // Lets the current recorded video load and play to its end (8 s).
+    void playToEnd() {
+        drainNetwork();
+        loop().advanceBy(8.1);
+    }
+};
+
+} // namespace
+
+TEST_F(RecordedShowsTest, ADepartmentPlaysItsShowsOneAfterTheOther) {
+    EXPECT_EQ(WatchViewController::recordedShowsURL("id:1000+7870").substr(URLManager::sharedInstance().browseserver()->size()),
+              "/catalog/list/id%3A1000+7870/none/10/1/default_sort/?tmp=npb");
+    showWatch();
+    watch()->shouldSelectStoreNamed("Kitchen", "id:1000");
+    EXPECT_EQ(watch()->mTitleLabel()->text(), "Kitchen");
+    drainNetwork();
+    ASSERT_EQ(watch()->mSimpleProductList().size(), 3u);
+    EXPECT_EQ(alertTitles().size(), 1u) << "the price disclaimer";
+    EXPECT_NE(lastAlertMessage().find("previously recorded video"), std::string::npos);
+    dismissAlerts();
+    ASSERT_TRUE(watch()->mWatchPageVODBottomBarViewController());
+    EXPECT_FALSE(watch()->mWatchPageBottomBarViewController());
+    EXPECT_EQ(watch()->mWatchPageVODBottomBarViewController()->mYOffset(), 44 + 432);
+    EXPECT_NE(playing().find("/video/"), std::string::npos);
+
+    std::vector<long> indexes{watch()->mSimpleProductIndex()};
+    for (int k = 0; k < 3; ++k) {
+        playToEnd();
+        indexes.push_back(watch()->mSimpleProductIndex());
+    }
+    EXPECT_EQ(indexes, (std::vector<long>{0, 1, 2, 2})) << "after the last one nothing starts";
+
+    // A second department: no second disclaimer, one bar.
+    auto firstBar = watch()->mWatchPageVODBottomBarViewController();
+    watch()->shouldSelectStoreNamed("Home", "id:2000");
+    drainNetwork();
+    EXPECT_EQ(alertTitles().size(), 1u);
+    EXPECT_NE(watch()->mWatchPageVODBottomBarViewController(), firstBar);
+    EXPECT_FALSE(firstBar->view()->superview());
+    EXPECT_EQ(watch()->mSimpleProductIndex(), 0);
+
+    watch()->loadVideoForSimpleProductAtIndex(7);
+    EXPECT_EQ(watch()->mSimpleProductIndex(), 0) << "an index outside the list is ignored";
+
+    // A rotation keeps the recorded mode and its title.
+    platform::Device::current().setOrientation(platform::Orientation::LandscapeLeft);
+    ASSERT_TRUE(watch()->mWatchPageVODBottomBarViewController());
+    EXPECT_EQ(watch()->mTitleLabel()->text(), "Home");
+    EXPECT_EQ(watch()->mWatchPageVODBottomBarViewController()->view()->frame().width, 1024);
+    EXPECT_TRUE(!watch()->mWatchPageBottomBarViewController() || watch()->mWatchPageBottomBarViewController()->view()->isHidden());
+
+    // A live channel leaves the mode.
+    watch()->shouldSelectChannelNamed("KVT");
+    EXPECT_FALSE(watch()->mWatchPageVODBottomBarViewController());
+    EXPECT_EQ(watch()->mTitleLabel()->text(), "KVT Live");
+    EXPECT_NE(playing().find("/live/kvt1/"), std::string::npos);
+    drainNetwork();
+}
+
+TEST_F(RecordedShowsTest, ThePlaylistOffersWatchAndShopToItsOwnPage) {
+    showWatch();
+    watch()->shouldSelectStoreNamed("Kitchen", "id:1000");
+    drainNetwork();
+    dismissAlerts();
+    auto bar = watch()->mWatchPageVODBottomBarViewController();
+    ASSERT_TRUE(bar->mOnAirNowViewController());
+    EXPECT_EQ(bar->mOnAirNowViewController()->mNumProducts(), 1);
+    bar->last15ButtonPressed();
+    auto playlist = bar->mLast15ViewController();
+    ASSERT_TRUE(playlist);
+    EXPECT_FALSE(bar->mOnAirNowViewController());
+    EXPECT_EQ(bar->mLast15Button()->frame().x, 112);
+    EXPECT_EQ(playlist->mScrollView()->contentSize().width, 3 * 320);
+    bar->guideButtonPressed();
+    EXPECT_EQ(bar->mLast15Label()->textColor(), platform::Color::rgba(0, 0.6392, 0.8784)) << "PROGRAM GUIDE does nothing";
+
+    playlist->productTapped(2);
+    ASSERT_TRUE(playlist->mPopoverController());
+    auto menu = playlist->menu();
+    menu->loadViewIfNeeded();
+    menu->tableView()->reloadData();
+    menu->tableView()->simulateTapOnRow({0, 0});
+    EXPECT_FALSE(playlist->mPopoverController());
+    EXPECT_EQ(watch()->mSimpleProductIndex(), 2) << "WATCH plays the entry";
+
+    playlist->productTapped(1);
+    playlist->menu()->loadViewIfNeeded();
+    playlist->menu()->tableView()->reloadData();
+    playlist->menu()->tableView()->simulateTapOnRow({0, 1});
+    EXPECT_EQ(nav(AppDelegate::kWatchTab)->viewControllers().size(), 2u) << "SHOP opens the product page";
+    drainNetwork();
+}
