@@ -21,6 +21,7 @@
 #include "Product/FavoritesManager.h"
 #include "Shell/AppCommand.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/ConnectionAlert.h"
 #include "Shell/HandleGap.h"
 #include "Shell/PushController.h"
 
@@ -38,12 +39,6 @@ bool namesImageServer(const std::string& url) {
         if (!host.empty() && contains(url, host)) return true;
     }
     return false;
-}
-
-bool networkReachable() {
-    auto app = AppDelegate::sharedInstance();
-    if (app && app->reachability()) return app->reachability()->isReachable();
-    return platform::Reachability::status() != platform::NetworkStatus::NotReachable;
 }
 
 // The path parts of a URL text, percent-unescaped, without the query.
@@ -264,19 +259,7 @@ void WebViewController::webViewDidFinishLoad(platform::WebView& webView) {
 void WebViewController::didFailLoadWithError(platform::WebView&, const platform::WebError& error) {
     removeOverlayView();
     if (error.code == platform::WebErrorCode::Cancelled || error.code == 204 || error.code == 102) return;
-    std::string title, message;
-    if (networkReachable()) {
-        title = "Connection Timeout!";
-        message = "The network request timed out.  Please try again.";
-    } else {
-        title = "Connection Error!";
-        message = std::string(platform::Device::current().isTablet() ? "KVT iPad" : "KVT iPhone") +
-                  " application requires an active internet connection.  Please check your network settings and "
-                  "try launching the app again.";
-    }
-    auto alert = std::make_shared<platform::AlertView>(title, message, std::weak_ptr<platform::AlertViewDelegate>(),
-                                                       std::string("OK"));
-    alert->show();
+    ConnectionAlert::show();
 }
 
 // ---- Commands ------------------------------------------------------------------------------

@@ -309,7 +309,7 @@ TEST_F(FetchIntegrationTest, SearchRedirectsSuggestionsAndValuesThatNeedEncoding
     auto none = search("zzqx");
     EXPECT_TRUE(none->isSearchGrid());
     EXPECT_TRUE(none->isWidgetType("NoResultsGrid"));
-    EXPECT_EQ(none->getProductCount(), 0u);
+    EXPECT_EQ(none->getProductCount(), 12u); // the best sellers instead
 
     // A term with "/", "?", "&" and "%" arrives as one decoded segment.
     SampleServer().clearRequestLog();

@@ -104,7 +104,9 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
         throw InternalInconsistencyException("could not dequeue a view of kind: UICollectionElementKindCell with identifier " +
                                              identifier + " - must register a nib or a class for the identifier");
     auto cell = f->second();
-    if (cell) cell->reuseIdentifier_ = identifier;
+    if (!cell) return cell;
+    cell->reuseIdentifier_ = identifier;
+    cell->contentView();
     return cell;
 }
 

@@ -18,9 +18,15 @@ class CollectionViewCell : public View {
 public:
     explicit CollectionViewCell(Rect frame = {}) : View(frame), contentView_(std::make_shared<View>(Rect{0, 0, frame.width, frame.height})) {
         contentView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-        addSubview(contentView_);
     }
-    std::shared_ptr<View> contentView() const { return contentView_; }
+    // Attached on first use: a view cannot be a superview while it is being
+    // constructed (it is not shared yet), and a content view without its cell
+    // would cut the chain that touches and coordinates follow.
+    std::shared_ptr<View> contentView() const {
+        if (contentView_->superview().get() != this && !weak_from_this().expired())
+            const_cast<CollectionViewCell*>(this)->insertSubview(contentView_, 0);
+        return contentView_;
+    }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool s) { selected_ = s; }

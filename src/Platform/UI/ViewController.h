@@ -325,6 +325,7 @@ public:
     // Views kept in nibs of their own (headers, error screens).
     static void registerView(const std::string& nibName, ViewFactory factory);
     static std::shared_ptr<View> loadView(const std::string& nibName);
+    static bool hasView(const std::string& nibName);
     static void clear();
 };
 

@@ -1,5 +1,5 @@
 // The shop's catalogue on the API server: page layouts, grid pages, search,
-// product detail, ensembles, favorites, navigation and suggestions, all
+// product detail, ensembles, navigation and suggestions, all
 // built from SampleServer/Catalogue.h.
 //
 // Values are read from the raw request target, so an encoded "/" stays
@@ -162,8 +162,6 @@ KVT_SAMPLE_ROUTES(Catalogue) {
         if (body) answer(ex, *body);
         else notFound(ex, "Ensemble");
     });
-
-    router.get(Site::API, "/account/favorites/all-favorites/?", [&shop](Exchange& ex) { answer(ex, shop.favorites()); });
 
     router.get(Site::API, "/api/navigation/?", [&shop](Exchange& ex) { answer(ex, *shop.navigation("")); });
 

@@ -162,6 +162,12 @@ public:
                                    bool viewAll, const std::string& previewDate) const {
         std::string id = lower(pageId);
         if (id == "home") return homePage(previewDate);
+        if (auto narrowing = bestSellersNarrowing(pageId)) {
+            json layout = layoutShell("Best Sellers", "DefaultGrid", previewDate);
+            layout["Cells"].push_back(gridCell(sorted(bestSellers(*narrowing), sort), skip, take, sort, *narrowing,
+                                               json::array()));
+            return json{{"Layout", layout}, {"CategoryChain", json::array()}};
+        }
         auto narrowing = narrowingFor(pageId);
         if (!narrowing) return std::nullopt;
         const Node& node = nodes_.at(narrowing->category);
@@ -187,9 +193,34 @@ public:
             for (std::size_t i = 0; i < products_.size(); i += 37) aired.push_back(&products_[i]);
             return listAnswer(aired, skip, take, "default_Sort");
         }
+        if (auto best = bestSellersNarrowing(term)) return listAnswer(sorted(bestSellers(*best), sort), skip, take, sort);
         auto narrowing = narrowingFor(term);
         if (!narrowing) return std::nullopt;
         return listAnswer(sorted(select(*narrowing), sort), skip, take, sort);
+    }
+
+    // "bestsellers" (or "bestsellers-9101-9202"): the shop's 100 best-selling
+    // products, narrowed by the brand and price filters that follow.
+    static constexpr std::size_t kBestSellers = 100;
+    std::optional<Narrowing> bestSellersNarrowing(const std::string& term) const {
+        std::string t = lower(term);
+        for (const char* prefix : {"id.", "id:"})
+            if (t.rfind(prefix, 0) == 0) t = t.substr(3);
+        auto dash = t.find('-');
+        if (t.substr(0, dash) != "bestsellers") return std::nullopt;
+        Narrowing n = filterValues(dash == std::string::npos ? "" : t.substr(dash + 1));
+        n.category = 0;
+        return n;
+    }
+    std::vector<const Product*> bestSellers(const Narrowing& n) const {
+        std::vector<const Product*> all;
+        for (const auto& p : products_) all.push_back(&p);
+        std::stable_sort(all.begin(), all.end(), [](const Product* a, const Product* b) { return a->sold > b->sold; });
+        all.resize(std::min(all.size(), kBestSellers));
+        std::vector<const Product*> out;
+        for (const auto* p : all)
+            if (passes(*p, n)) out.push_back(p);
+        return out;
     }
 
     // The first page of a search: a grid, a grid without results, or a redirect.
@@ -205,7 +236,14 @@ public:
         json layout = layoutShell("Search Results", "DefaultGrid", "");
         Narrowing none;
         json cell = gridCell(list, skip, take, sort, none, json::array());
-        if (list.empty()) cell["Type"] = "NoResultsGrid";
+        if (list.empty()) {
+            // Nothing found: the best sellers instead, on one page.
+            auto best = bestSellers(none);
+            best.resize(std::min<std::size_t>(best.size(), 12));
+            cell = gridCell(best, 0, static_cast<long>(best.size()), sort, none, json::array());
+            cell["Widget"]["NextTake"] = 0;
+            cell["Type"] = "NoResultsGrid";
+        }
         layout["Cells"].push_back(cell);
         return json{{"Layout", layout}, {"CategoryChain", json::array()}};
     }

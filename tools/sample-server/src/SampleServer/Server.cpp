@@ -335,6 +335,13 @@ struct Server::Impl {
     }
 
     void record(const httplib::Request& req, const httplib::Response& res) {
+        // Credentials are logged by their scheme only.
+        nlohmann::json headers = headersJson(req.headers);
+        for (auto& [name, value] : headers.items()) {
+            if (lower(name) != "authorization" || !value.is_string()) continue;
+            std::string text = value.get<std::string>();
+            value = text.substr(0, text.find(' ')) + " (withheld)";
+        }
         nlohmann::json entry = {{"time", isoNow()},
                                 {"site", siteName(siteForHost(hostWithoutPort(req.get_header_value("Host"))))},
                                 {"host", req.get_header_value("Host")},
@@ -342,7 +349,7 @@ struct Server::Impl {
                                 {"method", req.method},
                                 {"target", req.target},
                                 {"path", req.path},
-                                {"headers", headersJson(req.headers)},
+                                {"headers", headers},
                                 {"body", req.body},
                                 {"status", res.status}};
         std::lock_guard<std::mutex> lock(logMutex);

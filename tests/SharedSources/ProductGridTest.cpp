@@ -1,0 +1,333 @@
+// The product grid against the sample server's catalogue: paging, the cell's
+// rows, sizes, the banner and no-results layouts, the heart and the refetch.
+#include <gtest/gtest.h>
+
+#include "Foundation/KVTNetworkingManager.h"
+#include "Foundation/URLConnection.h"
+#include "Foundation/URLManager.h"
+#include "Model/KVTPageLayout.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/Alerts.h"
+#include "Platform/UI/ViewController.h"
+#include "Product/FavoritesManager.h"
+#include "SharedSources/Features/ProductGrid/Grid/ProductCollectionViewController.h"
+#include "support/SampleServer.h"
+
+namespace {
+
+using platform::Value;
+
+class ProductGridTest : public kvttest::SampleServerTest {
+protected:
+    void SetUp() override {
+        SampleServerTest::SetUp();
+        URLManager::sharedInstance().reset();
+        URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
+        KVTNetworkingManager::setSharedUserAgent("KVT tests");
+        FavoritesManager::sharedInstance().setFavoriteArray(std::nullopt);
+        platform::AlertCenter::shared().clear();
+    }
+    void TearDown() override {
+        settle();
+        platform::AlertCenter::shared().clear();
+        FavoritesManager::sharedInstance().setFavoriteArray(std::nullopt);
+        URLManager::sharedInstance().reset();
+        KVTNetworkingManager::setSharedUserAgent("");
+        SampleServerTest::TearDown();
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+            loop().runUntilIdle();
+        }
+    }
+    std::shared_ptr<KVTPageLayout> page(const std::string& id) {
+        std::shared_ptr<KVTPageLayout> out;
+        KVTPageLayout::fetchPageLayout(id, std::nullopt, false, [&](std::shared_ptr<KVTPageLayout> p, bool) { out = p; });
+        EXPECT_TRUE(loop().runUntil([&] { return out != nullptr; }, 30));
+        return out;
+    }
+    std::shared_ptr<KVTPageLayout> search(const std::string& term) {
+        std::shared_ptr<KVTPageLayout> out;
+        KVTPageLayout::fetchSearchGrid(term, "", std::nullopt, [&](std::shared_ptr<KVTPageLayout> p, bool) { out = p; });
+        EXPECT_TRUE(loop().runUntil([&] { return out != nullptr; }, 30));
+        return out;
+    }
+    // The grid on screen with its first page; the requests it made are settled.
+    std::shared_ptr<ProductCollectionViewController> open(std::shared_ptr<KVTPageLayout> p, bool isSearch = false) {
+        auto grid = ProductCollectionViewController::initWithModel(std::move(p), isSearch, "", false);
+        grid->loadViewIfNeeded();
+        settle();
+        return grid;
+    }
+    static void scrollToEnd(ProductCollectionViewController& grid) {
+        auto cv = grid.productCollectionView();
+        double end = std::max(0.0, cv->contentSize().height - cv->frame().height);
+        cv->simulateScroll({0, end});
+    }
+    std::vector<std::string> pagingTargets(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& entry : sampleServer().requestLog()) {
+            std::string target = entry.value("target", "");
+            if (target.rfind(prefix, 0) == 0) out.push_back(target);
+        }
+        return out;
+    }
+    // A page layout whose grid holds n products of a total, with the paging values.
+    static std::shared_ptr<KVTPageLayout> gridPage(int n, int total, int nextTake) {
+        Value products = Value::array();
+        for (int i = 0; i < n; ++i)
+            products.addObject(Value::dictionary({{"Identity", "P" + std::to_string(i)}, {"TopLine", "Item"}}));
+        Value widget = Value::dictionary({{"Type", "Grid"}, {"NextSkip", std::to_string(n)},
+                                          {"NextTake", std::to_string(nextTake)}, {"TotalProductCount", std::to_string(total)},
+                                          {"Products", products}});
+        return KVTPageLayout::modelObjectWithDictionary(Value::dictionary(
+            {{"Layout", Value::dictionary({{"Id", "DefaultGrid"}, {"TaxonomyName", "Things"},
+                                           {"Cells", Value::array({Value::dictionary({{"Type", "Grid"}, {"Widget", widget}})})}})}}));
+    }
+};
+
+TEST_F(ProductGridTest, MoreProductsAreFetchedFromTheFirstFullPageAndPastHalfOfWhatIsLoaded) {
+    struct Case {
+        int loaded, total, nextTake;
+        long row;
+        bool fetch;
+    } cases[] = {
+        {36, 100, 36, 0, true},   // a full first page asks at once
+        {36, 100, 36, 17, true},
+        {20, 100, 36, 9, false},  // a shorter first page waits for its middle
+        {20, 100, 36, 10, true},
+        {72, 100, 28, 35, false},
+        {72, 100, 28, 36, true},
+        {36, 36, 36, 30, false},  // everything loaded
+        {36, 100, 0, 30, false},  // "0": no further page
+    };
+    for (const auto& c : cases) {
+        auto grid = ProductCollectionViewController::initWithModel(gridPage(c.loaded, c.total, c.nextTake), false, "", false);
+        grid->setupData();
+        EXPECT_EQ(grid->isMoreProductsToFetch(c.row), c.fetch)
+            << c.loaded << " of " << c.total << " take " << c.nextTake << " row " << c.row;
+    }
+    auto special = ProductCollectionViewController::initWithSpecialProduct(nullptr, false);
+    EXPECT_FALSE(special->isMoreProductsToFetch(0));
+}
+
+TEST_F(ProductGridTest, PagingAsksForEachPageOnceAndStopsAtTheTotal) {
+    struct Case {
+        const char* name;
+        bool isSearch;
+        std::string prefix, first;
+    } cases[] = {
+        {"bestsellers", false, "/api/product/list/", "/api/product/list/bestsellers?take=36&skip=36&sort=default_Sort"},
+        {"classic", true, "/api/search-products/", "/api/search-products/classic?shop=?&take=36&skip=36&sort=default_Sort"},
+    };
+    for (const auto& c : cases) {
+        auto model = c.isSearch ? search(c.name) : page(c.name);
+        sampleServer().clearRequestLog();
+        auto grid = open(model, c.isSearch);
+        // The second page goes out as soon as the first full page shows.
+        auto sent = pagingTargets(c.prefix);
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0], c.first);
+        EXPECT_EQ(grid->dataObjects().size(), 72u);
+        for (int i = 0; i < 4; ++i) {
+            scrollToEnd(*grid);
+            settle();
+        }
+        EXPECT_EQ(static_cast<std::int64_t>(grid->dataObjects().size()), grid->getTotalProductCount()) << c.name;
+        EXPECT_EQ(grid->nextTake(), "0");
+        EXPECT_EQ(pagingTargets(c.prefix).size(), 2u) << c.name;
+        if (!c.isSearch) {
+            EXPECT_EQ(grid->dataObjects().size(), 100u);
+            EXPECT_EQ(pagingTargets(c.prefix)[1], "/api/product/list/bestsellers?take=28&skip=72&sort=default_Sort");
+            EXPECT_EQ(grid->sectionHeaderView()->productCountLabel->text(), "(100 Products)");
+        }
+    }
+}
+
+TEST_F(ProductGridTest, AFailedPageIsAskedForAgainOnTheNextDisplay) {
+    auto model = page("bestsellers");
+    URLManager::sharedInstance().setApiserver(std::string("https://127.0.0.1:1"));
+    auto grid = open(model);
+    EXPECT_FALSE(grid->isFetching());
+    EXPECT_EQ(grid->dataObjects().size(), 36u);
+    EXPECT_EQ(grid->nextSkip(), "36");
+    EXPECT_EQ(grid->nextTake(), "36");
+
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
+    scrollToEnd(*grid);
+    settle();
+    EXPECT_EQ(grid->dataObjects().size(), 72u);
+}
+
+TEST_F(ProductGridTest, CellSizesGiveThreeColumnsInPortraitAndFourInLandscape) {
+    auto& device = platform::Device::current();
+    struct Case {
+        platform::Idiom idiom;
+        platform::Orientation orientation;
+        double scale;
+        platform::Size view, cell;
+    } cases[] = {
+        {platform::Idiom::Tablet, platform::Orientation::Portrait, 2, {768, 1024}, {255, 380}},
+        {platform::Idiom::Tablet, platform::Orientation::PortraitUpsideDown, 2, {768, 1024}, {255, 380}},
+        {platform::Idiom::Tablet, platform::Orientation::LandscapeLeft, 2, {1024, 768}, {255, 380}},
+        {platform::Idiom::Phone, platform::Orientation::Portrait, 2, {375, 600}, {375, 240}},
+        {platform::Idiom::Phone, platform::Orientation::Portrait, 3, {414, 700}, {414, 200}},
+    };
+    for (const auto& c : cases) {
+        device.setIdiom(c.idiom);
+        device.setOrientation(c.orientation);
+        device.setScale(c.scale);
+        EXPECT_EQ(ProductCollectionViewController::cellSize(c.view), c.cell);
+    }
+    device.reset();
+
+    // On screen: the header bar across the top, the grid below it, the cells laid out in threes.
+    auto grid = open(page("bestsellers"));
+    EXPECT_EQ(grid->sectionHeaderView()->frame(), (platform::Rect{0, 0, 768, 44}));
+    EXPECT_FALSE(grid->sectionHeaderView()->isHidden());
+    EXPECT_EQ(grid->productCollectionView()->frame().y, 46);
+    EXPECT_EQ(grid->productCollectionView()->frameForItem({0, 3}), (platform::Rect{0, 381, 255, 380}));
+}
+
+TEST_F(ProductGridTest, NoResultsShowsItsHeaderAndTheBestSellers) {
+    for (double scale : {2.0, 3.0}) {
+        platform::Device::current().setScale(scale);
+        auto model = search("zzqx");
+        auto grid = open(model, true);
+        double h = scale > 2 ? 90 : 100;
+        ASSERT_TRUE(grid->noResultsView());
+        EXPECT_EQ(grid->noResultsView()->frame(), (platform::Rect{0, 0, 768, h}));
+        EXPECT_EQ(grid->noResultsView()->titleLabel->text(), "NO RESULTS FOUND FOR \"zzqx\"");
+        EXPECT_EQ(grid->noResultsView()->subTitleLabel->text(),
+                  "WE CAN'T FIND WHAT YOU ARE SEARCHING FOR BUT HERE ARE OUR BEST-SELLERS WE COULDNT LET YOU MISS");
+        EXPECT_EQ(grid->noResultsView()->titleText().runs().back().attributes.foregroundColor,
+                  platform::Color::rgba(0, 163 / 255.0, 224 / 255.0));
+        EXPECT_FALSE(grid->sectionHeaderView());
+        EXPECT_EQ(grid->productCollectionView()->frame().y, h + 2);
+        EXPECT_EQ(grid->dataObjects().size(), 12u);
+        EXPECT_EQ(grid->nextTake(), "0");
+    }
+}
+
+TEST_F(ProductGridTest, TheBannerIsMeasuredByItsPageAndHeadsTheGrid) {
+    auto grid = open(page("id:1100"));
+    auto banner = grid->bannerWebView();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(grid->productCollectionView()) << "built once the banner has loaded";
+    EXPECT_EQ(banner->request()->url.find(sampleServer().apiBase() + "/content/about-kvt"), 0u);
+    banner->setScriptResult("$('#content-wrapper').css('height','auto').height()", "240.6");
+    banner->simulateFinishLoad();
+    EXPECT_EQ(banner->evaluatedScripts().back(), "$('#content-wrapper').css('height','100vh')");
+    EXPECT_EQ(grid->bannerHeight(), 240);
+    auto cv = grid->productCollectionView();
+    ASSERT_TRUE(cv);
+    EXPECT_EQ(cv->frame().y, 44);
+    EXPECT_EQ(cv->frameForItem({0, 0}).y, 240 + 0.0);
+    auto header = cv->supplementaryView(platform::kCollectionElementKindSectionHeader, 0);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(banner->superview(), header);
+
+    // A banner that cannot load leaves the products on screen without it.
+    auto failed = open(page("id:1100"));
+    failed->bannerWebView()->simulateFailLoad({platform::WebErrorCode::TimedOut, "NSURLErrorDomain", "timed out", ""});
+    ASSERT_TRUE(failed->productCollectionView());
+    EXPECT_GT(failed->productCollectionView()->numberOfItems(0), 0);
+
+    // A page that is only a banner: no bar, the grid from the top.
+    Value bannerOnly = Value::dictionary({{"Layout", Value::dictionary({{"Id", "DefaultGrid"}, {"Cells", Value::array({
+        Value::dictionary({{"Label", "AboveGridPromo"}, {"Widget", Value::dictionary({{"Type", "BlankHtml"},
+            {"Link", Value::dictionary({{"Uri", sampleServer().apiBase() + "/content/about-kvt"}})}})}})})}})}});
+    auto only = open(KVTPageLayout::modelObjectWithDictionary(bannerOnly));
+    only->bannerWebView()->setScriptResult("$('#content-wrapper').css('height','auto').height()", "500");
+    only->bannerWebView()->simulateFinishLoad();
+    EXPECT_TRUE(only->sectionHeaderView()->isHidden());
+    EXPECT_EQ(only->productCollectionView()->frame().y, 0);
+    EXPECT_EQ(only->bannerHeight(), 500);
+}
+
+TEST_F(ProductGridTest, TheHeartFlipsAtOnceAndBackWhenTheServerFails) {
+    FavoritesManager::sharedInstance().fetchAllFavorites();
+    settle();
+    auto grid = open(page("bestsellers"));
+    auto cell = std::dynamic_pointer_cast<ProductCollectionViewCell>(grid->productCollectionView()->cellForItem({0, 4}));
+    ASSERT_TRUE(cell);
+    const std::string id = cell->product()->identity.value_or("");
+    ASSERT_FALSE(cell->btnFavorite->isSelected());
+
+    ASSERT_TRUE(cell->btnFavorite->simulateTap());
+    EXPECT_TRUE(cell->btnFavorite->isSelected());
+    EXPECT_TRUE(FavoritesManager::sharedInstance().isFavoriteApiWebPID(id));
+    settle();
+    EXPECT_TRUE(cell->btnFavorite->isSelected());
+    auto toggles = sampleServer().requestsTo("/account/favorites/add-remove-favorite-product");
+    ASSERT_EQ(toggles.size(), 1u);
+    EXPECT_EQ(toggles[0]["target"], "/account/favorites/add-remove-favorite-product?productid=" + id);
+
+    // Off again through the larger area, while the server is away: back on.
+    URLManager::sharedInstance().setApiserver(std::string("https://127.0.0.1:1"));
+    ASSERT_TRUE(cell->favRegion->simulateTap());
+    EXPECT_FALSE(cell->btnFavorite->isSelected());
+    settle();
+    EXPECT_TRUE(cell->btnFavorite->isSelected());
+    EXPECT_TRUE(FavoritesManager::sharedInstance().isFavoriteApiWebPID(id));
+
+    // And off for real, so the server's list is as it was.
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
+    ASSERT_TRUE(cell->btnFavorite->simulateTap());
+    settle();
+    EXPECT_FALSE(cell->btnFavorite->isSelected());
+}
+
+TEST_F(ProductGridTest, ARefetchReplacesTheGridOrKeepsItWhenItFails) {
+    auto grid = open(page("bestsellers"));
+    sampleServer().clearRequestLog();
+    grid->fetchForSortFilter(std::string("new_arrivals"), "bestsellers-9101");
+    settle();
+    auto sent = pagingTargets("/api/page-layout/");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "/api/page-layout/bestsellers-9101?skip=0&take=36&sort=new_arrivals&view=all");
+    EXPECT_EQ(grid->pageLayout()->term, "bestsellers-9101");
+    EXPECT_LT(grid->getTotalProductCount(), 100);
+    EXPECT_EQ(grid->sectionHeaderView()->productCountLabel->text(),
+              "(" + std::to_string(grid->getTotalProductCount()) + " Products)");
+
+    auto before = grid->dataObjects();
+    URLManager::sharedInstance().setApiserver(std::string("https://127.0.0.1:1"));
+    grid->fetchForSortFilter(std::string("default_Sort"), "bestsellers");
+    settle();
+    EXPECT_EQ(grid->dataObjects(), before);
+    EXPECT_TRUE(grid->view()->isUserInteractionEnabled());
+    auto alerts = platform::AlertCenter::shared().visible();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->alertTitle(), "Connection Timeout!");
+
+    // A search keeps its term and sends the filter as the store.
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
+    auto found = open(search("classic"), true);
+    sampleServer().clearRequestLog();
+    found->fetchForSearch(std::string("default_Sort"), "9101");
+    settle();
+    ASSERT_EQ(pagingTargets("/api/search/").size(), 1u);
+    EXPECT_EQ(pagingTargets("/api/search/")[0], "/api/search/classic?store=9101&skip=0&take=36&sort=default_Sort");
+}
+
+TEST_F(ProductGridTest, TheRecentlyAiredListHasNoBarAndNoPaging) {
+    std::shared_ptr<KVTProductGrid> list;
+    KVTPageLayout::fetchItemsRecentlyAired([&](std::shared_ptr<KVTProductGrid> g, bool) { list = g; });
+    ASSERT_TRUE(loop().runUntil([&] { return list != nullptr; }, 30));
+    auto grid = ProductCollectionViewController::initWithSpecialProduct(list, false);
+    grid->loadViewIfNeeded();
+    sampleServer().clearRequestLog();
+    scrollToEnd(*grid);
+    settle();
+    EXPECT_EQ(grid->title(), "Items Recently Aired");
+    EXPECT_EQ(grid->screenName(), "Items Recently Aired");
+    EXPECT_FALSE(grid->sectionHeaderView());
+    EXPECT_EQ(grid->productCollectionView()->frame().y, 0);
+    EXPECT_EQ(grid->dataObjects().size(), list->products.size());
+    EXPECT_TRUE(pagingTargets("/api/product/list/").empty());
+}
+
+} // namespace
