@@ -32,6 +32,9 @@ if [ $# -eq 0 ]; then
 elif [ "$1" = "-" ]; then
   shift
   "$BUILD/kvt-tablet" --data build/app-data "$@"
+elif [ "$1" = "account" ]; then
+  # The account modes read the password from standard input.
+  "$BUILD/kvt-tablet" --data build/app-data "$@"
 else
   "$BUILD/kvt-tablet" --data build/app-data "$@" </dev/null
 fi

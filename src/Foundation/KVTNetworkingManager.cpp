@@ -79,11 +79,12 @@ void finish(const std::string& logURL, const HTTPResponse& response, const KVTNe
         if (response.status < 200 || response.status > 299) {
             error = KVTError{"KVTNetworkingErrorDomain", -1011,
                              "Request failed: " + statusText(response.status) + " (" +
-                                 std::to_string(response.status) + ")"};
+                                 std::to_string(response.status) + "), URL: " + response.finalURL};
         } else if (!response.body.empty() && !isJSONContentType(response.headers.get("Content-Type"))) {
             error = KVTError{"KVTNetworkingErrorDomain", -1016,
                              "Request failed: unacceptable content-type: " +
-                                 response.headers.get("Content-Type").value_or("(null)")};
+                                 response.headers.get("Content-Type").value_or("(null)") +
+                                 ", URL: " + response.finalURL};
         } else if (!response.body.empty() && object.isNil()) {
             error = KVTError{"NSCocoaErrorDomain", 3840, "The data couldn't be read because it isn't in the correct format."};
         }

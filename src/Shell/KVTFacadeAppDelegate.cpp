@@ -40,7 +40,7 @@ void KVTFacadeAppDelegate::callSetup() {
 void KVTFacadeAppDelegate::deleteKeyChain() {
     auto& defaults = UserDefaults::standard();
     if (!defaults.object("FirstRun").isNil()) return;
-    KVTFacadeUser::deleteKeychain();
+    KVTFacadeUser::deleteAllCredentials();
     defaults.set("FirstRun", Value("1strun"));
     defaults.synchronize();
 }

@@ -4,6 +4,7 @@
 //   kvt-tablet [--config FILE] [--data DIR] settings
 //   kvt-tablet [--config FILE] [--data DIR] page ID [SORT]
 //   kvt-tablet [--config FILE] [--data DIR] product ID
+//   kvt-tablet [--config FILE] [--data DIR] account signin EMAIL   (password on standard input)
 // Without a mode it runs the app itself (Shell/AppMode.h).
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Account/AccountModes.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/KVTNetworkingManager.h"
@@ -174,6 +176,7 @@ std::map<std::string, std::function<int(const Args&)>>& modes() {
         {"settings", settingsMode},
         {"page", modelmodes::pageMode},
         {"product", modelmodes::productMode},
+        {"account", accountmodes::accountMode},
     };
     return m;
 }

@@ -30,11 +30,12 @@ protected:
         return file.string();
     }
 
-    std::string runApp(const std::string& arguments) {
+    // Standard input comes from the file (none: empty).
+    std::string runApp(const std::string& arguments, const std::string& inputFile = "/dev/null") {
         std::string binary = std::string(KVT_TEST_BINARY_DIR) + "/kvt-tablet";
         EXPECT_EQ(::access(binary.c_str(), X_OK), 0) << binary;
         std::string command = binary + " --config " + writeConfig() + " --data " + (dataRoot() / "app").string() + " " +
-                              arguments + " </dev/null 2>/dev/null";
+                              arguments + " <" + inputFile + " 2>/dev/null";
         std::string output;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buf[4096];
