@@ -1,5 +1,8 @@
 #include "Account/AccountStatus.h"
 
+#include <optional>
+#include <string>
+
 #include "Analytics/GoogleTagHelper.h"
 #include "Foundation/CookieHelper.h"
 #include "Foundation/KVTNetworkingManager.h"
@@ -15,14 +18,21 @@ std::string describe(const std::optional<KVTURLResponse>& response) {
     return "<response: " + response->url + " status " + std::to_string(response->statusCode) + ">";
 }
 
+// The sign-in cookie for which a disagreement was last reported.
+std::optional<std::string>& refreshedFor() {
+    static std::optional<std::string> value;
+    return value;
+}
+
 void poll(std::function<void(const platform::Value* answer)> done) {
     KVTNetworkingManager::request(
         std::string("account/status"), "GET", platform::Value(), true, true,
         [done = std::move(done)](const std::optional<KVTURLResponse>& response, const platform::Value& answer,
                                  const std::optional<KVTError>& error) {
-            if (error) {
-                platform::Console::log("Error: " + error->description() + ", " + describe(response) + ", " +
-                                       answer.description());
+            if (error || !answer.isDictionary()) {
+                // Anything but an object is a failed poll: it changes nothing.
+                platform::Console::log("Error: " + (error ? error->description() : std::string("(null)")) + ", " +
+                                       describe(response) + ", " + answer.description());
                 done(nullptr);
                 return;
             }
@@ -50,6 +60,8 @@ void AccountStatus::getAccountStatus(std::function<void(std::shared_ptr<KVTAccou
     });
 }
 
+void AccountStatus::resetRefreshState() { refreshedFor().reset(); }
+
 void AccountStatus::postResponse(const platform::Value& answer) {
     const platform::Value dict = answer.isDictionary() ? answer : platform::Value::dictionary();
     const platform::Value custId = dict.objectOrNilForKey("custId");
@@ -60,9 +72,20 @@ void AccountStatus::postResponse(const platform::Value& answer) {
     const platform::Value custState = dict.objectOrNilForKey("custState");
     if (custState.isNumber() && !custState.isBool() && custState.doubleValue() == 2) {
         shared.setIsSignedIn(true);
+        refreshedFor().reset();
     } else {
         shared.setIsSignedIn(false);
-        if (CookieHelper::signedIn()) platform::NotificationCenter::defaultCenter().post("RefreshTableView");
+        // One refresh when the server starts to disagree with a sign-in
+        // cookie, not one per answer while it lasts: the refresh polls again.
+        if (CookieHelper::signedIn()) {
+            const std::string cookie = CookieHelper::getCookie(".A");
+            if (refreshedFor() != cookie) {
+                refreshedFor() = cookie;
+                platform::NotificationCenter::defaultCenter().post("RefreshTableView");
+            }
+        } else {
+            refreshedFor().reset();
+        }
     }
 
     const platform::Value bagItems = dict.objectOrNilForKey("bagItems");

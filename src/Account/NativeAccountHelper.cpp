@@ -1,12 +1,13 @@
 #include "Account/NativeAccountHelper.h"
 
-#include "Account/TouchIDHelper.h"
 #include "Analytics/LocalyticsTagging.h"
 #include "Features/Account/ChangeEmail/KVTChangeEmailViewController.h"
 #include "Features/Account/ChangePassword/KVTChangePasswordViewController.h"
+#include "Features/Account/KVTTouchIDManager.h"
 #include "Features/Account/Login/KVTLogInViewController.h"
 #include "Features/Account/SecuritySetting/KVTSecuritySettingViewController.h"
 #include "Foundation/CookieHelper.h"
+#include "Foundation/SmallViews.h"
 #include "Platform/Core/RunLoop.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/DDCategory.h"
@@ -33,6 +34,16 @@ std::shared_ptr<platform::NavigationController> NativeAccountHelper::getNavigati
 
 void NativeAccountHelper::signIn(const std::string& sourceLink) {
     pushOnSelectedTab(KVTLogInViewController::initWithSourceLink(sourceLink));
+}
+
+std::shared_ptr<KVTLogInViewController> NativeAccountHelper::signInWithController(const std::string& sourceLink) {
+    auto screen = KVTLogInViewController::initWithSourceLink(sourceLink);
+    screen->setMShouldShowRightBarButton(false);
+    return screen;
+}
+
+std::shared_ptr<platform::ViewController> NativeAccountHelper::showActivityIndicator() {
+    return std::make_shared<ActivityIndicatorViewController>();
 }
 
 void NativeAccountHelper::signOut() {
@@ -63,7 +74,7 @@ void NativeAccountHelper::changePassword() {
 
 void NativeAccountHelper::securitySettings() {
     selectTab(AppDelegate::kAccountTab);
-    if (TouchIDHelper::isDeviceTouchIdSetup()) pushOnSelectedTab(std::make_shared<KVTSecuritySettingViewController>());
+    if (KVTTouchIDManager::isDeviceTouchIdSetup()) pushOnSelectedTab(std::make_shared<KVTSecuritySettingViewController>());
 }
 
 void NativeAccountHelper::showdetailsWhenSignedIn(const std::shared_ptr<DDCategory>& row) {

@@ -6,6 +6,7 @@
 #include "Platform/UI/NavigationController.h"
 
 class DDCategory;
+class KVTLogInViewController;
 
 // The way into the account screens from the side menu, the web pages'
 // commands and the deep links. "Signed in" is the site's sign-in cookie.
@@ -16,6 +17,10 @@ public:
     // Pushes the sign-in screen, not animated, on the selected tab; after
     // signing in it returns to the source link.
     static void signIn(const std::string& sourceLink);
+    // A sign-in screen for the ACCOUNT tab's pane, without bar buttons; not shown.
+    static std::shared_ptr<KVTLogInViewController> signInWithController(const std::string& sourceLink);
+    // The spinner screen the pane shows while the sign-in screen is made.
+    static std::shared_ptr<platform::ViewController> showActivityIndicator();
     // Signed in: deletes the site's cookies, tags the sign-out and selects
     // SHOP one turn of the main loop later. Otherwise nothing.
     static void signOut();

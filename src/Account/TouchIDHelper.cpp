@@ -4,6 +4,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Security/Biometrics.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool TouchIDHelper::isDeviceTouchIdSetup() {
         std::lock_guard<std::mutex> lock(testMutex());
         test = testSlot();
     }
-    return test ? test() : false;
+    return test ? test() : platform::Biometrics::shared().canEvaluatePolicy();
 }
 
 bool TouchIDHelper::getTouchIDStatus() {

@@ -16,8 +16,7 @@ public:
     static bool getTouchIDStatus();
 
     // The device test (biometric policy with an enrolled finger and a
-    // passcode). This platform has no fingerprint reader, so without a test
-    // the answer is NO.
+    // passcode): the platform's fingerprint reader unless a test replaces it.
     static void setDeviceTest(std::function<bool()> test);
     static bool isDeviceTouchIdSetup();
 };

@@ -22,6 +22,7 @@
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Security/Biometrics.h"
 #include "Product/ApplePayConstants.h"
 #include "Shell/KVTFacadeAppDelegate.h"
 #include "Shell/KVTSplashScreenLoader.h"
@@ -103,6 +104,8 @@ void AppDelegate::installServiceHooks() {
 // ---- Application life cycle ---------------------------------------------------
 
 bool AppDelegate::willFinishLaunchingWithOptions(platform::Application&, const Value&) {
+    // The fingerprint reader is whatever the configuration says this device has.
+    platform::Biometrics::shared().configureFromConfiguration();
     std::string userAgent = KVTFacadeAppDelegate::getUserAgent();
     KVTNetworkingManager::setSharedUserAgent(userAgent);
     platform::UserDefaults::standard().registerDefaults(Value::dictionary({{"UserAgent", Value(userAgent)}}));

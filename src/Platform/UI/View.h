@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/AttributedString.h"
 #include "Platform/Core/Geometry.h"
 #include "Platform/UI/Image.h"
 
@@ -311,7 +312,16 @@ class Label : public View {
 public:
     using View::View;
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t) {
+        text_ = std::move(t);
+        attributedText_.reset();
+    }
+    // Runs with their own attributes; the plain text follows them.
+    const std::optional<AttributedString>& attributedText() const { return attributedText_; }
+    void setAttributedText(std::optional<AttributedString> a) {
+        text_ = a ? a->string() : std::string();
+        attributedText_ = std::move(a);
+    }
     Font font() const { return font_; }
     void setFont(Font f) { font_ = std::move(f); }
     Color textColor() const { return textColor_; }
@@ -332,6 +342,7 @@ public:
 private:
     std::string text_;
     Font font_;
+    std::optional<AttributedString> attributedText_;
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Natural;
     int lines_ = 1;

@@ -781,7 +781,12 @@ private:
                                         row("Returns", "WebView", "help/returns", "help/returns")})));
         menu.push_back(top("Account", "Header", "",
                            json::array({row("Order Status", "WebView", "account/orders", "account/orders"),
+                                        row("My Alerts", "WebView", "account/alerts", "account/alerts"),
                                         row("Favorites", "WebView", "account/favorites", "account/favorites"),
+                                        row("Change Email", "WebView", "account/change-email", "account/change-email"),
+                                        row("Change Password", "WebView", "account/change-password",
+                                            "account/change-password"),
+                                        row("Address Book", "WebView", "account/address-book", "account/address-book"),
                                         row("Inbox", "Native", "Inbox", "Inbox"),
                                         row("Settings", "WebView", "account/settings", "account/settings")})));
         return json{{"Menu", menu}, {"PellixMenu", json::array()}};

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "Account/AccountStatus.h"
+#include "Account/AccountViewController.h"
+#include "Account/TouchIDHelper.h"
+#include "Features/Account/ChangeEmail/KVTChangeEmailViewController.h"
+#include "Features/Account/ChangePassword/KVTChangePasswordViewController.h"
+#include "Features/Account/Login/KVTLogInViewController.h"
+#include "Features/Account/SecuritySetting/KVTSecuritySettingViewController.h"
+#include "Foundation/CookieHelper.h"
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Security/Biometrics.h"
+#include "Shell/InboxViewController.h"
+#include "Shell/LaunchedAppFixture.h"
+#include "Shell/WebViewController.h"
+
+using platform::Value;
+
+namespace {
+
+class AccountTabTest : public shelltest::LaunchedAppTest {
+protected:
+    void SetUp() override {
+        LaunchedAppTest::SetUp();
+        platform::Biometrics::shared().reset();
+        AccountStatus::resetRefreshState();
+        platform::HTTPRequest reset;
+        reset.method = "POST";
+        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
+        platform::HTTPTransport::perform(reset);
+    }
+    void TearDown() override {
+        platform::Biometrics::shared().reset();
+        platform::UserDefaults::standard().remove("TouchIDAvailable");
+        LaunchedAppTest::TearDown();
+    }
+
+    // The ACCOUNT tab shown, its view loaded and the first turn run.
+    std::shared_ptr<AccountViewController> showTab() {
+        tabs().setSelectedIndex(AppDelegate::kAccountTab);
+        auto tab = std::dynamic_pointer_cast<AccountViewController>(nav(AppDelegate::kAccountTab)->viewControllers().front());
+        tab->loadViewIfNeeded();
+        drainNetwork();
+        return tab;
+    }
+
+    void signInThroughServer() {
+        platform::HTTPRequest request;
+        request.method = "POST";
+        request.url = sampleServer().apiBase() + "/signin";
+        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+        request.body = "emailAddress=shopper%40kvt.test&password=Sample-Pass-2024";
+        platform::HTTPTransport::perform(request);
+    }
+
+    std::vector<std::string> titles(const AccountViewController& tab) {
+        std::vector<std::string> out;
+        for (const auto& row : tab.mTableData()) out.push_back(row.title);
+        return out;
+    }
+
+    template <class T>
+    std::shared_ptr<T> pane(const AccountViewController& tab) {
+        return std::dynamic_pointer_cast<T>(tab.paneScreen());
+    }
+};
+
+TEST_F(AccountTabTest, RowsFromTheSubmenu) {
+    Value subMenu = Value::array({
+        Value::dictionary({{"Name", "Inbox"}, {"Type", "Inbox"}, {"Link", "Inbox"}}),
+        Value::dictionary({{"Name", "Order Status"}, {"Type", "WebView"}, {"Link", "account/orders"}, {"WAPLink", "account/orders"}}),
+        Value::dictionary({{"Name", "Native Row"}, {"Type", "Native"}, {"Link", "x"}}),
+        Value::dictionary({{"Name", "No Link"}, {"Type", "WebView"}}),
+        Value::dictionary({{"Name", "Rings"}, {"Type", "Content"}, {"Link", "1100"}, {"WAPLink", "c/rings"}}),
+    });
+    const std::string api = URLManager::sharedInstance().apiserver().value_or("");
+    auto signedOut = AccountViewController::buildRows(subMenu, false);
+    std::vector<AccountRow> expected = {
+        {"Sign In", "WebView", api + "/signin", api + "/signin"},
+        {"Inbox", "Inbox", "Inbox", ""},
+        {"Order Status", "WebView", "account/orders", api + "/account/orders"},
+        {"Rings", "Content", "1100", "c/rings"},
+    };
+    EXPECT_EQ(signedOut, expected);
+    expected.erase(expected.begin());
+    EXPECT_EQ(AccountViewController::buildRows(subMenu, true), expected);
+    EXPECT_TRUE(AccountViewController::buildRows(Value(), true).empty()) << "menu not loaded";
+}
+
+TEST_F(AccountTabTest, SignedOutWithTouchIdShowsSignInFirst) {
+    platform::UserDefaults::standard().set("TouchIDAvailable", Value(true));
+    auto tab = showTab();
+    auto rows = titles(*tab);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4),
+              (std::vector<std::string>{"Sign In", "Security Settings", "Inbox", "Order Status"}));
+    EXPECT_TRUE(tab->mSignOutButton()->isHidden());
+    auto signIn = pane<KVTLogInViewController>(*tab);
+    ASSERT_TRUE(signIn) << "the spinner gives way to the sign-in screen";
+    EXPECT_EQ(signIn->sourceLink(), "");
+    EXPECT_FALSE(signIn->mShouldShowRightBarButton());
+}
+
+TEST_F(AccountTabTest, RowsDispatchByTitleThenType) {
+    struct Case {
+        const char* title;
+        bool signedIn;
+        std::function<bool(const AccountViewController&)> shows;
+    } cases[] = {
+        {"Inbox", false, [this](auto& t) { return pane<InboxViewController>(t) != nullptr; }},
+        {"Change Email", false, [this](auto& t) { auto s = pane<KVTLogInViewController>(t); return s && s->sourceLink() == "ChangeEmail"; }},
+        {"Change Email", true, [this](auto& t) { return pane<KVTChangeEmailViewController>(t) != nullptr; }},
+        {"Change Password", false, [this](auto& t) { auto s = pane<KVTLogInViewController>(t); return s && s->sourceLink() == "ChangePassword"; }},
+        {"Change Password", true, [this](auto& t) { return pane<KVTChangePasswordViewController>(t) != nullptr; }},
+        {"Order Status", false, [this](auto& t) {
+             auto s = pane<KVTLogInViewController>(t);
+             return s && s->sourceLink() == sampleServer().apiBase() + "/account/orders";
+         }},
+        {"Order Status", true, [this](auto& t) {
+             auto w = pane<WebViewController>(t);
+             return w && w->mURL() == sampleServer().apiBase() + "/account/orders";
+         }},
+        {"Favorites", false, [this](auto& t) {
+             auto w = pane<WebViewController>(t);
+             return w && w->mURL() == sampleServer().apiBase() + "/account/favorites";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.signedIn ? " signed in" : " signed out"));
+        platform::CookieStore::shared().deleteAll();
+        if (c.signedIn) signInThroughServer();
+        auto tab = showTab();
+        tab->checkForSignIn();
+        auto rows = titles(*tab);
+        auto at = std::find(rows.begin(), rows.end(), c.title);
+        ASSERT_NE(at, rows.end());
+        tab->didSelectRow(*tab->mTableView(), platform::IndexPath{0, at - rows.begin()});
+        drainNetwork();
+        EXPECT_TRUE(c.shows(*tab));
+    }
+}
+
+TEST_F(AccountTabTest, BadgesForAlertsAndInboxAndTheFavoritesHeart) {
+    struct Case {
+        const char* count;
+        const char* badge; // nullptr: hidden
+    } cases[] = {{"12", "9+"}, {"3", "3"}, {"0", nullptr}};
+    auto tab = showTab();
+    auto rows = titles(*tab);
+    const long alerts = std::find(rows.begin(), rows.end(), "My Alerts") - rows.begin();
+    const long favorites = std::find(rows.begin(), rows.end(), "Favorites") - rows.begin();
+    ASSERT_LT(static_cast<std::size_t>(alerts), rows.size());
+    for (const auto& c : cases) {
+        platform::CookieStore::shared().setCookieFromHeader(sampleServer().apiBase() + "/",
+                                                            std::string("m.AlertCount=") + c.count + "; Path=/");
+        auto cell = tab->cellForRow(*tab->mTableView(), platform::IndexPath{0, alerts});
+        auto badge = std::dynamic_pointer_cast<platform::Label>(cell->contentView()->viewWithTag(901));
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(!badge->isHidden(), c.badge != nullptr) << c.count;
+        if (c.badge) {
+            EXPECT_EQ(badge->text(), c.badge);
+        }
+    }
+    auto heartCell = tab->cellForRow(*tab->mTableView(), platform::IndexPath{0, favorites});
+    EXPECT_FALSE(heartCell->contentView()->viewWithTag(902)->isHidden());
+    EXPECT_EQ(heartCell->textLabel()->text(), "      Favorites");
+}
+
+TEST_F(AccountTabTest, SignInRowFollowsTheCookieAndIndexesAreChecked) {
+    auto tab = showTab();
+    ASSERT_EQ(titles(*tab).front(), "Sign In");
+    const auto signedOutRows = tab->mTableData().size();
+
+    signInThroughServer();
+    tab->checkForSignIn();
+    EXPECT_NE(titles(*tab).front(), "Sign In");
+    EXPECT_EQ(tab->mTableData().size(), signedOutRows - 1);
+    EXPECT_FALSE(tab->mSignOutButton()->isHidden());
+    tab->checkForSignIn();
+    EXPECT_EQ(tab->mTableData().size(), signedOutRows - 1) << "a second check removes nothing";
+
+    platform::CookieStore::shared().deleteAll();
+    tab->checkForSignIn();
+    EXPECT_EQ(titles(*tab).front(), "Sign In");
+    EXPECT_TRUE(tab->mSignOutButton()->isHidden());
+
+    // Out-of-range selections do nothing but poll.
+    tab->didSelectRow(*tab->mTableView(), platform::IndexPath{0, 999});
+    tab->didSelectRow(*tab->mTableView(), platform::IndexPath{0, -1});
+    tab->updateTableView();
+    EXPECT_FALSE(tab->selectedIndex()) << "nothing remembered, nothing moved";
+}
+
+TEST_F(AccountTabTest, AfterASignInThePickedPageIsShownOneRowUp) {
+    auto tab = showTab();
+    auto rows = titles(*tab);
+    const long orders = std::find(rows.begin(), rows.end(), "Order Status") - rows.begin();
+    tab->didSelectRow(*tab->mTableView(), platform::IndexPath{0, orders});
+    auto signIn = pane<KVTLogInViewController>(*tab);
+    ASSERT_TRUE(signIn);
+    signIn->emailTextField()->setText("shopper@kvt.test");
+    signIn->passwordTextField()->simulateTyping("Sample-Pass-2024");
+    signIn->loginButtonTapped();
+    ASSERT_TRUE(waitFor([&] { return !signIn->signInPending(); }));
+    drainNetwork();
+    auto web = pane<WebViewController>(*tab);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->mURL(), sampleServer().apiBase() + "/account/orders");
+    EXPECT_EQ(titles(*tab)[static_cast<std::size_t>(orders - 1)], "Order Status");
+}
+
+TEST_F(AccountTabTest, SignOutButtonSignsOutAndGoesHome) {
+    signInThroughServer();
+    auto tab = showTab();
+    ASSERT_FALSE(tab->mSignOutButton()->isHidden());
+    tab->mSignOutButton()->sendActions(platform::ControlEvent::TouchDown);
+    drainNetwork();
+    EXPECT_FALSE(CookieHelper::signedIn());
+    EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab);
+}
+
+TEST_F(AccountTabTest, DisagreeingStatusRefreshesOncePerSignIn) {
+    int refreshes = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(this, "RefreshTableView",
+                                                              [&](const platform::Notification&) { ++refreshes; });
+    platform::HTTPRequest request;
+    request.url = sampleServer().apiBase() + "/test/signin";
+    platform::HTTPTransport::perform(request);
+    ASSERT_TRUE(CookieHelper::signedIn());
+    for (int i = 0; i < 3; ++i) AccountStatus::postResponse(Value::dictionary({{"custState", 1}}));
+    EXPECT_EQ(refreshes, 1);
+    AccountStatus::postResponse(Value::dictionary({{"custState", 2}}));
+    AccountStatus::postResponse(Value::dictionary({{"custState", 1}}));
+    EXPECT_EQ(refreshes, 2) << "a new disagreement refreshes again";
+
+    // The tab's refresh polls the status: the loop ends.
+    auto tab = showTab();
+    refreshes = 0;
+    AccountStatus::resetRefreshState();
+    AccountStatus::details();
+    drainNetwork();
+    drainNetwork();
+    EXPECT_LE(refreshes, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(AccountTabTest, StatusAnswerThatIsNotAnObjectChangesNothing) {
+    SharedManager::sharedInstance().setBagCount(7);
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/account/status-list?x=");
+    bool called = false;
+    std::shared_ptr<KVTAccountStatus> got;
+    AccountStatus().getAccountStatus([&](std::shared_ptr<KVTAccountStatus> s) {
+        got = s;
+        called = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return called; }));
+    EXPECT_FALSE(got);
+    EXPECT_EQ(SharedManager::sharedInstance().bagCount(), 7);
+}
+
+} // namespace
