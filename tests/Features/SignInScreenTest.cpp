@@ -228,6 +228,7 @@ TEST_F(SignInScreenTest, FingerprintOfferIsMadeOnceAndOnlyWithAReader) {
     EXPECT_FALSE(KVTFacadeUser::userCredentials()) << "the switch was off";
 
     fingerprintReader(true);
+    tabs().setSelectedIndex(AppDelegate::kAccountTab);
     screen = open();
     type(screen, kShopper, kPassword);
     signIn(screen);

@@ -73,7 +73,8 @@ platform::HTTPRequest NetworkingManager::makeRequest(const std::string& base, co
     request.method = method;
     request.url = urltext::replaceAll(base + path, "http:", "https:");
     request.timeoutSeconds = timeoutSeconds();
-    for (const auto& [name, value] : buildAppHeaders(isXHR).all()) request.headers.set(name, value);
+    const platform::HTTPHeaders headers = buildAppHeaders(isXHR);
+    for (const auto& [name, value] : headers.all()) request.headers.set(name, value);
     if (parameters.isDictionary() && parameters.count() > 0) {
         std::string form = formBody(parameters);
         if (method == "GET" || method == "HEAD" || method == "DELETE") {

@@ -132,7 +132,8 @@ public:
         return accounts_[lower(email)] = std::move(a);
     }
 
-    bool rename(const std::string& from, const std::string& to) {
+    // By value: the caller may pass the account's own field, which goes away here.
+    bool rename(const std::string from, const std::string to) {
         auto it = accounts_.find(lower(from));
         if (it == accounts_.end() || accounts_.count(lower(to))) return false;
         Account a = std::move(it->second);
