@@ -318,15 +318,7 @@ void KVTLogInViewController::emailPasswordWithEmail(const std::string& email) {
 }
 
 void KVTLogInViewController::handleEmailPasswordAnswer(const std::optional<KVTEmailPassword>& record) {
-    if (!record) {
-        kvtscreen::displayErrorAlert(*this, kSignInTitle, "Sign In API Error");
-        return;
-    }
-    if (record->success) showEmailSentScreen(record->email, *this);
-    else if (!record->errors) kvtscreen::displayErrorAlert(*this, kForgotTitle, record->errorMessage().value_or(""));
-    else if (record->errors->empty())
-        kvtscreen::displayErrorAlert(*this, kForgotTitle, KVTConstants::ErrorMessages::helpDesk());
-    else kvtscreen::displayErrorAlert(*this, kForgotTitle, record->errors->front());
+    handleResetEmailAnswer(record, *this);
 }
 
 // ---- Touch ID ------------------------------------------------------------------------

@@ -112,15 +112,17 @@ void HintForgetPasswordViewController::emailPasswordWithEmail(const std::string&
 
 void HintForgetPasswordViewController::handleHintEmailPasswordResult(const std::optional<KVTEmailPassword>& record,
                                                                      const std::optional<KVTNetworkingError>& error) {
-    if (!record) {
-        if (error) kvtscreen::displayErrorAlert(*this, kSignInTitle, "Sign In API Error");
-        return;
-    }
-    if (record->success) showEmailSentScreen(record->email, *this);
-    else if (!record->errors) kvtscreen::displayErrorAlert(*this, kForgotTitle, record->errorMessage().value_or(""));
+    if (!record && !error) return;
+    handleResetEmailAnswer(record, *this);
+}
+
+void handleResetEmailAnswer(const std::optional<KVTEmailPassword>& record, platform::ViewController& screen) {
+    if (!record) kvtscreen::displayErrorAlert(screen, kSignInTitle, "Sign In API Error");
+    else if (record->success) showEmailSentScreen(record->email, screen);
+    else if (!record->errors) kvtscreen::displayErrorAlert(screen, kForgotTitle, record->errorMessage().value_or(""));
     else if (record->errors->empty())
-        kvtscreen::displayErrorAlert(*this, kForgotTitle, KVTConstants::ErrorMessages::helpDesk());
-    else kvtscreen::displayErrorAlert(*this, kForgotTitle, record->errors->front());
+        kvtscreen::displayErrorAlert(screen, kForgotTitle, KVTConstants::ErrorMessages::helpDesk());
+    else kvtscreen::displayErrorAlert(screen, kForgotTitle, record->errors->front());
 }
 
 void NoHintForgetPasswordViewController::loadView() {

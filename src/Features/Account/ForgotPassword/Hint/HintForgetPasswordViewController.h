@@ -66,3 +66,6 @@ private:
 // Opens the e-mail-sent screen over the opener; without an address the
 // opener shows the help-desk alert instead.
 void showEmailSentScreen(const std::optional<std::string>& address, platform::ViewController& opener);
+// The reset e-mail's answer on the screen that asked: the e-mail-sent screen
+// or the alert for the failure.
+void handleResetEmailAnswer(const std::optional<KVTEmailPassword>& record, platform::ViewController& screen);
