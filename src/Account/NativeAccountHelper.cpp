@@ -1,5 +1,6 @@
 #include "Account/NativeAccountHelper.h"
 
+#include "Account/LoginViewController.h"
 #include "Analytics/LocalyticsTagging.h"
 #include "Features/Account/ChangeEmail/KVTChangeEmailViewController.h"
 #include "Features/Account/ChangePassword/KVTChangePasswordViewController.h"
@@ -81,4 +82,18 @@ void NativeAccountHelper::showdetailsWhenSignedIn(const std::shared_ptr<DDCatego
     if (!row) return;
     if (CookieHelper::signedIn()) LinkHelper::handleWebView(row);
     else signIn(row->wapLink.value_or(""));
+}
+
+void NativeAccountHelper::loginviewWithPop(bool pop, bool changeEmail, bool resetPassword, bool showAll,
+                                           const platform::Value& dict) {
+    selectTab(AppDelegate::kAccountTab);
+    auto login = std::make_shared<LoginViewController>();
+    login->changeEmail = changeEmail;
+    login->resetPassword = resetPassword;
+    login->showAll = showAll;
+    if (dict.isDictionary()) login->dict = dict;
+    auto nav = getNavigationController();
+    if (!nav) return;
+    if (pop) nav->popToRootViewController(false);
+    nav->pushViewController(login, true);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Value.h"
 #include "Platform/UI/NavigationController.h"
 
 class DDCategory;
@@ -31,4 +32,8 @@ public:
     // Signed in: the row's web page; otherwise sign-in with its web link.
     static void showdetailsWhenSignedIn(const std::shared_ptr<DDCategory>& row);
     static std::shared_ptr<platform::NavigationController> getNavigationController();
+    // The older sign-in screen on the ACCOUNT tab with its opener's flags and
+    // an account menu row to open after the sign-in.
+    static void loginviewWithPop(bool pop, bool changeEmail, bool resetPassword, bool showAll,
+                                 const platform::Value& dict);
 };

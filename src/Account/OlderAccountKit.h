@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/Alerts.h"
+#include "Platform/UI/View.h"
+
+// What the older account screens share: their busy overlay, their tagged
+// alerts and the site's keys of the older Touch ID state.
+namespace olderaccount {
+
+inline constexpr const char* kSavePassword = "SavePassword";
+inline constexpr const char* kTouchIDAvailable = "TouchIDAvailable";
+inline constexpr const char* kTouchIDEnabled = "TouchIDEnabled";
+inline constexpr const char* kFirstTimeTouch = "firstTimeTouch";
+inline constexpr const char* kTouchIDAttempts = "TouchIDAttempts";
+
+// A black veil at half alpha with a large white spinner while a request runs.
+class BusyOverlay {
+public:
+    void show(platform::View& over);
+    void hide();
+    bool isShown() const { return view_ != nullptr; }
+
+private:
+    std::shared_ptr<platform::View> view_;
+};
+
+// Shows an older alert whose tag tells the delegate which question it was.
+std::shared_ptr<platform::AlertView> showAlert(long tag, const std::string& title, const std::string& message,
+                                               std::weak_ptr<platform::AlertViewDelegate> delegate,
+                                               const std::string& cancel, std::vector<std::string> others = {});
+
+bool present(const char* key);
+bool flag(const char* key);
+void setFlag(const char* key, bool value);
+void remove(const char* key);
+// Touch ID sign-in is on: "TouchIDAvailable" and "TouchIDEnabled" both YES.
+bool touchIDOn();
+
+// The site page of a path, "https" always; none when it leaves the site.
+std::optional<std::string> sitePage(const std::string& path);
+
+} // namespace olderaccount

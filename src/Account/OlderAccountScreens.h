@@ -1,0 +1,192 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Account/OlderAccountAnswers.h"
+#include "Account/OlderAccountKit.h"
+#include "Foundation/KVTNetworkingManager.h"
+#include "Platform/UI/Alerts.h"
+#include "Platform/UI/View.h"
+#include "Shell/RootViewController.h"
+
+// The older screens' strength names and rule.
+namespace kvtolder {
+// "Very Weak Password" ... "Very Strong Password" for the levels 0 to 4.
+const char* strengthName(int level);
+// The meter's fraction and tint for a level.
+double strengthFraction(int level);
+platform::Color strengthTint(int level);
+// The rule validator's one rule: 6 to 69 characters.
+bool passesLengthRule(const std::string& password);
+// The phone field's text for what was typed: digits only, grouped as
+// "(555)010-0123" up to ten digits or eleven that begin with 1.
+std::string formatPhone(const std::string& typed);
+// The older e-mail pattern with a top-level part of 2 to `maxTop` letters.
+bool validateEmail(const std::string& text, int maxTop);
+// Trimmed of white space and line ends at both ends.
+std::string trimmed(const std::string& text);
+} // namespace kvtolder
+
+// The older hint screen: the hint, a password to sign in with, or a new
+// password by e-mail.
+class ShowHintViewController : public RootViewController, public platform::TextFieldDelegate {
+public:
+    std::optional<std::string> accountName;
+    std::optional<std::string> hint;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+
+    std::shared_ptr<platform::TextField> passwordField() const { return passwordField_; }
+    std::shared_ptr<platform::Label> hintLabel() const { return hintLabel_; }
+    std::shared_ptr<platform::Label> emailPasswordLabel() const { return emailPasswordLabel_; }
+    bool busy() const { return overlay_.isShown(); }
+
+    void signInButtonTapped();
+    void switchTapped();
+    void createPasswordButtonTapped();
+    void handleSignInAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
+    void handleCreatePasswordAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
+
+private:
+    std::shared_ptr<platform::TextField> passwordField_;
+    std::shared_ptr<platform::Switch> showPasswordSwitch_;
+    std::shared_ptr<platform::Label> switchLabel_, hintLabel_, emailPasswordLabel_;
+    olderaccount::BusyOverlay overlay_;
+    bool pending_ = false;
+};
+
+// The older no-hint screen: sends the reset e-mail at once.
+class NoHintViewController : public RootViewController {
+public:
+    std::optional<std::string> accountName;
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+    std::shared_ptr<platform::Label> header2() const { return header2_; }
+    void continueShoppingButtonTapped();
+
+private:
+    std::shared_ptr<platform::Label> header2_;
+};
+
+// The older Touch ID switch.
+class SecuritySettingsViewController : public RootViewController {
+public:
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+    std::shared_ptr<platform::Switch> touchIDSwitch() const { return touchIDSwitch_; }
+    void touchIDSwitchTapped();
+
+private:
+    std::shared_ptr<platform::Switch> touchIDSwitch_;
+};
+
+// The older create-account form posting to "account/register".
+class CreateAccountViewController : public RootViewController,
+                                    public platform::TextFieldDelegate,
+                                    public platform::AlertViewDelegate {
+public:
+    void loadView() override;
+    void viewDidLoad() override;
+
+    std::shared_ptr<platform::TextField> field(int i) const { return fields_[i]; } // 0 first name ... 6 hint
+    std::shared_ptr<platform::Label> passwordStrengthTitleLabel() const { return strengthTitle_; }
+    double meter() const { return meter_; }
+    std::shared_ptr<platform::Switch> emailKVTSpecialSwitch() const { return specialSwitch_; }
+    std::shared_ptr<platform::Switch> emailTodaysSpecialSwitch() const { return todaySwitch_; }
+    const platform::Value& params() const { return params_; }
+    bool busy() const { return overlay_.isShown(); }
+
+    void createAccountButtonTapped();
+    bool shouldChangeCharacters(platform::TextField& field, std::size_t location, std::size_t length,
+                                const std::string& replacement) override;
+    void updatePasswordStrength(const std::string& password);
+    void validateEntries();
+    void handleAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
+    void clickedButtonAtIndex(platform::AlertView& alert, long index) override;
+
+private:
+    void show(long tag, const std::string& title, const std::string& message);
+    void touchStep();
+    void enableTouchId();
+    void disableTouchId();
+    void redirectUser();
+
+    std::shared_ptr<platform::TextField> fields_[7];
+    std::shared_ptr<platform::Switch> specialSwitch_, todaySwitch_;
+    std::shared_ptr<platform::Label> strengthTitle_;
+    double meter_ = 0;
+    olderaccount::BusyOverlay overlay_;
+    platform::Value params_;
+    std::optional<RegisterAccountData> registerData_;
+    std::string email_;
+    bool showMessage_ = true;
+    bool pending_ = false;
+};
+
+// The older change-password form.
+class ChangePasswordViewController : public RootViewController,
+                                     public platform::TextFieldDelegate,
+                                     public platform::AlertViewDelegate {
+public:
+    std::optional<std::string> customerId;
+
+    void loadView() override;
+    void viewDidLoad() override;
+
+    std::shared_ptr<platform::TextField> field(int i) const { return fields_[i]; } // current, new, confirm, hint
+    std::shared_ptr<platform::Label> passwordStrengthTitleLabel() const { return strengthTitle_; }
+    double meter() const { return meter_; }
+    const platform::Value& params() const { return params_; }
+
+    void saveButtonTapped();
+    void cancelButtonTapped();
+    bool shouldChangeCharacters(platform::TextField& field, std::size_t location, std::size_t length,
+                                const std::string& replacement) override;
+    void updatePasswordStrength(const std::string& password);
+    void validateInput();
+    void handleAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
+    void clickedButtonAtIndex(platform::AlertView& alert, long index) override;
+
+private:
+    void show(long tag, const std::string& message);
+    void resetForm();
+    void reLog();
+
+    std::shared_ptr<platform::TextField> fields_[4];
+    std::shared_ptr<platform::Label> strengthTitle_;
+    double meter_ = 0;
+    olderaccount::BusyOverlay overlay_;
+    platform::Value params_;
+    bool pending_ = false;
+};
+
+// The older change-e-mail form.
+class ChangeEmailViewController : public RootViewController,
+                                  public platform::TextFieldDelegate,
+                                  public platform::AlertViewDelegate {
+public:
+    void loadView() override;
+    void viewDidLoad() override;
+
+    std::shared_ptr<platform::TextField> emailTextField() const { return email_; }
+    std::shared_ptr<platform::TextField> reenterEmailTextField() const { return reenter_; }
+    const platform::Value& params() const { return params_; }
+
+    void saveButtonTapped();
+    void cancelButtonTapped();
+    void validateInput();
+    void handleAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
+    void clickedButtonAtIndex(platform::AlertView& alert, long index) override;
+
+private:
+    std::shared_ptr<platform::TextField> email_, reenter_;
+    olderaccount::BusyOverlay overlay_;
+    platform::Value params_;
+    bool pending_ = false;
+};

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Account/LoginViewController.h"
+#include "Account/NativeAccountHelper.h"
+#include "Account/OlderAccountAnswers.h"
+#include "Account/OlderAccountScreens.h"
+#include "Features/Account/KVTConstants.h"
+#include "Foundation/CookieHelper.h"
+#include "Foundation/Helpers.h"
+#include "Platform/Core/ValueJson.h"
+#include "Platform/Net/CookieStore.h"
+#include "Shell/LaunchedAppFixture.h"
+#include "Shell/WebViewController.h"
+
+using platform::AlertCenter;
+using platform::Value;
+
+namespace {
+
+Value parse(const char* text) { return platform::fromJson(nlohmann::json::parse(text)); }
+
+TEST(OlderAnswers, NullIsEmptyMissingIsUnset) {
+    auto only = LoginData::initLoginDataWithDictonary(parse(R"({"success":true})"));
+    EXPECT_TRUE(only.success);
+    EXPECT_FALSE(only.firstName);
+    EXPECT_EQ(only.errorKey, "");
+    EXPECT_EQ(only.errorValue, "");
+
+    auto nulls = LoginData::initLoginDataWithDictonary(parse(R"({"FirstName":null,"errors":null,"errorFields":null})"));
+    EXPECT_FALSE(nulls.success);
+    EXPECT_EQ(nulls.firstName, "");
+    EXPECT_FALSE(nulls.errors);
+    EXPECT_EQ(nulls.errorValue, "");
+
+    auto empty = ChangePasswordData::initChangePasswordDataWithDictonary(parse(R"({"errorFields":[]})"));
+    EXPECT_FALSE(empty.errorKey);
+    EXPECT_FALSE(empty.errorValue);
+
+    auto two = ChangeEmailData::initChangeEmailDataWithDictonary(
+        parse(R"({"success":false,"errorFields":[{"Key":"A","Value":"first"},{"Key":"B","Value":"second"}]})"));
+    EXPECT_EQ(two.errorKey, "A");
+    EXPECT_EQ(two.errorValue, "first");
+
+    for (const char* odd : {R"({"errorFields":"text"})", R"({"errorFields":[1,2]})", R"({"errorFields":{"Key":"A"}})"}) {
+        auto d = LoginData::initLoginDataWithDictonary(parse(odd));
+        EXPECT_EQ(d.errorValue, "") << odd;
+        EXPECT_FALSE(d.errorFields) << odd;
+    }
+
+    auto hint = HintData::initHintDataWithDictonary(parse(R"({"success":1,"hint":null})"));
+    EXPECT_TRUE(hint.success);
+    EXPECT_TRUE(hint.hint.isNull());
+    EXPECT_EQ(hint.errors().count(), 0u);
+    EXPECT_TRUE(hint.errors().isArray());
+    EXPECT_FALSE(HintData::initHintDataWithDictonary(Value()).success);
+}
+
+TEST(OlderHelpers, PhoneFormatterStrengthAndEmail) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } phones[] = {
+        {"", ""},
+        {"55", "55"},
+        {"5550", "(555)0"},
+        {"5550100", "(555)010-0"},
+        {"(555) 010-0123", "(555)010-0123"},
+        {"15550100123", "(155)501-00123"},
+        {"25550100123", "25550100123"},
+        {"155501001234", "155501001234"},
+    };
+    for (const auto& p : phones) EXPECT_EQ(kvtolder::formatPhone(p.typed), p.shown) << p.typed;
+
+    EXPECT_STREQ(kvtolder::strengthName(0), "Very Weak Password");
+    EXPECT_STREQ(kvtolder::strengthName(4), "Very Strong Password");
+    EXPECT_FALSE(kvtolder::passesLengthRule("12345"));
+    EXPECT_TRUE(kvtolder::passesLengthRule("123456"));
+    EXPECT_FALSE(kvtolder::passesLengthRule(std::string(70, 'a')));
+
+    EXPECT_TRUE(kvtolder::validateEmail("a@b.museu", 6));
+    EXPECT_FALSE(kvtolder::validateEmail("a@b.museum", 4));
+    EXPECT_FALSE(kvtolder::validateEmail("a@b.abcdefg", 6));
+    EXPECT_EQ(kvtolder::trimmed("  a b \n"), "a b");
+}
+
+class OlderScreensTest : public shelltest::LaunchedAppTest {
+protected:
+    void SetUp() override {
+        LaunchedAppTest::SetUp();
+        platform::HTTPRequest reset;
+        reset.method = "POST";
+        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
+        platform::HTTPTransport::perform(reset);
+    }
+
+    template <class Screen>
+    std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen = std::make_shared<Screen>()) {
+        tabs().setSelectedIndex(AppDelegate::kAccountTab);
+        selected()->pushViewController(screen, false);
+        loop().runUntilIdle();
+        return screen;
+    }
+    void tapAlert(long index = 0) {
+        ASSERT_TRUE(AlertCenter::shared().top());
+        AlertCenter::shared().tapButton(index);
+    }
+};
+
+TEST_F(OlderScreensTest, OpenerPushesTheSignInAndItSignsIn) {
+    NativeAccountHelper::loginviewWithPop(true, false, false, true, Value());
+    auto login = top<LoginViewController>(AppDelegate::kAccountTab);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kAccountTab);
+    EXPECT_FALSE(login->createAccountView()->isHidden()) << "showAll";
+
+    struct Check {
+        const char* email;
+        const char* password;
+        const char* message;
+    } checks[] = {
+        {"ab", "12345", "Please enter a valid email address or phone number."},
+        {"abc", "1234", "Invalid Password\nPlease enter a valid password."},
+    };
+    for (const auto& c : checks) {
+        login->emailAddressOrPhoneNumberField()->setText(c.email);
+        login->passwordField()->setText(c.password);
+        login->signInButtonTapped();
+        EXPECT_EQ(lastAlertMessage(), c.message);
+        tapAlert();
+    }
+    EXPECT_TRUE(sampleServer().requestsTo("/signin").empty());
+
+    login->emailAddressOrPhoneNumberField()->setText("shopper@kvt.test");
+    login->passwordField()->setText("Sample-Pass-2024");
+    login->signInButtonTapped();
+    ASSERT_TRUE(waitFor([&] { return !login->busy(); }));
+    drainNetwork();
+    EXPECT_TRUE(CookieHelper::signedIn());
+    EXPECT_EQ(Helpers::retrieveAccount(), "shopper@kvt.test");
+    EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab) << "return URL \"/\"";
+}
+
+TEST_F(OlderScreensTest, PasswordIsSavedOnlyWithTheSwitchOrTouchId) {
+    platform::UserDefaults::standard().set("SavePassword", Value(false));
+    auto login = push<LoginViewController>();
+    login->emailAddressOrPhoneNumberField()->setText("shopper@kvt.test");
+    login->passwordField()->setText("Sample-Pass-2024");
+    login->signInButtonTapped();
+    ASSERT_TRUE(waitFor([&] { return !login->busy(); }));
+    drainNetwork();
+    EXPECT_FALSE(Helpers::retrievePassword());
+}
+
+TEST_F(OlderScreensTest, RefusalsCountTowardsTheTouchIdLimit) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set("TouchIDAvailable", Value(true));
+    defaults.set("TouchIDEnabled", Value(true));
+    auto login = push<LoginViewController>();
+    for (int expected : {1, 2, 3}) {
+        login->handleLoginAnswer(parse(R"({"success":false,"errorFields":[{"Key":"Password","Value":"Wrong"}]})"),
+                                 std::nullopt);
+        EXPECT_EQ(lastAlertMessage(), "Wrong");
+        tapAlert();
+        EXPECT_EQ(defaults.integer("TouchIDAttempts"), expected);
+    }
+    login->handleLoginAnswer(parse(R"({"success":false})"), std::nullopt);
+    tapAlert();
+    EXPECT_EQ(alertTitles().back(), "Touch");
+    EXPECT_TRUE(defaults.object("TouchIDEnabled").isNil());
+    tapAlert();
+    EXPECT_TRUE(defaults.object("TouchIDAttempts").isNil());
+}
+
+TEST_F(OlderScreensTest, ReturnUrlOpensOnlyTheSite) {
+    struct Case {
+        const char* answer;
+        bool web;
+    } cases[] = {
+        {R"({"success":true,"ReturnUrl":"/ab/c"})", false},
+        {R"({"success":true,"ReturnUrl":"account/orders"})", true},
+        {R"({"success":true,"ReturnUrl":"https://elsewhere.test/phish"})", false},
+    };
+    for (const auto& c : cases) {
+        tabs().setSelectedIndex(AppDelegate::kAccountTab);
+        selected()->popToRootViewController(false);
+        auto login = push<LoginViewController>();
+        login->handleLoginAnswer(parse(c.answer), std::nullopt);
+        auto web = std::dynamic_pointer_cast<WebViewController>(selected()->topViewController());
+        EXPECT_EQ(web != nullptr, c.web) << c.answer;
+        if (!c.web) {
+            EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab) << c.answer;
+        }
+        if (web) {
+            EXPECT_EQ(web->mURL(), sampleServer().apiBase() + "/account/orders");
+        }
+    }
+}
+
+TEST_F(OlderScreensTest, ForgottenPasswordRoads) {
+    auto login = push<LoginViewController>();
+    login->handleForgotPasswordAnswer(Value(), KVTError{"KVTNetworkingErrorDomain", -1011, "Request failed: (500)"});
+    EXPECT_EQ(lastAlertMessage(), KVTConstants::ErrorMessages::helpDesk());
+    tapAlert();
+    login->handleForgotPasswordAnswer(parse(R"({"success":true,"hint":"sky"})"), std::nullopt);
+    auto hint = top<ShowHintViewController>(AppDelegate::kAccountTab);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->hintLabel()->text(), "sky");
+    selected()->popViewController(false);
+    login = push<LoginViewController>();
+    login->emailAddressOrPhoneNumberField()->setText("nohint@kvt.test");
+    login->handleForgotPasswordAnswer(parse(R"({"success":true,"hint":""})"), std::nullopt);
+    auto noHint = top<NoHintViewController>(AppDelegate::kAccountTab);
+    ASSERT_TRUE(noHint);
+    EXPECT_EQ(noHint->header2()->text(),
+              "Go back and check your nohint@kvt.test inbox and follow the instructions to reset your password");
+}
+
+TEST_F(OlderScreensTest, HintScreenResetAnswers) {
+    auto hint = push<ShowHintViewController>();
+    struct Case {
+        const char* answer;
+        bool transportError;
+        std::string message;
+    } cases[] = {
+        {R"({"success":true,"email":"a@kvt.test"})", false, "Your new password will be emailed to: a@kvt.test"},
+        {R"({"success":false,"email":"a@kvt.test","errors":["No such account"]})", false, "No such account"},
+        {R"({"email":"a@kvt.test"})", false, KVTConstants::ErrorMessages::helpDesk()},
+        {"{}", true, KVTConstants::ErrorMessages::helpDesk()},
+    };
+    for (const auto& c : cases) {
+        std::optional<KVTError> error;
+        if (c.transportError) error = KVTError{"NSURLErrorDomain", -1001, "timed out"};
+        hint->handleCreatePasswordAnswer(parse(c.answer), error);
+        EXPECT_EQ(lastAlertMessage(), c.message) << c.answer;
+        tapAlert();
+    }
+    hint->passwordField()->setText("1234567");
+    hint->accountName = std::string("shopper@kvt.test");
+    hint->signInButtonTapped();
+    EXPECT_EQ(lastAlertMessage(), "Invalid Password\nPlease enter a valid password.");
+}
+
+TEST_F(OlderScreensTest, CreateAccountChecksInOrder) {
+    auto screen = push<CreateAccountViewController>();
+    struct Case {
+        std::vector<std::string> fields; // first, last, email, phone, password, confirm, hint
+        long tag;
+        const char* message;
+    } cases[] = {
+        {{"", "", "", "", "", "", ""}, 1, "You must enter your First Name."},
+        {{" ", "", "", "", "", "", ""}, 2, "You must enter your Last Name."},
+        {{"A", "B", "a@b.museum", "", "", "", ""}, 3, "You must enter a valid Email."},
+        {{"A", "B", "a@kvt.test", "", "", "", ""}, 4, "You must enter your Phone Number."},
+        {{"A", "B", "a@kvt.test", "5", "1234567", "1234567", ""}, 6, "Your password must contain at least 8 characters"},
+        {{"A", "B", "a@kvt.test", "5", "Long-Pass-1", "Long-Pass-2", ""}, 7, "Your must confirm your password"},
+        {{"A", "B", "a@kvt.test", "5", "Long-Pass-1", "Long-Pass-1", "Long-Pass-1"}, 10,
+         "The password hint cannot be the same as the password."},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 7; ++i) screen->field(i)->setText(c.fields[static_cast<std::size_t>(i)]);
+        screen->createAccountButtonTapped();
+        ASSERT_TRUE(AlertCenter::shared().top());
+        EXPECT_EQ(lastAlertMessage(), c.message);
+        auto shown = std::dynamic_pointer_cast<platform::AlertView>(AlertCenter::shared().top());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->tag(), c.tag);
+        tapAlert();
+    }
+    EXPECT_EQ(screen->field(4)->text(), "") << "tag 10 empties the passwords";
+    EXPECT_TRUE(sampleServer().requestsTo("/account/register").empty());
+}
+
+TEST_F(OlderScreensTest, ChangePasswordChecksAndErrorRouting) {
+    auto screen = push<ChangePasswordViewController>();
+    struct Case {
+        const char* fields[4]; // current, new, confirm, hint
+        const char* message;
+    } cases[] = {
+        {{"1234567", "", "", ""}, "You password is incorrect, please reenter."},
+        {{"Old-Pass-1", "short", "", ""}, "You must enter your new password, meeting KVT's security requirements."},
+        {{"Old-Pass-1", "Old-Pass-1", "Different-1", ""}, "New password cannot match your old password."},
+        {{"Old-Pass-1", "New-Pass-1", "New-Pass-2", ""}, "Passwords do not match."},
+        {{"Old-Pass-1", "New-Pass-1", "New-Pass-1", " New-Pass-1 "}, "The hint cannot match your password."},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 4; ++i) screen->field(i)->setText(c.fields[i]);
+        screen->saveButtonTapped();
+        EXPECT_EQ(lastAlertMessage(), c.message);
+        tapAlert();
+        EXPECT_EQ(screen->field(0)->text(), "") << "the form is emptied";
+    }
+
+    screen->handleAnswer(Value(), KVTError{"KVTNetworkingErrorDomain", -1016, "Request failed: ..., URL: https://x/signin?ReturnUrl=/y"});
+    EXPECT_TRUE(top<LoginViewController>(AppDelegate::kAccountTab)) << "straight to the sign-in";
+    auto again = push<ChangePasswordViewController>();
+    AlertCenter::shared().clear();
+    again->handleAnswer(Value(), KVTError{"KVTNetworkingErrorDomain", -1011, "Request failed: internal server error (500)"});
+    EXPECT_EQ(lastAlertMessage(), "There was a problem processing your request please log in.");
+    tapAlert();
+    EXPECT_TRUE(top<LoginViewController>(AppDelegate::kAccountTab));
+}
+
+TEST_F(OlderScreensTest, ChangeEmailNeedsASignInThenChecks) {
+    auto screen = push<ChangeEmailViewController>();
+    screen->saveButtonTapped();
+    EXPECT_TRUE(top<LoginViewController>(AppDelegate::kAccountTab)) << "signed out: the sign-in takes over";
+
+    platform::HTTPRequest request;
+    request.url = sampleServer().apiBase() + "/test/signin";
+    platform::HTTPTransport::perform(request);
+    screen = push<ChangeEmailViewController>();
+    struct Case {
+        const char *email, *again, *message;
+    } cases[] = {
+        {"", "", "Please enter a valid email address."},
+        {"a@kvt.test", "", "Please enter a valid email address."},
+        {"a@kvt.abcdefg", "a@kvt.test", "Please enter a valid email address."},
+        {" a@kvt.test ", "b@kvt.test", "Your New Email Address and Confirm Email address do not match."},
+    };
+    for (const auto& c : cases) {
+        screen->emailTextField()->setText(c.email);
+        screen->reenterEmailTextField()->setText(c.again);
+        screen->saveButtonTapped();
+        EXPECT_EQ(lastAlertMessage(), c.message) << c.email;
+        tapAlert();
+    }
+    EXPECT_EQ(screen->params().objectForKey("NewEmailAddress").asString(), "a@kvt.test") << "trimmed";
+}
+
+} // namespace
