@@ -4,14 +4,9 @@
 #include <iostream>
 #include <optional>
 
-#include "Account/LoginViewController.h"
-#include "Account/NativeAccountHelper.h"
 #include "Features/Account/KVTFacadeUser.h"
 #include "Foundation/CookieHelper.h"
 #include "Platform/Core/RunLoop.h"
-#include "Platform/UI/Application.h"
-#include "Platform/UI/ScreenDump.h"
-#include "Shell/AppDelegate.h"
 
 namespace accountmodes {
 
@@ -62,44 +57,11 @@ int signIn(const std::string& email) {
     return user && user->success ? 0 : 1;
 }
 
-// The app launched headless, the older sign-in screen opened through its
-// opener on the ACCOUNT tab, and a sign-in typed there.
-int olderSignIn(const std::string& email) {
-    std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    auto& loop = platform::RunLoop::main();
-    auto app = std::make_shared<AppDelegate>();
-    platform::Application::shared().launch(app, platform::Value());
-    loop.runFor(1.5);
-    NativeAccountHelper::loginviewWithPop(true, false, false, true, platform::Value());
-    auto nav = NativeAccountHelper::getNavigationController();
-    auto login = nav ? std::dynamic_pointer_cast<LoginViewController>(nav->topViewController()) : nullptr;
-    if (!login) {
-        std::printf("the older sign-in screen did not open\n");
-        return 1;
-    }
-    login->emailAddressOrPhoneNumberField()->setText(email);
-    login->passwordField()->setText(password);
-    password.assign(password.size(), '\0');
-    login->signInButtonTapped();
-    loop.runUntil([&] { return !login->busy(); }, 120);
-    loop.runFor(0.5);
-    const auto& data = login->loginData();
-    std::printf("LoginData\n  success      %s\n  customerId   %s\n  errorValue   %s\n",
-                data && data->success ? "YES" : "NO", text(data ? data->customerId : std::nullopt),
-                text(data ? data->errorValue : std::nullopt));
-    std::printf("signed in: %s\n", CookieHelper::signedIn() ? "YES" : "NO");
-    std::printf("%s\n", platform::describeScreen().c_str());
-    return data && data->success ? 0 : 1;
-}
-
 } // namespace
 
 int accountMode(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "signin") return signIn(args[1]);
-    if (args.size() == 2 && args[0] == "older-signin") return olderSignIn(args[1]);
-    std::fprintf(stderr, "usage: kvt-tablet account signin|older-signin EMAIL   (password on standard input)\n");
+    std::fprintf(stderr, "usage: kvt-tablet account signin EMAIL   (password on standard input)\n");
     return 2;
 }
 

@@ -9,9 +9,6 @@ namespace accountmodes {
 // kvt-tablet account signin EMAIL: the password is read from standard input
 // (one line); prints the sign-in answer as a record and whether the site's
 // sign-in cookie is now held. The password is never printed.
-// kvt-tablet account older-signin EMAIL: the app launched, the older sign-in
-// screen opened through its opener and the sign-in typed there; prints the
-// answer, the cookie state and the screen.
 int accountMode(const std::vector<std::string>& args);
 
 } // namespace accountmodes

@@ -34,17 +34,4 @@ TEST_F(AccountProgramTest, SignInModePrintsTheRecordWithoutThePassword) {
     EXPECT_EQ(out.find("Sample-Pass-2024"), std::string::npos) << "the password is never printed";
 }
 
-TEST_F(AccountProgramTest, OlderSignInOpensThroughItsOpenerAndSignsIn) {
-    platform::HTTPRequest reset;
-    reset.method = "POST";
-    reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-    platform::HTTPTransport::perform(reset);
-
-    std::string out = runApp("account older-signin shopper@kvt.test", passwordFile("Sample-Pass-2024"));
-    EXPECT_EQ(status_, 0) << out;
-    EXPECT_NE(out.find("success      YES"), std::string::npos) << out;
-    EXPECT_NE(out.find("signed in: YES"), std::string::npos) << out;
-    EXPECT_EQ(out.find("Sample-Pass-2024"), std::string::npos);
-}
-
 } // namespace
