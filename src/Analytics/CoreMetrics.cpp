@@ -304,6 +304,8 @@ void CoreMetrics::throwRegistrationTagForEmailAddress(const OptString& email, co
 
 void CoreMetrics::transmitCoreMetricData(const std::string& query) {
     const std::string url = collectorBaseURL() + "/cm" + query;
+    static auto* traffic = new platform::ServiceRecorder("collector"); // lives for the process
+    traffic->record("tag", platform::Value::dictionary({{"url", url}}));
     std::function<void(const std::string&)> send;
     {
         std::lock_guard<std::mutex> lock(hookMutex());

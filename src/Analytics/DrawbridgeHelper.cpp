@@ -7,6 +7,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/Services/AdvertisingIdentifier.h"
+#include "Platform/Services/ServiceRecorder.h"
 
 std::optional<std::string> DrawbridgeHelper::identifierForAdvertising() const {
     auto& ads = platform::AdvertisingIdentifierManager::shared();
@@ -24,6 +25,11 @@ void DrawbridgeHelper::trackDrawbridgePixel() {
     request.url = *address;
     request.timeoutSeconds = KVTNetworkingManager::kDefaultTimeout;
     KVTNetworkingManager::updateGlobalHeader(request);
+    // The pixel's host is another company's: the site's cookies stay home.
+    request.handleCookies = false;
+    request.headers.remove("Cookie");
+    static auto* traffic = new platform::ServiceRecorder("pixel"); // lives for the process
+    traffic->record("request", platform::Value::dictionary({{"url", request.url}}));
     // Sent here rather than through the API client, whose failure line would
     // print the address with the device's identifier; the pixel's body (an
     // image) is no JSON, so only the transport and the status count.

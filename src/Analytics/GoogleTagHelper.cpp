@@ -9,6 +9,7 @@
 #include "Platform/Core/Guarded.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/ValueJson.h"
+#include "Platform/Services/ServiceRecorder.h"
 
 using platform::Dictionary;
 using platform::Value;
@@ -41,6 +42,8 @@ std::string optFieldsJson(const Value& parameters) {
 }
 
 void postMetrics(const std::string& path, Value fields) {
+    static auto* traffic = new platform::ServiceRecorder("metrics"); // lives for the process
+    traffic->record(path, fields);
     // The tag manager calls from its own thread; the request starts from the main loop.
     platform::RunLoop::main().post([path, fields]() {
         KVTNetworkingManager::request(path, "POST", fields, false, true,

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -24,8 +27,10 @@
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/ValueJson.h"
+#include "Platform/Services/ServiceRecorder.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/Overlays.h"
 #include "Platform/UI/ScreenDump.h"
 #include "Platform/UI/TableView.h"
@@ -38,8 +43,10 @@ namespace {
 
 using platform::Value;
 
-constexpr double kStartUpTimeout = 8.0;
-constexpr double kStepTimeout = 8.0;
+constexpr double kStartUpLimit = 10.0;
+constexpr double kStepLimit = 10.0;
+// A one-shot timer further away than this does not keep a step waiting.
+constexpr double kIdleHorizon = 1.0;
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -53,6 +60,13 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
+std::string trimmed(const std::string& text) {
+    auto b = text.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    auto e = text.find_last_not_of(" \t\r");
+    return text.substr(b, e - b + 1);
+}
+
 bool anyLoading(const std::shared_ptr<platform::View>& view) {
     if (auto web = std::dynamic_pointer_cast<platform::WebView>(view); web && web->isLoading()) return true;
     for (const auto& sub : view->subviews())
@@ -60,48 +74,26 @@ bool anyLoading(const std::shared_ptr<platform::View>& view) {
     return false;
 }
 
-// Nothing on screen is still loading.
-bool quiet() {
+// Why the app is not idle yet; empty when it is.
+std::string busyWith() {
+    std::string why;
+    if (auto n = platform::WorkQueue::outstandingEverywhere()) why = std::to_string(n) + " background task(s)";
+    if (auto due = platform::RunLoop::main().secondsUntilNextOneShot(); due && *due < kIdleHorizon)
+        why += (why.empty() ? "" : ", ") + std::string("a timer due in ") + platform::formatDouble(*due) + " s";
     auto window = platform::Application::shared().keyWindow();
-    if (window && anyLoading(window)) return false;
-    if (auto app = AppDelegate::sharedInstance())
-        if (auto init = app->mInitWebView(); init && init->isLoading()) return false;
-    return !platform::ProgressSpinner::isVisible();
-}
-
-// Lets the app run until what a step started has settled.
-void settle(double timeout) {
-    platform::RunLoop::main().runFor(0.2);
-    platform::RunLoop::main().runUntil(quiet, timeout);
+    if (window && anyLoading(window)) why += (why.empty() ? "" : ", ") + std::string("a page loading");
+    return why;
 }
 
 void dump(const std::string& heading) {
-    std::printf("== %s ==\n%s", heading.c_str(), platform::describeScreen().c_str());
+    std::string text = "== " + platform::escapeText(heading) + " ==\n" + platform::describeScreen();
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
-// The table a person sees in front: the side menu's when it is open, else the
-// top screen's of the selected tab.
-std::shared_ptr<platform::TableView> findTable(const std::shared_ptr<platform::View>& view) {
-    if (!view || view->isHidden()) return nullptr;
-    if (auto table = std::dynamic_pointer_cast<platform::TableView>(view)) return table;
-    for (const auto& sub : view->subviews())
-        if (auto table = findTable(sub)) return table;
-    return nullptr;
-}
-
-std::shared_ptr<platform::TableView> frontTable(AppDelegate& app) {
-    auto reveal = app.slidemenuViewController();
-    if (reveal && reveal->frontViewPosition() < platform::FrontViewPosition::Left && reveal->rightViewController())
-        return findTable(reveal->rightViewController()->view());
-    auto tabs = app.mTabBarController();
-    auto nav = tabs ? std::dynamic_pointer_cast<platform::NavigationController>(tabs->selectedViewController()) : nullptr;
-    auto top = nav ? nav->visibleViewController() : nullptr;
-    return top ? findTable(top->view()) : nullptr;
-}
-
 std::optional<long> number(const std::string& text) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
         return std::nullopt;
     return std::stol(text);
 }
@@ -114,33 +106,167 @@ StepResult fail(std::string message) {
     return r;
 }
 
-// The web view a person sees in front: in the top screen of the selected tab
-// (a product page's embedded web screen included).
-std::shared_ptr<platform::WebView> findWebView(const std::shared_ptr<platform::View>& view) {
+StepResult settled() {
+    StepResult r;
+    settle(kStepLimit, &r.note);
+    return r;
+}
+
+std::string frontName() {
+    if (auto alert = platform::AlertCenter::shared().top()) return "the alert \"" + platform::escapeText(alert->alertTitle()) + "\"";
+    auto front = platform::frontScreen();
+    return front ? front->className() : std::string("the screen");
+}
+
+// The first view of the kind in the tree, hidden ones and their insides left out.
+template <class T>
+std::shared_ptr<T> findFirst(const std::shared_ptr<platform::View>& view) {
     if (!view || view->isHidden()) return nullptr;
-    if (auto web = std::dynamic_pointer_cast<platform::WebView>(view)) return web;
+    if (auto found = std::dynamic_pointer_cast<T>(view)) return found;
     for (const auto& sub : view->subviews())
-        if (auto web = findWebView(sub)) return web;
+        if (auto found = findFirst<T>(sub)) return found;
     return nullptr;
 }
 
-std::shared_ptr<platform::WebView> frontWebView(AppDelegate& app) {
-    auto tabs = app.mTabBarController();
-    auto nav = tabs ? std::dynamic_pointer_cast<platform::NavigationController>(tabs->selectedViewController()) : nullptr;
-    auto top = nav ? nav->visibleViewController() : nullptr;
-    return top ? findWebView(top->view()) : nullptr;
+std::shared_ptr<platform::View> frontView() {
+    auto front = platform::frontScreen();
+    return front && front->isViewLoaded() ? front->view() : nullptr;
 }
 
 void printLinks(const platform::WebView& web) {
-    std::printf("links of %s:\n", web.currentURL().c_str());
+    std::string text = "links of " + platform::escapeText(web.currentURL()) + ":\n";
     const auto& links = web.pageLinks();
     for (std::size_t i = 0; i < links.size(); ++i)
-        std::printf("  %zu. %s -> %s\n", i, links[i].text.c_str(), links[i].url.c_str());
+        text += "  " + std::to_string(i) + ". " + platform::escapeText(links[i].text) + " -> " +
+                platform::escapeText(links[i].url) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The steps.
+
+struct Step {
+    std::vector<std::string> words; // words[0] is the verb
+    std::string rest;               // the line after the verb
+};
+
+StepResult tapStep(const Step& step) {
+    std::string text = step.rest;
+    long nth = 1;
+    if (!text.empty() && text.front() == '"') {
+        auto close = text.find('"', 1);
+        std::string after = close == std::string::npos ? "" : trimmed(text.substr(close + 1));
+        text = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        if (!after.empty()) {
+            auto n = number(after);
+            if (!n || *n < 1) return fail("tap \"" + text + "\" N: N counts from 1");
+            nth = *n;
+        }
+    } else if (step.words.size() > 2) {
+        if (auto n = number(step.words.back()); n && *n >= 1) {
+            nth = *n;
+            text = trimmed(text.substr(0, text.rfind(step.words.back())));
+        }
+    }
+    if (text.empty()) return fail("tap needs the text of what to tap");
+    auto items = platform::frontItems();
+    auto found = platform::matchItems(items, text);
+    if (found.size() < static_cast<std::size_t>(nth)) {
+        std::string want = "\"" + platform::escapeText(text) + "\"" + (nth > 1 ? " number " + std::to_string(nth) : "");
+        return fail("nothing to tap named " + want + " on " + frontName() + " (" + std::to_string(found.size()) +
+                    " match, " + std::to_string(items.size()) + " things in front)");
+    }
+    const auto& item = found[static_cast<std::size_t>(nth - 1)];
+    if (!item.tap()) return fail(std::string(platform::kindName(item.kind)) + " \"" + platform::escapeText(item.text) + "\" does not take the tap");
+    return settled();
+}
+
+StepResult typeStep(const Step& step) {
+    auto field = platform::focusedField();
+    if (!field) return fail("no field is being edited on " + frontName() + " (tap one first)");
+    field->simulateTyping(step.rest);
+    return settled();
+}
+
+StepResult enterStep(const Step&) {
+    auto field = platform::focusedField();
+    if (!field) return fail("no field is being edited on " + frontName());
+    field->simulateReturn();
+    return settled();
+}
+
+StepResult backStep(const Step&) {
+    if (auto popups = platform::Popup::visiblePopups(); !popups.empty()) {
+        popups.back()->dismiss(true);
+        return settled();
+    }
+    if (auto popovers = platform::PopoverController::visiblePopovers(); !popovers.empty()) {
+        popovers.back()->simulateTapOutside();
+        return settled();
+    }
+    for (const auto& item : platform::frontItems())
+        if (item.kind == platform::ScreenItem::Kind::BarButton && item.text == "back" && item.tap()) return settled();
+    auto front = platform::frontScreen();
+    if (front && front->presentingViewController()) {
+        front->presentingViewController()->dismissViewController(true);
+        return settled();
+    }
+    return fail("nothing to go back from on " + frontName());
+}
+
+StepResult scrollStep(const Step&) {
+    auto scroll = platform::frontScrollView(false);
+    if (!scroll) return fail("no list or grid to scroll on " + frontName());
+    double end = std::max(0.0, scroll->contentSize().height - scroll->bounds().height);
+    scroll->simulateScroll({scroll->contentOffset().x, end});
+    return settled();
+}
+
+StepResult swipeStep(const Step& step) {
+    const std::string way = step.words.size() > 1 ? lowered(step.words[1]) : "";
+    if (way != "left" && way != "right") return fail("swipe left or swipe right");
+    auto scroll = platform::frontScrollView(true);
+    if (!scroll) return fail("no pager or strip to swipe on " + frontName());
+    double page = scroll->bounds().width > 0 ? scroll->bounds().width : 1;
+    double last = std::max(0.0, scroll->contentSize().width - page);
+    double x = scroll->contentOffset().x + (way == "left" ? page : -page);
+    x = std::clamp(x, 0.0, last);
+    if (x == scroll->contentOffset().x) return fail("the pager on " + frontName() + " is already at its " + (way == "left" ? "end" : "start"));
+    scroll->simulateScroll({x, scroll->contentOffset().y});
+    return settled();
+}
+
+StepResult rotateStep(const Step& step) {
+    const std::string to = step.words.size() > 1 ? lowered(step.words[1]) : "";
+    if (to != "portrait" && to != "landscape") return fail("rotate portrait or rotate landscape");
+    platform::Device::current().setOrientation(to == "portrait" ? platform::Orientation::Portrait
+                                                                : platform::Orientation::LandscapeLeft);
+    return settled();
+}
+
+StepResult pullStep(const Step&) {
+    auto control = findFirst<platform::RefreshControl>(frontView());
+    if (!control) return fail("nothing to pull to refresh on " + frontName());
+    if (!control->simulatePull()) return fail("the list on " + frontName() + " is already refreshing");
+    return settled();
+}
+
+StepResult tabStep(const Step& step) {
+    auto app = AppDelegate::sharedInstance();
+    if (step.words.size() < 2) return fail("tab needs an index or a name");
+    static const char* names[] = {"shop", "watch", "arcade", "bag", "account"};
+    auto index = number(step.words[1]);
+    for (std::size_t i = 0; !index && i < 5; ++i)
+        if (lowered(step.words[1]) == names[i]) index = static_cast<long>(i);
+    if (!index || *index > 4) return fail("no tab " + step.words[1] + " (0-4 or SHOP, WATCH, ARCADE, BAG, ACCOUNT)");
+    if (!app->mTabBarController()->simulateTabTap(static_cast<std::size_t>(*index)))
+        return fail("the tab bar does not take the tap");
+    return settled();
 }
 
 // "menu tab N|NAME" picks a vertical tab of the open side menu; "menu row N
 // [SECTION]" taps a row of the menu shown beside the tabs.
-StepResult menuStep(AppDelegate& app, const std::vector<std::string>& w) {
+StepResult menuRowStep(AppDelegate& app, const std::vector<std::string>& w) {
     auto reveal = app.slidemenuViewController();
     auto menu = reveal ? std::dynamic_pointer_cast<MenuViewController>(reveal->rightViewController()) : nullptr;
     if (!menu || reveal->frontViewPosition() >= platform::FrontViewPosition::Left) return fail("the side menu is not open");
@@ -157,14 +283,129 @@ StepResult menuStep(AppDelegate& app, const std::vector<std::string>& w) {
         }
     } else {
         auto shown = menu->selectedViewController();
-        table = shown ? findTable(shown->view()) : nullptr;
+        table = shown ? findFirst<platform::TableView>(shown->view()) : nullptr;
     }
     auto section = w.size() > 3 ? number(w[3]) : std::optional<long>(0);
     if (!table) return fail("no menu table");
     if (!index || !section) return fail("no such menu entry: " + w[2]);
-    if (!table->simulateTapOnRow(platform::IndexPath::forRow(*index, *section))) return fail("no such row");
-    settle(kStepTimeout);
+    if (!table->simulateTapOnRow(platform::IndexPath::forRow(*index, *section))) return fail("no menu row " + w[2]);
+    return settled();
+}
+
+StepResult menuStep(const Step& step) {
+    auto app = AppDelegate::sharedInstance();
+    auto reveal = app->slidemenuViewController();
+    bool open = reveal->frontViewPosition() < platform::FrontViewPosition::Left;
+    const std::string want = step.words.size() > 1 ? lowered(step.words[1]) : "toggle";
+    if (want == "tab" || want == "row") return menuRowStep(*app, step.words);
+    if (want != "open" && want != "close" && want != "toggle") return fail("menu open, close, toggle, tab or row");
+    if ((want == "open" && !open) || (want == "close" && open) || want == "toggle") reveal->rightRevealToggle(true);
+    return settled();
+}
+
+StepResult rowStep(const Step& step) {
+    const auto& w = step.words;
+    auto row = w.size() > 1 ? number(w[1]) : std::nullopt;
+    auto section = w.size() > 2 ? number(w[2]) : std::optional<long>(0);
+    if (!row || !section) return fail("row needs a row number and an optional section");
+    auto table = findFirst<platform::TableView>(frontView());
+    if (!table) return fail("no table on " + frontName());
+    if (!table->simulateTapOnRow(platform::IndexPath::forRow(*row, *section))) return fail("no row " + w[1] + " on " + frontName());
+    return settled();
+}
+
+StepResult linksStep(const Step& step) {
+    auto web = findFirst<platform::WebView>(frontView());
+    if (!web) return fail("no web page on " + frontName());
+    if (lowered(step.words[0]) == "links") {
+        printLinks(*web);
+        StepResult r;
+        r.dump = false;
+        return r;
+    }
+    auto index = step.words.size() > 1 ? number(step.words[1]) : std::nullopt;
+    if (!index || *index >= static_cast<long>(web->pageLinks().size()))
+        return fail("no link " + (step.words.size() > 1 ? step.words[1] : std::string("(none given)")) + " on " +
+                    platform::escapeText(web->currentURL()));
+    // A command link is refused as a load once the page has carried it out.
+    web->followLink(static_cast<std::size_t>(*index));
+    return settled();
+}
+
+StepResult openStep(const Step& step) {
+    if (step.words.size() < 2) return fail("open needs a URL");
+    platform::Application::shared().simulateOpenURL(step.words[1]);
+    return settled();
+}
+
+StepResult waitStep(const Step& step) {
+    double seconds = step.words.size() > 1 ? std::atof(step.words[1].c_str()) : 1.0;
+    if (!(seconds >= 0)) seconds = 0;
+    platform::RunLoop::main().runFor(std::min(seconds, 3600.0));
     return StepResult{};
+}
+
+StepResult dumpStep(const Step&) { return StepResult{}; }
+
+// The analytics traffic recorded since the last "tags".
+StepResult tagsStep(const Step&) {
+    static const std::set<std::string> analytics = {"tagmanager", "analytics", "marketing", "collector", "metrics", "pixel"};
+    static std::size_t cursor = 0;
+    std::string text;
+    std::size_t shown = 0;
+    for (const auto& record : platform::ServiceRecorder::recordsSince(cursor)) {
+        const std::string service = record.objectOrNilForKey("service").asString();
+        if (!analytics.count(service)) continue;
+        ++shown;
+        text += "  " + service + " " + platform::escapeText(record.objectOrNilForKey("operation").asString());
+        const Value details = record.objectOrNilForKey("details");
+        if (!details.isNil()) text += " " + platform::ServiceRecorder::jsonLine(details);
+        text += "\n";
+    }
+    text = "tags since the last tags: " + std::to_string(shown) + "\n" + text;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    StepResult r;
+    r.dump = false;
+    return r;
+}
+
+StepResult quitStep(const Step&) {
+    StepResult r;
+    r.quit = true;
+    r.dump = false;
+    return r;
+}
+
+struct Verb {
+    const char* name;
+    const char* arguments;
+    const char* help;
+    StepResult (*run)(const Step&);
+};
+
+// The one table of steps: the step reader and the help both use it.
+const std::vector<Verb>& verbs() {
+    static const std::vector<Verb> table = {
+        {"tap", "TEXT [N]", "taps the N-th (from 1) visible control in front whose text or label matches: a button, row, cell, card, bar button (logo, search, inbox, menu, back), tab, segment, link or alert button", tapStep},
+        {"type", "TEXT", "types into the field being edited (tap a field first)", typeStep},
+        {"enter", "", "presses the return key of the field being edited", enterStep},
+        {"back", "", "goes back: pops the front navigation stack, or closes the popup or presented screen", backStep},
+        {"scroll", "", "scrolls the front list or grid to its end", scrollStep},
+        {"swipe", "left|right", "turns the front pager or strip a page on", swipeStep},
+        {"rotate", "portrait|landscape", "turns the tablet", rotateStep},
+        {"pull", "", "pulls the front list down to refresh it", pullStep},
+        {"tab", "N|NAME", "taps a tab (0-4 or SHOP, WATCH, ARCADE, BAG, ACCOUNT)", tabStep},
+        {"menu", "open|close|toggle", "the side-menu button; menu tab N|NAME and menu row N [SECTION] tap inside the open menu", menuStep},
+        {"row", "N [SECTION]", "taps a row of the table in front by its number", rowStep},
+        {"links", "", "lists the links of the web page in front", linksStep},
+        {"link", "N", "follows a link of the web page in front by its number", linksStep},
+        {"open", "URL", "another app opens a URL (a deep link)", openStep},
+        {"wait", "SECONDS", "lets the app run on", waitStep},
+        {"dump", "", "prints the screen", dumpStep},
+        {"tags", "", "prints the analytics sent since the last tags: data-layer pushes, marketing events, analytics hits, collector, metrics and pixel requests", tagsStep},
+        {"quit", "", "ends the run", quitStep},
+    };
+    return table;
 }
 
 Value launchOptions(const std::string& kind, const std::string& value, std::string& error) {
@@ -184,11 +425,11 @@ Value launchOptions(const std::string& kind, const std::string& value, std::stri
     return platform::Application::launchOptionsWithLocalNotification(notification);
 }
 
-// Lines typed at the terminal, read on a thread of their own so that the app
-// keeps running while a person thinks.
-class Keyboard {
+// Lines from standard input (a terminal, a pipe or a file), read on a thread
+// of their own so that the app keeps running while a person thinks.
+class LineReader {
 public:
-    Keyboard() {
+    LineReader() {
         reader_ = std::thread([this] {
             for (std::string line; std::getline(std::cin, line);) {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -223,124 +464,84 @@ private:
     std::atomic<bool> ended_{false};
 };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: kvt-tablet [--config FILE] [--data DIR] [--url URL | --notification JSON | "
-                 "--universal-link URL] [--script FILE]\n");
-}
-
 } // namespace
 
-StepResult runStep(const std::string& raw) {
-    std::string line = raw.substr(0, raw.find('#'));
-    auto w = words(line);
-    StepResult result;
-    if (w.empty()) {
-        result.dump = false;
-        return result;
-    }
-    auto app = AppDelegate::sharedInstance();
-    if (!app) return fail("the app has not launched");
-    const std::string verb = lowered(w[0]);
-
-    if (verb == "quit" || verb == "exit") {
-        result.quit = true;
-        result.dump = false;
-        return result;
-    }
-    if (verb == "dump") return result;
-    if (verb == "wait") {
-        double seconds = w.size() > 1 ? std::atof(w[1].c_str()) : 1.0;
-        if (seconds < 0) seconds = 0;
-        platform::RunLoop::main().runFor(seconds);
-        return result;
-    }
-    if (verb == "tab") {
-        if (w.size() < 2) return fail("tab needs an index or a name");
-        static const char* names[] = {"shop", "watch", "arcade", "bag", "account"};
-        auto index = number(w[1]);
-        for (std::size_t i = 0; !index && i < 5; ++i)
-            if (lowered(w[1]) == names[i]) index = static_cast<long>(i);
-        if (!index || *index > 4) return fail("no tab " + w[1]);
-        if (!app->mTabBarController()->simulateTabTap(static_cast<std::size_t>(*index)))
-            return fail("the tab bar does not take the tap");
-        settle(kStepTimeout);
-        return result;
-    }
-    if (verb == "menu") {
-        auto reveal = app->slidemenuViewController();
-        bool open = reveal->frontViewPosition() < platform::FrontViewPosition::Left;
-        const std::string want = w.size() > 1 ? lowered(w[1]) : "toggle";
-        if (want == "tab" || want == "row") return menuStep(*app, w);
-        if (want != "open" && want != "close" && want != "toggle") return fail("menu open, close or toggle");
-        if ((want == "open" && !open) || (want == "close" && open) || want == "toggle") reveal->rightRevealToggle(true);
-        settle(kStepTimeout);
-        return result;
-    }
-    if (verb == "row") {
-        auto row = w.size() > 1 ? number(w[1]) : std::nullopt;
-        auto section = w.size() > 2 ? number(w[2]) : std::optional<long>(0);
-        if (!row || !section) return fail("row needs a row number and an optional section");
-        auto table = frontTable(*app);
-        if (!table) return fail("no table in front");
-        if (!table->simulateTapOnRow(platform::IndexPath::forRow(*row, *section))) return fail("no such row");
-        settle(kStepTimeout);
-        return result;
-    }
-    if (verb == "links" || verb == "link") {
-        auto web = frontWebView(*app);
-        if (!web) return fail("no web page in front");
-        if (verb == "links") {
-            printLinks(*web);
-            result.dump = false;
-            return result;
+bool settle(double limitSeconds, std::string* note) {
+    auto& loop = platform::RunLoop::main();
+    const double startLoop = loop.now();
+    const auto startReal = std::chrono::steady_clock::now();
+    auto elapsed = [&] {
+        double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal).count();
+        return std::max(real, loop.now() - startLoop);
+    };
+    auto idle = [] { return busyWith().empty(); };
+    while (true) {
+        loop.runUntilIdle();
+        if (idle()) return true;
+        if (elapsed() >= limitSeconds) break;
+        if (loop.clockKind() == platform::RunLoop::ClockKind::Virtual) {
+            // Background work finishes in real time; timers move on the loop's clock.
+            if (!loop.runUntil(idle, 0.02) && platform::WorkQueue::outstandingEverywhere() == 0) loop.advanceBy(0.05);
+        } else {
+            loop.runUntil(idle, std::min(0.25, limitSeconds - elapsed()));
         }
-        auto index = w.size() > 1 ? number(w[1]) : std::nullopt;
-        if (!index || *index >= static_cast<long>(web->pageLinks().size())) return fail("no such link");
-        // A command link is refused as a load once the page has carried it out.
-        web->followLink(static_cast<std::size_t>(*index));
-        settle(kStepTimeout);
-        return result;
     }
-    if (verb == "open" || verb == "url") {
-        if (w.size() < 2) return fail("open needs a URL");
-        platform::Application::shared().simulateOpenURL(w[1]);
-        settle(kStepTimeout);
-        return result;
-    }
-    return fail("unknown step: " + w[0]);
+    if (note) *note = "the step limit of " + platform::formatDouble(limitSeconds) + " s cut the wait short: still " + busyWith();
+    return false;
 }
 
-int run(const std::vector<std::string>& args) {
+std::string stepHelp() {
+    std::string out;
+    for (const auto& v : verbs()) {
+        std::string head = std::string(v.name) + (*v.arguments ? std::string(" ") + v.arguments : "");
+        head.resize(std::max<std::size_t>(head.size() + 2, 26), ' ');
+        out += "  " + head + v.help + "\n";
+    }
+    return out;
+}
+
+StepResult runStep(const std::string& raw) {
+    std::string line = trimmed(raw);
+    if (line.empty() || line.front() == '#') {
+        StepResult r;
+        r.dump = false;
+        return r;
+    }
+    Step step;
+    step.words = words(line);
+    auto verbEnd = line.find_first_of(" \t");
+    step.rest = verbEnd == std::string::npos ? "" : trimmed(line.substr(verbEnd));
+    const std::string verb = lowered(step.words[0]);
+    if (!AppDelegate::sharedInstance()) return fail("the app has not launched");
+    for (const auto& v : verbs())
+        if (verb == v.name) return v.run(step);
+    if (verb == "exit") return quitStep(step);
+    if (verb == "url") return openStep(step);
+    return fail("unknown step \"" + platform::escapeText(step.words[0]) + "\" (kvt-tablet --help lists the steps)");
+}
+
+int run(const Options& given) {
     Value options;
-    std::string scriptFile;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool takesValue = a == "--url" || a == "--notification" || a == "--universal-link" || a == "--script";
-        if (!takesValue || i + 1 >= args.size()) {
-            usage();
-            return 2;
-        }
-        const std::string& value = args[++i];
-        if (a == "--script") {
-            scriptFile = value;
-            continue;
-        }
-        std::string error;
-        options = launchOptions(a, value, error);
-        if (!error.empty()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
+    std::string error;
+    if (!given.url.empty()) options = launchOptions("--url", given.url, error);
+    if (!given.universalLink.empty()) options = launchOptions("--universal-link", given.universalLink, error);
+    if (!given.notification.empty()) options = launchOptions("--notification", given.notification, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
     std::vector<std::string> script;
-    if (!scriptFile.empty()) {
-        std::ifstream in(scriptFile);
+    if (!given.script.empty()) {
+        std::ifstream in(given.script);
         if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", scriptFile.c_str());
+            std::fprintf(stderr, "cannot read %s\n", given.script.c_str());
             return 2;
         }
         for (std::string line; std::getline(in, line);) script.push_back(line);
+    }
+    if (!given.journal.empty() && !platform::ServiceRecorder::setJournalFile(given.journal)) {
+        std::fprintf(stderr, "cannot write %s\n", given.journal.c_str());
+        return 2;
     }
 
     // Web pages really load, through the transport and its cookie store.
@@ -350,32 +551,40 @@ int run(const std::vector<std::string>& args) {
     std::printf("kvt-tablet %s (%s) against %s\n", platform::Bundle::shortVersion().c_str(),
                 platform::Bundle::version().c_str(), URLManager::sharedInstance().apiserver().value_or("(null)").c_str());
 
-    // The start-up: until the home page is there (or could not be) and nothing loads.
+    // The start-up: until the home page is there (or could not be) and the app is idle.
     auto home = app->mLayoutViewController();
-    platform::RunLoop::main().runUntil([&] { return home->pageLayout() || home->isShowingError(); }, kStartUpTimeout);
-    settle(kStartUpTimeout);
+    platform::RunLoop::main().runUntil([&] { return home->pageLayout() || home->isShowingError(); }, kStartUpLimit);
+    std::string note;
+    settle(kStartUpLimit, &note);
+    if (!note.empty()) std::printf("(%s)\n", note.c_str());
     dump("after start-up");
 
     int status = 0;
     auto perform = [&](const std::string& line) {
         StepResult r = runStep(line);
         if (!r.ok) {
-            std::fprintf(stderr, "%s\n", r.message.c_str());
+            std::string text = "! " + r.message + "\n";
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
             status = 1;
         }
+        if (!r.note.empty()) std::printf("(%s)\n", r.note.c_str());
         if (r.dump) dump(line);
         return !r.quit;
     };
-    if (!scriptFile.empty()) {
+    if (!given.script.empty()) {
         for (const auto& line : script)
             if (!perform(line)) break;
-    } else if (::isatty(STDIN_FILENO)) {
-        Keyboard keyboard;
-        std::printf("steps: tab N|NAME, menu open|close, menu tab N|NAME, menu row N [SECTION], row N [SECTION], links, link N, open URL, wait SECONDS, dump, quit\n");
+    } else {
+        bool terminal = ::isatty(STDIN_FILENO);
+        LineReader reader;
+        if (terminal) std::printf("steps (kvt-tablet --help says more):\n%s", stepHelp().c_str());
         while (true) {
-            std::printf("> ");
-            std::fflush(stdout);
-            auto line = keyboard.next();
+            if (terminal) {
+                std::printf("> ");
+                std::fflush(stdout);
+            }
+            auto line = reader.next();
             if (!line || !perform(*line)) break;
         }
     }
@@ -387,6 +596,7 @@ int run(const std::vector<std::string>& args) {
     app.reset();
     home.reset();
     platform::Application::shared().reset();
+    platform::ServiceRecorder::setJournalFile({});
     return status;
 }
 

@@ -15,6 +15,7 @@ std::shared_ptr<HamburgerBarButtonItem> HamburgerBarButtonItem::sharedInstance()
     static auto* instance = [] {
         auto item = std::make_shared<HamburgerBarButtonItem>();
         item->setImageName("reveal-icon");
+        item->setAccessibilityLabel("menu");
         item->setStyle(Style::Plain);
         item->setTintColor(UIColor::colorWithHexString("#00a3e0"));
         std::weak_ptr<HamburgerBarButtonItem> weak = item;
@@ -30,6 +31,7 @@ std::shared_ptr<HamburgerBarButtonItem> HamburgerBarButtonItem::sharedInstance()
 std::shared_ptr<SearchBarButtonItem> SearchBarButtonItem::sharedInstance() {
     static auto* instance = [] {
         auto item = std::make_shared<SearchBarButtonItem>();
+        item->setAccessibilityLabel("search");
         std::weak_ptr<SearchBarButtonItem> weak = item;
         item->setAction([weak] {
             if (auto self = weak.lock())
@@ -44,6 +46,7 @@ std::shared_ptr<LogoBarButtonItem> LogoBarButtonItem::sharedInstance() {
     static auto* instance = [] {
         auto item = std::make_shared<LogoBarButtonItem>();
         item->setImageName("nav_logo.png");
+        item->setAccessibilityLabel("logo");
         item->setStyle(Style::Plain);
         item->setAction([] { LogoBarButtonItem::logoButtonTapped(); });
         return new std::shared_ptr<LogoBarButtonItem>(item);
@@ -83,6 +86,7 @@ std::shared_ptr<InboxBarButtonItem> InboxBarButtonItem::sharedInstance() {
     button->addAction(platform::ControlEvent::TouchUpInside, [](platform::Control&) { InboxBarButtonItem::inboxButtonTapped(); });
     auto item = std::make_shared<InboxBarButtonItem>();
     item->setCustomView(button);
+    item->setAccessibilityLabel("inbox");
     item->badgeValue_ = std::to_string(static_cast<long>(platform::MarketingService::shared().inboxCampaignsUnreadCount()));
     item->setAction([] { InboxBarButtonItem::inboxButtonTapped(); });
     lastInboxItem() = item;

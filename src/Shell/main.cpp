@@ -5,13 +5,16 @@
 //   kvt-tablet [--config FILE] [--data DIR] page ID [SORT]
 //   kvt-tablet [--config FILE] [--data DIR] product ID
 //   kvt-tablet [--config FILE] [--data DIR] account signin EMAIL   (password on standard input)
-// Without a mode it runs the app itself (Shell/AppMode.h).
+// Without a mode it runs the app itself (Shell/AppMode.h). `kvt-tablet --help`
+// lists every mode, option and step.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "Account/AccountModes.h"
 #include "Foundation/Helpers.h"
@@ -169,8 +172,62 @@ int settingsMode(const Args&) {
     return 0;
 }
 
-std::map<std::string, std::function<int(const Args&)>>& modes() {
-    static std::map<std::string, std::function<int(const Args&)>> m = {
+} // namespace
+
+int main(int argc, char** argv) {
+    auto& config = platform::Configuration::shared();
+    CLI::App cli{"kvt-tablet: the tablet app of the TV shopping network, headless: it prints its screens as text\n"
+                 "and is driven by steps. Without a mode it runs the app itself."};
+    cli.option_defaults()->always_capture_default();
+    std::string configFile = config.defaultFile().string();
+    std::string dataDir;
+    cli.add_option("--config", configFile, "configuration file (environments, credentials, domains, keys)");
+    cli.add_option("--data", dataDir, "folder of the app's own files (user defaults, caches, cookies)");
+
+    appmode::Options app;
+    auto* url = cli.add_option("--url", app.url, "launch as another app opening this URL (a deep link)");
+    auto* note = cli.add_option("--notification", app.notification,
+                                "launch from a show reminder: its user info as JSON, or a notification with \"userInfo\"");
+    auto* link = cli.add_option("--universal-link", app.universalLink, "launch by following a link of the site");
+    url->excludes(note)->excludes(link);
+    note->excludes(link);
+    cli.add_option("--script", app.script, "read the steps from this file (else from standard input)")->check(CLI::ExistingFile);
+    cli.add_option("--journal", app.journal, "append every analytics record of the run to this file as JSON lines");
+
+    Args modeArgs;
+    std::string mode;
+    auto addMode = [&](const char* name, const char* help, std::vector<std::pair<const char*, bool>> positionals) {
+        auto* sub = cli.add_subcommand(name, help);
+        for (const auto& [argName, required] : positionals) {
+            auto* opt = sub->add_option_function<std::string>(argName, [&](const std::string& v) { modeArgs.push_back(v); });
+            if (required) opt->required();
+        }
+        sub->callback([&mode, name] { mode = name; });
+    };
+    addMode("fetch", "GETs URL through the GET client and prints the answer dictionary", {{"URL", true}});
+    addMode("api", "sends METHOD PATH to the API server through the API client and prints the JSON",
+            {{"METHOD", true}, {"PATH", true}});
+    addMode("settings", "fetches api/settings, applies it and prints the settings", {});
+    addMode("page", "fetches the page layout ID (sorted by SORT) and prints it", {{"ID", true}, {"SORT", false}});
+    addMode("product", "fetches the product detail of ID and prints it", {{"ID", true}});
+    addMode("account", "account signin EMAIL: signs in through the account module (password on standard input)",
+            {{"ACTION", true}, {"EMAIL", true}});
+    cli.require_subcommand(0, 1);
+    cli.footer("Steps of the app, one a line, from --script FILE or standard input (a terminal, a pipe or a file);\n"
+               "\"#\" starts a comment. After each step the app runs until it is idle or the step limit passes.\n" +
+               appmode::stepHelp());
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!dataDir.empty()) platform::Paths::setDataRoot(dataDir);
+    config.load(configFile);
+    platform::RunLoop::main().bindToCurrentThread();
+    platform::HTTPTransport::configureFromConfiguration();
+    platform::CookieStore::shared().setPersistenceFile(platform::CookieStore::defaultPersistenceFile());
+    // The app runs its own launch steps; a one-shot mode needs the servers first.
+    if (mode.empty()) return appmode::run(app);
+    Helpers::upgradeCheck();
+    Helpers::updateKVTServers();
+    const std::map<std::string, std::function<int(const Args&)>> modes = {
         {"fetch", fetchMode},
         {"api", apiMode},
         {"settings", settingsMode},
@@ -178,33 +235,5 @@ std::map<std::string, std::function<int(const Args&)>>& modes() {
         {"product", modelmodes::productMode},
         {"account", accountmodes::accountMode},
     };
-    return m;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    auto& config = platform::Configuration::shared();
-    std::string file = config.defaultFile().string();
-    Args rest;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--config" && i + 1 < argc) file = argv[++i];
-        else if (arg == "--data" && i + 1 < argc) platform::Paths::setDataRoot(argv[++i]);
-        else rest.push_back(arg);
-    }
-    config.load(file);
-    platform::RunLoop::main().bindToCurrentThread();
-    platform::HTTPTransport::configureFromConfiguration();
-    platform::CookieStore::shared().setPersistenceFile(platform::CookieStore::defaultPersistenceFile());
-    // The app runs its own launch steps; a one-shot mode needs the servers first.
-    if (rest.empty() || rest[0].rfind("--", 0) == 0) return appmode::run(rest);
-    Helpers::upgradeCheck();
-    Helpers::updateKVTServers();
-    auto it = modes().find(rest[0]);
-    if (it == modes().end()) {
-        std::fprintf(stderr, "unknown mode: %s\n", rest[0].c_str());
-        return 2;
-    }
-    return it->second(Args(rest.begin() + 1, rest.end()));
+    return modes.at(mode)(modeArgs);
 }

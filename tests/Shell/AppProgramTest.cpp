@@ -40,13 +40,68 @@ TEST_F(AppProgramTest, StepsOfAScript) {
         // line, accepted, quits
         {"tab watch", true, false}, {"tab 7", false, false},   {"menu sideways", false, false},
         {"row 0", false, false},    {"fly away", false, false}, {"   # nothing", true, false},
-        {"quit", true, true}};
+        {"type hello", false, false}, {"swipe up", false, false}, {"rotate sideways", false, false},
+        {"tap", false, false},      {"quit", true, true}};
     for (const auto& [line, ok, quits] : steps) {
         auto result = appmode::runStep(line);
         EXPECT_EQ(result.ok, ok) << line;
         EXPECT_EQ(result.quit, quits) << line;
+        EXPECT_EQ(result.message.find('\n'), std::string::npos) << "one line: " << result.message;
     }
     EXPECT_EQ(app->mTabBarController()->selectedIndex(), AppDelegate::kWatchTab);
+
+    auto missing = appmode::runStep("tap Nowhere At All 2");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.message.find("\"Nowhere At All\" number 2"), std::string::npos) << missing.message;
+
+    // The bar's menu button by what a person calls it, and back to the shop tab by name.
+    EXPECT_TRUE(appmode::runStep("tap menu").ok);
+    EXPECT_LT(app->slidemenuViewController()->frontViewPosition(), platform::FrontViewPosition::Left);
+    EXPECT_TRUE(appmode::runStep("menu close").ok);
+    EXPECT_TRUE(appmode::runStep("tap SHOP").ok);
+    EXPECT_EQ(app->mTabBarController()->selectedIndex(), AppDelegate::kShopTab);
+}
+
+TEST_F(AppProgramTest, HelpListsEveryModeOptionAndStepAndAWrongArgumentFails) {
+    std::string help = runApp("--help");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << help;
+    for (const char* word : {"fetch", "api", "settings", "page", "product", "--config", "--data", "--url", "--notification",
+                             "--universal-link", "--script", "--journal", "  tap TEXT [N]", "  type TEXT", "  back ",
+                             "  scroll ", "  swipe left|right", "  rotate portrait|landscape", "  pull ", "  tab N|NAME",
+                             "  menu ", "  row N [SECTION]", "  links ", "  link N", "  open URL", "  wait SECONDS",
+                             "  dump ", "  tags ", "  quit "})
+        EXPECT_NE(help.find(word), std::string::npos) << word << "\n" << help;
+    runApp("--url");
+    EXPECT_NE(WEXITSTATUS(status_), 0) << "an option without its value";
+    runApp("--url kvtapp://shop --universal-link https://www.kvt.test/shop");
+    EXPECT_NE(WEXITSTATUS(status_), 0) << "two ways to launch at once";
+}
+
+TEST_F(AppProgramTest, ReadsStepsFromAPipeAndGoesOnAfterAStepThatFindsNothing) {
+    auto steps = dataRoot() / "steps.txt";
+    std::ofstream(steps) << "tap No Such Button\ntap menu\ndump\ntags\ntags\n";
+    auto journal = dataRoot() / "journal.jsonl";
+    std::string screen = runApp("--journal " + journal.string(), steps.string());
+    EXPECT_EQ(WEXITSTATUS(status_), 1) << screen;
+    EXPECT_NE(screen.find("! nothing to tap named \"No Such Button\""), std::string::npos) << screen;
+    EXPECT_NE(screen.find("== tap menu ==\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("RevealViewController front=LeftSide"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("== dump ==\n"), std::string::npos) << screen;
+
+    // What the start-up and the menu sent, once; then nothing new.
+    auto first = screen.find("tags since the last tags: ");
+    ASSERT_NE(first, std::string::npos) << screen;
+    EXPECT_NE(screen.find("  tagmanager push {", first), std::string::npos) << screen;
+    auto second = screen.find("tags since the last tags: ", first + 1);
+    ASSERT_NE(second, std::string::npos) << screen;
+    EXPECT_LT(std::stoul(screen.substr(second + 26)), std::stoul(screen.substr(first + 26))) << "only what is new";
+    std::ifstream in(journal);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        auto record = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(record.is_object() && record.contains("service")) << line;
+    }
+    EXPECT_GT(lines, 5u) << "the run's analytics, as JSON lines";
 }
 
 } // namespace

@@ -2,74 +2,32 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "SampleServer/Server.h"
-
-namespace {
-
-void usage(std::ostream& out) {
-    out << "usage: kvt-sample-server [--port N] [--http-port N] [--state-dir DIR] [--fixtures DIR]\n"
-           "                         [--config FILE] [--log FILE|-]\n"
-           "  --port N        HTTPS port on 127.0.0.1 (default 8443; 0 picks a free port)\n"
-           "  --http-port N   also serve plain http on this port (the LOCAL environment uses 8080)\n"
-           "  --state-dir DIR private CA and certificate (default build/sample-server of the source tree)\n"
-           "  --fixtures DIR  fixture folder (default tools/sample-server/fixtures)\n"
-           "  --config FILE   configuration whose hosts the certificate covers (default config/app.json)\n"
-           "  --log FILE      JSON-lines request log (default <state-dir>/requests.jsonl; - for stdout)\n";
-}
-
-bool parsePort(const char* text, int& port) {
-    try {
-        std::size_t used = 0;
-        int value = std::stoi(text, &used);
-        if (used != std::strlen(text) || value < 0 || value > 65535) return false;
-        port = value;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     sampleserver::Options options = sampleserver::defaultOptions();
-    bool logGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::cerr << "kvt-sample-server: " << arg << " needs a value\n";
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--port") {
-            if (!parsePort(value(), options.port)) return usage(std::cerr), 2;
-        } else if (arg == "--http-port") {
-            if (!parsePort(value(), options.httpPort)) return usage(std::cerr), 2;
-        } else if (arg == "--state-dir") {
-            options.stateDir = value();
-        } else if (arg == "--fixtures") {
-            options.fixturesDir = value();
-        } else if (arg == "--config") {
-            options.configFile = value();
-        } else if (arg == "--log") {
-            options.logFile = value();
-            logGiven = true;
-        } else if (arg == "--help" || arg == "-h") {
-            usage(std::cout);
-            return 0;
-        } else {
-            std::cerr << "kvt-sample-server: unknown option " << arg << "\n";
-            usage(std::cerr);
-            return 2;
-        }
-    }
-    if (!logGiven) options.logFile = options.stateDir / "requests.jsonl";
+    CLI::App cli{"kvt-sample-server: speaks for the API server, the browse server and the image servers of every\n"
+                 "environment over TLS on 127.0.0.1, from invented sample data."};
+    cli.option_defaults()->always_capture_default();
+    std::string stateDir = options.stateDir.string(), fixturesDir = options.fixturesDir.string(),
+                configFile = options.configFile.string(), logFile;
+    cli.add_option("--port", options.port, "HTTPS port on 127.0.0.1 (0 picks a free port)")->check(CLI::Range(0, 65535));
+    cli.add_option("--http-port", options.httpPort, "also serve plain http on this port (the LOCAL environment uses 8080)")
+        ->check(CLI::Range(0, 65535));
+    cli.add_option("--state-dir", stateDir, "private CA and certificate");
+    cli.add_option("--fixtures", fixturesDir, "fixture folder");
+    cli.add_option("--config", configFile, "configuration whose hosts the certificate covers");
+    auto* log = cli.add_option("--log", logFile, "JSON-lines request log (default <state-dir>/requests.jsonl; - for stdout)");
+    CLI11_PARSE(cli, argc, argv);
+    options.stateDir = stateDir;
+    options.fixturesDir = fixturesDir;
+    options.configFile = configFile;
+    options.logFile = log->count() ? std::filesystem::path(logFile) : options.stateDir / "requests.jsonl";
 
     // Signals are taken by sigwait below, never by a handler.
     sigset_t signals;

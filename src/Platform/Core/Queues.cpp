@@ -1,6 +1,14 @@
 #include "Platform/Core/Queues.h"
 
+#include <atomic>
+
 namespace platform {
+
+namespace {
+std::atomic<std::size_t> gOutstanding{0};
+} // namespace
+
+std::size_t WorkQueue::outstandingEverywhere() { return gOutstanding.load(); }
 
 WorkQueue::WorkQueue(std::size_t width) {
     if (width == 0) width = 1;
@@ -21,6 +29,7 @@ void WorkQueue::async(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(task));
+        ++gOutstanding;
     }
     cv_.notify_one();
 }
@@ -51,6 +60,7 @@ void WorkQueue::worker() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             --running_;
+            --gOutstanding;
             if (tasks_.empty() && running_ == 0) idle_.notify_all();
         }
     }

@@ -24,6 +24,9 @@ public:
     void drain();
     std::size_t width() const { return threads_.size(); }
     bool isWorkerThread() const;
+    // Tasks queued or running on every queue of the process: zero when no
+    // background work (a request, an image load) is under way.
+    static std::size_t outstandingEverywhere();
 
 private:
     void worker();

@@ -69,10 +69,10 @@ void RunLoop::setVirtualWallStart(std::chrono::system_clock::time_point start) {
     wallStart_ = start;
 }
 
-void RunLoop::enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled) {
+void RunLoop::enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled, bool repeating) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push(Task{due, nextSeq_++, std::move(fn), std::move(cancelled)});
+        tasks_.push(Task{due, nextSeq_++, std::move(fn), std::move(cancelled), repeating});
     }
     cv_.notify_all();
 }
@@ -95,12 +95,14 @@ void RunLoop::armTimer(const std::shared_ptr<Timer>& timer) {
     if (!timer->isValid()) return;
     double interval = timer->interval_ > 0.0001 ? timer->interval_ : 0.0001;
     // The loop holds the timer while it is scheduled, as the platform's run loop does.
-    timer->pending_ = postAfter(interval, [this, timer] {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    enqueue(now() + interval, [this, timer] {
         if (!timer->isValid()) return;
         if (!timer->repeats_) timer->valid_.store(false);
         else armTimer(timer);
         timer->fire_(*timer);
-    });
+    }, flag, timer->repeats_);
+    timer->pending_ = Cancelable(flag);
 }
 
 bool RunLoop::runOneDue(double limit) {
@@ -190,6 +192,17 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeco
             cv_.wait_until(lock, wake);
         }
     }
+}
+
+std::optional<double> RunLoop::secondsUntilNextOneShot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto queue = tasks_;
+    while (!queue.empty()) {
+        const Task& task = queue.top();
+        if (!task.repeating && !(task.cancelled && task.cancelled->load())) return std::max(0.0, task.due - now());
+        queue.pop();
+    }
+    return std::nullopt;
 }
 
 std::size_t RunLoop::pendingCount() const {

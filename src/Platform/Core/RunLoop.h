@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <thread>
 #include <type_traits>
@@ -121,6 +122,9 @@ public:
     bool runUntil(const std::function<bool()>& pred, double realTimeoutSeconds = 10.0);
 
     std::size_t pendingCount() const;
+    // Seconds until the next one-shot task is due (repeating timers left
+    // out: a heartbeat never lets the loop rest); none when nothing waits.
+    std::optional<double> secondsUntilNextOneShot() const;
 
 private:
     struct Task {
@@ -128,6 +132,7 @@ private:
         std::uint64_t seq;
         std::function<void()> fn;
         std::shared_ptr<std::atomic<bool>> cancelled;
+        bool repeating = false;
     };
     struct Later {
         bool operator()(const Task& a, const Task& b) const {
@@ -135,7 +140,7 @@ private:
         }
     };
 
-    void enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled);
+    void enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled, bool repeating = false);
     bool runOneDue(double limit);
     void armTimer(const std::shared_ptr<Timer>& timer);
     double realNow() const;

@@ -124,7 +124,7 @@ public:
     ArrayType* mutableArray();
     DictionaryType* mutableDictionary();
 
-    // The original's readings of strings and numbers.
+    // Lenient readings of strings and numbers, as server answers are read.
     bool boolValue() const;          // true, non-zero number, or text starting Y/y/T/t/1-9
     std::int64_t integerValue() const; // leading integer of text, saturating; numbers truncated and clamped
     int intValue() const;
@@ -168,7 +168,7 @@ inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { 
 // Shortest text of a double that reads back the same ("1.5", "3", "0.1").
 std::string formatDouble(double d);
 
-// Leading-number readings of text as the original's string methods do them.
+// Readings of the number (or flag) a text starts with; 0 or false otherwise.
 std::int64_t leadingInteger(std::string_view text);
 double leadingDouble(std::string_view text);
 bool leadingBool(std::string_view text);

@@ -14,6 +14,7 @@ namespace {
 struct Journal {
     std::mutex mutex;
     std::unique_ptr<std::ofstream> out;
+    std::vector<Value> all; // every service's records, in the order made
 };
 
 Journal& journal() {
@@ -34,6 +35,7 @@ void ServiceRecorder::record(const std::string& operation, Value details) {
     }
     auto& j = journal();
     std::lock_guard<std::mutex> lock(j.mutex);
+    j.all.push_back(entry);
     if (j.out) {
         *j.out << jsonLine(entry) << '\n';
         j.out->flush();
@@ -84,6 +86,15 @@ bool ServiceRecorder::setJournalFile(const std::filesystem::path& file) {
     if (!*out) return false;
     j.out = std::move(out);
     return true;
+}
+
+std::vector<Value> ServiceRecorder::recordsSince(std::size_t& cursor) {
+    auto& j = journal();
+    std::lock_guard<std::mutex> lock(j.mutex);
+    if (cursor > j.all.size()) cursor = j.all.size();
+    std::vector<Value> out(j.all.begin() + static_cast<std::ptrdiff_t>(cursor), j.all.end());
+    cursor = j.all.size();
+    return out;
 }
 
 std::string ServiceRecorder::jsonLine(const Value& record) {

@@ -32,6 +32,10 @@ public:
     // abruptly. An empty path stops it.
     static bool setJournalFile(const std::filesystem::path& file);
 
+    // Every record of every service made since the cursor (which starts at
+    // 0), oldest first; moves the cursor past them.
+    static std::vector<Value> recordsSince(std::size_t& cursor);
+
     // One record as a JSON line (no newline).
     static std::string jsonLine(const Value& record);
 

@@ -6,6 +6,7 @@
 #include "Platform/Core/Value.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Overlays.h"
 #include "Platform/UI/RevealViewController.h"
@@ -17,7 +18,7 @@ namespace platform {
 
 namespace {
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return "\"" + escapeText(s) + "\""; }
 
 std::string number(double d) { return formatDouble(d); }
 
@@ -63,7 +64,7 @@ public:
         if (vc.isViewLoaded()) {
             auto self = std::const_pointer_cast<ViewController>(vc.shared_from_this());
             if (auto web = findWebView(self->view(), vc)) {
-                s += " url=" + (web->currentURL().empty() ? std::string("(none)") : web->currentURL());
+                s += " url=" + (web->currentURL().empty() ? std::string("(none)") : escapeText(web->currentURL()));
                 if (web->isLoading()) s += " (loading)";
             }
             if (!self->view()->isUserInteractionEnabled()) s += " [touches off]";
@@ -71,19 +72,33 @@ public:
         return s;
     }
 
-    void controller(const ViewController& vc, int depth) {
+    // What a person reads on a screen that is on show.
+    void content(const ViewController& vc, int depth) {
+        for (const auto& item : readScreen(vc)) {
+            if (item.kind == ScreenItem::Kind::Link) continue; // the "links" step lists them
+            std::string s = kindName(item.kind);
+            if (item.kind != ScreenItem::Kind::Note || !item.text.empty()) s += " " + inQuotes(item.text);
+            if (item.kind == ScreenItem::Kind::Note) s = "(" + escapeText(item.text) + ")";
+            if (item.selected) s += item.kind == ScreenItem::Kind::Switch ? " on" : " [selected]";
+            else if (item.kind == ScreenItem::Kind::Switch) s += " off";
+            if (!item.enabled) s += " [disabled]";
+            line(depth + item.depth, s);
+        }
+    }
+
+    void controller(const ViewController& vc, int depth, bool onShow = true) {
         if (auto reveal = dynamic_cast<const RevealViewController*>(&vc)) {
             line(depth, vc.className() + " front=" + frontViewPositionName(reveal->frontViewPosition()) +
                             " rightRevealWidth=" + number(reveal->rightViewRevealWidth()));
-            if (auto front = reveal->frontViewController()) controller(*front, depth + 1);
+            bool shown = reveal->frontViewPosition() < FrontViewPosition::Left;
+            if (auto front = reveal->frontViewController()) controller(*front, depth + 1, onShow);
             if (auto right = reveal->rightViewController()) {
-                bool shown = reveal->frontViewPosition() < FrontViewPosition::Left;
                 line(depth + 1, std::string("right panel (") + (shown ? "shown" : "hidden") + "):");
-                controller(*right, depth + 2);
+                controller(*right, depth + 2, onShow && shown);
             }
             if (auto rear = reveal->rearViewController()) {
                 line(depth + 1, "rear panel:");
-                controller(*rear, depth + 2);
+                controller(*rear, depth + 2, false);
             }
         } else if (auto tabs = dynamic_cast<const TabBarController*>(&vc)) {
             std::string head = vc.className() + " selected=" +
@@ -97,36 +112,40 @@ public:
                 if (i == tabs->selectedIndex()) t += " [selected]";
                 if (item->badgeValue()) t += " badge=" + *item->badgeValue();
                 line(depth + 1, t);
-                controller(*list[i], depth + 2);
+                controller(*list[i], depth + 2, onShow && i == tabs->selectedIndex());
             }
         } else if (auto nav = dynamic_cast<const NavigationController*>(&vc)) {
             line(depth, vc.className() + (nav->isNavigationBarHidden() ? " (bar hidden)" : ""));
             const auto& stack = nav->viewControllers();
             for (std::size_t i = 0; i < stack.size(); ++i) {
+                bool top = i + 1 == stack.size();
                 line(depth + 1, std::to_string(i + 1) + ". " + label(*stack[i]));
-                extras(*stack[i], depth + 2);
+                if (onShow && top && !nav->presentedViewController() && !stack[i]->presentedViewController()) content(*stack[i], depth + 2);
+                extras(*stack[i], depth + 2, onShow && top);
             }
         } else {
             line(depth, label(vc));
-            extras(vc, depth + 1);
+            if (onShow && !vc.presentedViewController()) content(vc, depth + 1);
+            extras(vc, depth + 1, onShow);
             return;
         }
         presented(vc, depth + 1);
     }
 
     // Children of a plain screen, screens laid over it, what it presents.
-    void extras(const ViewController& vc, int depth) {
+    void extras(const ViewController& vc, int depth, bool onShow) {
         bool container = dynamic_cast<const NavigationController*>(&vc) || dynamic_cast<const TabBarController*>(&vc) ||
                          dynamic_cast<const RevealViewController*>(&vc);
         if (!container) {
-            for (const auto& child : vc.childViewControllers()) controller(*child, depth);
+            for (const auto& child : vc.childViewControllers())
+                controller(*child, depth, onShow && child->isViewLoaded() && child->view()->window() && !vc.presentedViewController());
             if (vc.isViewLoaded()) {
                 std::vector<std::shared_ptr<ViewController>> overlays;
                 auto self = std::const_pointer_cast<ViewController>(vc.shared_from_this());
                 findOverlays(self->view(), vc, overlays);
                 for (const auto& o : overlays) {
                     line(depth, "over it:");
-                    controller(*o, depth + 1);
+                    controller(*o, depth + 1, onShow);
                 }
             }
         }
@@ -142,7 +161,7 @@ public:
     }
 };
 
-const char* kindName(AlertPresentable::Kind k) {
+const char* alertKindName(AlertPresentable::Kind k) {
     switch (k) {
     case AlertPresentable::Kind::AlertView: return "Alert";
     case AlertPresentable::Kind::ActionSheet: return "ActionSheet";
@@ -167,10 +186,10 @@ std::string describeWindow(const Window& window) {
     else d.line(1, "(no root screen)");
 
     for (const auto& alert : AlertCenter::shared().visible()) {
-        std::string s = std::string(kindName(alert->alertKind())) + " " + inQuotes(alert->alertTitle());
+        std::string s = std::string(alertKindName(alert->alertKind())) + " " + inQuotes(alert->alertTitle());
         if (!alert->alertMessage().empty()) s += " " + inQuotes(alert->alertMessage());
         auto buttons = alert->buttonTitles();
-        for (std::size_t i = 0; i < buttons.size(); ++i) s += " [" + std::to_string(i) + ":" + buttons[i] + "]";
+        for (std::size_t i = 0; i < buttons.size(); ++i) s += " [" + std::to_string(i) + ":" + escapeText(buttons[i]) + "]";
         d.line(0, s);
     }
     for (const auto& popup : Popup::visiblePopups()) {
@@ -181,6 +200,9 @@ std::string describeWindow(const Window& window) {
         }
         if (popup->duration() > 0) s += " dismisses after " + number(popup->duration()) + "s";
         d.line(0, s);
+        if (auto content = popup->contentView())
+            for (const auto& item : readView(content))
+                if (item.kind != ScreenItem::Kind::Link) d.line(1 + item.depth, std::string(platform::kindName(item.kind)) + " " + inQuotes(item.text));
     }
     for (const auto& popover : PopoverController::visiblePopovers()) {
         d.line(0, "Popover:");

@@ -513,6 +513,50 @@ void ActivityIndicatorView::stopAnimating() {
     if (hidesWhenStopped_) setHidden(true);
 }
 
+void ScrollView::setRefreshControl(std::shared_ptr<RefreshControl> control) {
+    if (refreshControl_) refreshControl_->removeFromSuperview();
+    refreshControl_ = std::move(control);
+    if (refreshControl_) addSubview(refreshControl_);
+}
+
+std::string SegmentedControl::titleForSegment(long index) const {
+    return index >= 0 && index < numberOfSegments() ? titles_[static_cast<std::size_t>(index)] : std::string();
+}
+
+void SegmentedControl::setTitleForSegment(std::string title, long index) {
+    if (index >= 0 && index < numberOfSegments()) titles_[static_cast<std::size_t>(index)] = std::move(title);
+}
+
+void SegmentedControl::insertSegment(std::string title, long index) {
+    index = std::clamp(index, 0L, numberOfSegments());
+    titles_.insert(titles_.begin() + index, std::move(title));
+    if (selected_ >= index) ++selected_;
+}
+
+void SegmentedControl::removeAllSegments() {
+    titles_.clear();
+    selected_ = kNoSegment;
+}
+
+void SegmentedControl::setSelectedSegmentIndex(long index) {
+    selected_ = index >= 0 && index < numberOfSegments() ? index : kNoSegment;
+}
+
+bool SegmentedControl::simulateTapOnSegment(long index) {
+    if (!isEnabled() || !receivesTouches() || index < 0 || index >= numberOfSegments()) return false;
+    if (index == selected_) return true;
+    selected_ = index;
+    sendActions(ControlEvent::ValueChanged);
+    return true;
+}
+
+bool RefreshControl::simulatePull() {
+    if (refreshing_ || !isEnabled() || !receivesTouches()) return false;
+    refreshing_ = true;
+    sendActions(ControlEvent::ValueChanged);
+    return true;
+}
+
 bool Switch::simulateToggle() {
     if (!isEnabled() || !receivesTouches()) return false;
     on_ = !on_;

@@ -253,6 +253,7 @@ private:
 // ---------------------------------------------------------------------------
 
 class ScrollView;
+class RefreshControl;
 
 class ScrollViewDelegate {
 public:
@@ -289,6 +290,10 @@ public:
     void setScrollViewDelegate(std::weak_ptr<ScrollViewDelegate> d) { scrollDelegate_ = std::move(d); }
     std::shared_ptr<ScrollViewDelegate> scrollViewDelegate() const { return scrollDelegate_.lock(); }
 
+    // Pull to refresh: the control is laid into the scroll view.
+    std::shared_ptr<RefreshControl> refreshControl() const { return refreshControl_; }
+    void setRefreshControl(std::shared_ptr<RefreshControl> control);
+
     // A person drags the content to the offset (then lifts the finger).
     void simulateScroll(Point offset);
 
@@ -304,6 +309,7 @@ private:
     bool showsHorizontal_ = true;
     double zoomScale_ = 1, minZoom_ = 1, maxZoom_ = 1;
     std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
+    std::shared_ptr<RefreshControl> refreshControl_;
 };
 
 // ---------------------------------------------------------------------------
@@ -421,6 +427,42 @@ private:
     std::string imageName_;
     Font font_ = Font::systemFont(15);
     EdgeInsets contentInsets_;
+};
+
+// A row of segments with at most one selected; a person's tap on a segment
+// selects it and sends ValueChanged.
+class SegmentedControl : public Control {
+public:
+    static constexpr long kNoSegment = -1;
+    explicit SegmentedControl(std::vector<std::string> titles = {}, Rect frame = {})
+        : Control(frame), titles_(std::move(titles)) {}
+    long numberOfSegments() const { return static_cast<long>(titles_.size()); }
+    std::string titleForSegment(long index) const;
+    void setTitleForSegment(std::string title, long index);
+    void insertSegment(std::string title, long index);
+    void removeAllSegments();
+    long selectedSegmentIndex() const { return selected_; }
+    void setSelectedSegmentIndex(long index);
+    bool simulateTapOnSegment(long index);
+
+private:
+    std::vector<std::string> titles_;
+    long selected_ = kNoSegment;
+};
+
+// Pull to refresh. A person's pull begins refreshing and sends ValueChanged;
+// the screen ends it once its new content is in.
+class RefreshControl : public Control {
+public:
+    using Control::Control;
+    bool isRefreshing() const { return refreshing_; }
+    void beginRefreshing() { refreshing_ = true; }
+    void endRefreshing() { refreshing_ = false; }
+    // False when it is already refreshing or cannot be reached.
+    bool simulatePull();
+
+private:
+    bool refreshing_ = false;
 };
 
 class ImageView : public View {

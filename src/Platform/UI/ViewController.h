@@ -65,6 +65,9 @@ public:
     void setTag(long t) { tag_ = t; }
     void setAction(Action a) { action_ = std::move(a); }
     bool hasAction() const { return static_cast<bool>(action_); }
+    // What a person calls an image-only item ("menu", "search").
+    const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::string l) { accessibilityLabel_ = std::move(l); }
 
     // A person taps the item: its action runs when it is enabled.
     virtual bool simulateTap();
@@ -83,6 +86,7 @@ private:
     bool enabled_ = true;
     long tag_ = 0;
     Action action_;
+    std::string accessibilityLabel_;
 };
 
 class NavigationItem {

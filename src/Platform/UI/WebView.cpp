@@ -184,6 +184,7 @@ void WebView::finishWith(const LoadedPage& page) {
         return;
     }
     status_ = page.status;
+    lastError_.reset();
     if (looksLikeHTML(page))
         parsePage(page.body, page.finalURL.empty() ? currentURL() : page.finalURL, links_, title_);
     // Rough page height: a line per 80 bytes of text.
@@ -194,6 +195,7 @@ void WebView::finishWith(const LoadedPage& page) {
 void WebView::fail(const WebError& error) {
     if (!loading_) return;
     loading_ = false;
+    lastError_ = error;
     ++generation_;
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->didFailLoadWithError(*this, error);

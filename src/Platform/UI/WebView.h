@@ -119,6 +119,8 @@ public:
     const std::vector<PageLink>& pageLinks() const { return links_; }
     const std::string& pageTitle() const { return title_; }
     int pageStatus() const { return status_; }
+    // Why the last page did not load; cleared when a page loads.
+    const std::optional<WebError>& lastError() const { return lastError_; }
     // A person taps the link at the index.
     bool followLink(std::size_t index);
 
@@ -158,6 +160,7 @@ private:
     std::vector<PageLink> links_;
     std::string title_;
     int status_ = 0;
+    std::optional<WebError> lastError_;
 };
 
 } // namespace platform

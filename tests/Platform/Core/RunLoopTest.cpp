@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "Platform/Core/Queues.h"
@@ -55,6 +56,19 @@ TEST_F(RunLoopTest, RepeatingTimerTicksUntilInvalidated) {
     EXPECT_EQ(stopped, 2);
 }
 
+TEST_F(RunLoopTest, TheNextOneShotLeavesRepeatingTimersAndCancelledPerformsOut) {
+    auto heartbeat = loop().scheduleTimer(1.0, true, [](platform::Timer&) {});
+    EXPECT_FALSE(loop().secondsUntilNextOneShot()) << "a heartbeat alone lets the loop rest";
+    loop().postAfter(0.5, [] {}).cancel();
+    auto later = loop().scheduleTimer(2.5, false, [](platform::Timer&) {});
+    loop().advanceBy(1.0);
+    ASSERT_TRUE(loop().secondsUntilNextOneShot());
+    EXPECT_DOUBLE_EQ(*loop().secondsUntilNextOneShot(), 1.5);
+    loop().advanceBy(2.0);
+    EXPECT_FALSE(loop().secondsUntilNextOneShot());
+    heartbeat->invalidate();
+}
+
 TEST_F(RunLoopTest, WorkerObtainsValueOnMainThreadWhileLoopPumps) {
     platform::OperationQueue queue(2);
     std::atomic<bool> gotMain{false};
@@ -87,6 +101,19 @@ TEST(RunLoopReal, RunForStopsAndQuitEnds) {
     loop.postAfter(0.02, [&] { loop.quit(); });
     loop.run();
     EXPECT_EQ(ran, 1);
+}
+
+TEST(WorkQueue, CountsOutstandingTasksOfEveryQueue) {
+    const std::size_t before = platform::WorkQueue::outstandingEverywhere();
+    platform::SerialQueue queue;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    queue.async([released] { released.wait(); });
+    queue.async([] {});
+    EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before + 2);
+    release.set_value();
+    queue.drain();
+    EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before);
 }
 
 TEST(SerialQueue, RunsOneTaskAtATimeInOrder) {

@@ -1,0 +1,517 @@
+#include "Platform/UI/FrontScreen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "Platform/UI/Alerts.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/CollectionView.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Overlays.h"
+#include "Platform/UI/RevealViewController.h"
+#include "Platform/UI/TabBarController.h"
+#include "Platform/UI/TableView.h"
+#include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
+
+namespace platform {
+
+namespace {
+
+bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty()) out += " | ";
+        out += p;
+    }
+    return out;
+}
+
+std::string buttonText(const Button& b) {
+    if (!b.currentTitle().empty()) return b.currentTitle();
+    if (!b.accessibilityLabel().empty()) return b.accessibilityLabel();
+    return b.imageName();
+}
+
+bool hasTapGesture(const View& view) {
+    for (const auto& g : view.gestureRecognizers())
+        if (auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(g); tap && tap->isEnabled()) return true;
+    return false;
+}
+
+// Whether a person could touch something inside the view other than the view itself.
+bool holdsControls(const View& view) {
+    for (const auto& sub : view.subviews()) {
+        if (!shown(*sub)) continue;
+        if (dynamic_cast<const Control*>(sub.get()) || dynamic_cast<const ScrollView*>(sub.get()) || holdsControls(*sub))
+            return true;
+    }
+    return false;
+}
+
+void collectTexts(const std::shared_ptr<View>& view, std::vector<std::string>& out) {
+    if (!view || !shown(*view)) return;
+    if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) {
+        if (auto l = cell->textLabel()) out.push_back(l->text());
+        if (auto l = cell->detailTextLabel()) out.push_back(l->text());
+    }
+    if (auto label = std::dynamic_pointer_cast<Label>(view)) {
+        out.push_back(label->text());
+    } else if (auto button = std::dynamic_pointer_cast<Button>(view)) {
+        out.push_back(buttonText(*button));
+    } else if (auto field = std::dynamic_pointer_cast<TextField>(view)) {
+        out.push_back(field->text().empty() ? field->placeholder() : field->text());
+    } else if (auto text = std::dynamic_pointer_cast<TextView>(view)) {
+        out.push_back(text->text());
+    } else if (!view->accessibilityLabel().empty() && std::dynamic_pointer_cast<ImageView>(view)) {
+        out.push_back(view->accessibilityLabel());
+    }
+    for (const auto& sub : view->subviews()) collectTexts(sub, out);
+}
+
+class Reader {
+public:
+    Reader(const ViewController* owner) : owner_(owner) {}
+    std::vector<ScreenItem> items;
+
+    void add(ScreenItem::Kind kind, std::string text, int depth, std::function<bool()> tap = {}) {
+        ScreenItem item;
+        item.kind = kind;
+        item.text = std::move(text);
+        item.depth = depth;
+        item.tap = std::move(tap);
+        items.push_back(std::move(item));
+    }
+
+    void view(const std::shared_ptr<View>& v, int depth) {
+        if (!v || !shown(*v)) return;
+        // Another screen's views are its own (when reading one screen only).
+        if (auto vc = v->viewController(); owner_ && vc && vc.get() != owner_) return;
+        if (auto table = std::dynamic_pointer_cast<TableView>(v)) return tableView(table, depth);
+        if (auto grid = std::dynamic_pointer_cast<CollectionView>(v)) return collectionView(grid, depth);
+        if (auto web = std::dynamic_pointer_cast<WebView>(v)) return webView(web, depth);
+        if (control(v, depth)) return;
+        if (auto label = std::dynamic_pointer_cast<Label>(v)) {
+            if (!label->text().empty()) add(ScreenItem::Kind::Text, label->text(), depth);
+        } else if (auto text = std::dynamic_pointer_cast<TextView>(v)) {
+            if (!text->text().empty()) add(ScreenItem::Kind::Text, text->text(), depth);
+        } else if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(v)) {
+            if (spinner->isAnimating()) add(ScreenItem::Kind::Note, "loading", depth);
+        } else if (hasTapGesture(*v) && v.get() != root_ && !holdsControls(*v)) {
+            // A card: tapped as a whole, read as its labels. A view that holds
+            // controls only listens for taps around them.
+            std::weak_ptr<View> weak = v;
+            std::string text = readableText(v);
+            if (text.empty()) text = v->accessibilityLabel();
+            add(ScreenItem::Kind::Card, text, depth, [weak] {
+                auto card = weak.lock();
+                if (!card) return false;
+                for (const auto& g : card->gestureRecognizers())
+                    if (auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(g); tap && tap->simulateTap()) return true;
+                return false;
+            });
+            items.back().otherName = v->accessibilityLabel();
+            return;
+        }
+        for (const auto& sub : v->subviews()) view(sub, depth);
+    }
+
+    void setRoot(const View* root) { root_ = root; }
+
+private:
+    // Controls a person touches; true when the view was one.
+    bool control(const std::shared_ptr<View>& v, int depth) {
+        if (std::dynamic_pointer_cast<RefreshControl>(v)) return true; // pulled, not tapped
+        if (auto button = std::dynamic_pointer_cast<Button>(v)) {
+            std::weak_ptr<Button> weak = button;
+            add(ScreenItem::Kind::Button, buttonText(*button), depth, [weak] {
+                auto b = weak.lock();
+                return b && b->simulateTap();
+            });
+            items.back().otherName = button->accessibilityLabel();
+            items.back().enabled = button->isEnabled();
+            items.back().selected = button->isSelected();
+            return true;
+        }
+        if (auto field = std::dynamic_pointer_cast<TextField>(v)) {
+            std::weak_ptr<TextField> weak = field;
+            std::string text = field->isSecureTextEntry() ? std::string(field->text().size(), '*') : field->text();
+            add(ScreenItem::Kind::Field, text.empty() ? field->placeholder() : text, depth, [weak] {
+                auto f = weak.lock();
+                return f && f->simulateBeginEditing();
+            });
+            items.back().otherName = field->accessibilityLabel().empty() ? field->placeholder() : field->accessibilityLabel();
+            items.back().selected = field->isFirstResponder();
+            items.back().enabled = field->isEnabled();
+            return true;
+        }
+        if (auto toggle = std::dynamic_pointer_cast<Switch>(v)) {
+            std::weak_ptr<Switch> weak = toggle;
+            add(ScreenItem::Kind::Switch, toggle->accessibilityLabel(), depth, [weak] {
+                auto s = weak.lock();
+                return s && s->simulateToggle();
+            });
+            items.back().selected = toggle->isOn();
+            items.back().enabled = toggle->isEnabled();
+            return true;
+        }
+        if (auto segments = std::dynamic_pointer_cast<SegmentedControl>(v)) {
+            std::weak_ptr<SegmentedControl> weak = segments;
+            for (long i = 0; i < segments->numberOfSegments(); ++i) {
+                add(ScreenItem::Kind::Segment, segments->titleForSegment(i), depth, [weak, i] {
+                    auto s = weak.lock();
+                    return s && s->simulateTapOnSegment(i);
+                });
+                items.back().selected = i == segments->selectedSegmentIndex();
+                items.back().enabled = segments->isEnabled();
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Buttons and other controls inside a row or cell, below it.
+    void controlsInside(const std::shared_ptr<View>& v, int depth) {
+        if (!v || !shown(*v)) return;
+        if (control(v, depth)) return;
+        for (const auto& sub : v->subviews()) controlsInside(sub, depth);
+    }
+
+    void tableView(const std::shared_ptr<TableView>& table, int depth) {
+        if (auto header = table->tableHeaderView()) view(header, depth);
+        std::weak_ptr<TableView> weak = table;
+        auto visible = table->indexPathsForVisibleRows();
+        std::sort(visible.begin(), visible.end());
+        long section = -1;
+        std::size_t total = 0;
+        for (long s = 0; s < table->numberOfSections(); ++s) total += static_cast<std::size_t>(std::max(0L, table->numberOfRows(s)));
+        for (const auto& ip : visible) {
+            if (ip.section != section) {
+                section = ip.section;
+                std::string title = table->headerTitle(section).value_or("");
+                if (title.empty())
+                    if (auto d = table->delegate())
+                        if (auto headerView = d->viewForHeader(*table, section)) title = readableText(headerView);
+                if (!title.empty()) add(ScreenItem::Kind::Header, title, depth);
+            }
+            auto cell = table->cellForRow(ip);
+            if (!cell || !shown(*cell)) continue;
+            add(ScreenItem::Kind::Row, readableText(cell), depth, [weak, ip] {
+                auto t = weak.lock();
+                return t && t->simulateTapOnRow(ip);
+            });
+            items.back().selected = cell->isSelected();
+            items.back().otherName = cell->accessibilityLabel();
+            controlsInside(cell->contentView(), depth + 1);
+            if (auto accessory = cell->accessoryView()) controlsInside(accessory, depth + 1);
+        }
+        if (visible.size() < total) add(ScreenItem::Kind::Note, std::to_string(total - visible.size()) + " more rows out of sight", depth);
+        if (auto footer = table->tableFooterView()) view(footer, depth);
+    }
+
+    void collectionView(const std::shared_ptr<CollectionView>& grid, int depth) {
+        std::weak_ptr<CollectionView> weak = grid;
+        auto visible = grid->indexPathsForVisibleItems();
+        std::sort(visible.begin(), visible.end());
+        long section = -1;
+        std::size_t total = 0;
+        for (long s = 0; s < grid->numberOfSections(); ++s) total += static_cast<std::size_t>(std::max(0L, grid->numberOfItems(s)));
+        for (const auto& ip : visible) {
+            if (ip.section != section) {
+                section = ip.section;
+                if (auto header = grid->supplementaryView(kCollectionElementKindSectionHeader, section); header && shown(*header)) {
+                    std::string title = readableText(header);
+                    if (!title.empty()) add(ScreenItem::Kind::Header, title, depth);
+                }
+            }
+            auto cell = grid->cellForItem(ip);
+            if (!cell || !shown(*cell)) continue;
+            std::string text = readableText(cell);
+            if (text.empty()) text = cell->accessibilityLabel();
+            add(ScreenItem::Kind::Cell, text, depth, [weak, ip] {
+                auto g = weak.lock();
+                return g && g->simulateTapOnItem(ip);
+            });
+            items.back().selected = cell->isSelected();
+            items.back().otherName = cell->accessibilityLabel();
+            controlsInside(cell->contentView(), depth + 1);
+        }
+        if (visible.size() < total) add(ScreenItem::Kind::Note, std::to_string(total - visible.size()) + " more cells out of sight", depth);
+    }
+
+    void webView(const std::shared_ptr<WebView>& web, int depth) {
+        if (web->isLoading()) add(ScreenItem::Kind::Note, "page loading", depth);
+        else if (const auto& error = web->lastError())
+            add(ScreenItem::Kind::Note, "page failed: " + error->description + " (" + std::to_string(error->code) + ")", depth);
+        else if (web->pageStatus() >= 300) add(ScreenItem::Kind::Note, "page failed: HTTP " + std::to_string(web->pageStatus()), depth);
+        if (!web->pageTitle().empty()) add(ScreenItem::Kind::Text, web->pageTitle(), depth);
+        std::weak_ptr<WebView> weak = web;
+        const auto& links = web->pageLinks();
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            add(ScreenItem::Kind::Link, links[i].text, depth, [weak, i] {
+                auto w = weak.lock();
+                return w && w->followLink(i);
+            });
+            items.back().otherName = links[i].url;
+        }
+    }
+
+    const ViewController* owner_;
+    const View* root_ = nullptr;
+};
+
+std::string normalized(const std::string& text) {
+    std::string out;
+    bool space = false;
+    for (unsigned char c : text) {
+        if (std::isspace(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += static_cast<char>(std::tolower(c));
+    }
+    return out;
+}
+
+std::shared_ptr<ViewController> frontOf(const std::shared_ptr<ViewController>& vc, std::vector<ScreenItem>* bar,
+                                        std::vector<ScreenItem>* tabs) {
+    if (!vc) return nullptr;
+    if (auto p = vc->presentedViewController(); p && !std::dynamic_pointer_cast<AlertController>(p)) {
+        if (bar) bar->clear();
+        if (tabs) tabs->clear();
+        return frontOf(p, bar, tabs);
+    }
+    if (auto reveal = std::dynamic_pointer_cast<RevealViewController>(vc)) {
+        if (reveal->rightViewController() && reveal->frontViewPosition() < FrontViewPosition::Left)
+            return frontOf(reveal->rightViewController(), bar, tabs);
+        return frontOf(reveal->frontViewController(), bar, tabs);
+    }
+    if (auto tabBar = std::dynamic_pointer_cast<TabBarController>(vc)) {
+        if (tabs && tabBar->isViewLoaded() && shown(*tabBar->tabBar())) {
+            std::weak_ptr<TabBarController> weak = tabBar;
+            const auto& list = tabBar->viewControllers();
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                ScreenItem item;
+                item.kind = ScreenItem::Kind::Tab;
+                item.text = list[i]->tabBarItem()->title();
+                item.selected = i == tabBar->selectedIndex();
+                item.tap = [weak, i] {
+                    auto t = weak.lock();
+                    return t && t->simulateTabTap(i);
+                };
+                tabs->push_back(std::move(item));
+            }
+        }
+        return frontOf(tabBar->selectedViewController(), bar, tabs);
+    }
+    if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc)) {
+        auto top = nav->topViewController();
+        if (bar && top && !nav->isNavigationBarHidden()) {
+            std::weak_ptr<NavigationController> weakNav = nav;
+            const auto& navItem = top->navigationItem();
+            if (nav->viewControllers().size() > 1 && !navItem.hidesBackButton() && navItem.leftBarButtonItems().empty()) {
+                ScreenItem back;
+                back.kind = ScreenItem::Kind::BarButton;
+                back.text = "back";
+                back.tap = [weakNav] {
+                    auto n = weakNav.lock();
+                    return n && n->popViewController(true) != nullptr;
+                };
+                bar->push_back(std::move(back));
+            }
+            auto addItems = [&](const std::vector<std::shared_ptr<BarButtonItem>>& list) {
+                for (const auto& b : list) {
+                    if (!b || b->systemItem() == BarButtonItem::SystemItem::FlexibleSpace ||
+                        b->systemItem() == BarButtonItem::SystemItem::FixedSpace)
+                        continue;
+                    ScreenItem item;
+                    item.kind = ScreenItem::Kind::BarButton;
+                    item.text = b->accessibilityLabel().empty() ? b->describe() : b->accessibilityLabel();
+                    item.otherName = b->describe();
+                    item.enabled = b->isEnabled();
+                    std::weak_ptr<BarButtonItem> weak = b;
+                    item.tap = [weak] {
+                        auto i = weak.lock();
+                        return i && i->simulateTap();
+                    };
+                    bar->push_back(std::move(item));
+                }
+            };
+            addItems(navItem.leftBarButtonItems());
+            addItems(navItem.rightBarButtonItems());
+        }
+        return top ? frontOf(top, bar, tabs) : nav;
+    }
+    return vc;
+}
+
+} // namespace
+
+const char* kindName(ScreenItem::Kind kind) {
+    switch (kind) {
+    case ScreenItem::Kind::Text: return "text";
+    case ScreenItem::Kind::Button: return "button";
+    case ScreenItem::Kind::Field: return "field";
+    case ScreenItem::Kind::Switch: return "switch";
+    case ScreenItem::Kind::Segment: return "segment";
+    case ScreenItem::Kind::Header: return "section";
+    case ScreenItem::Kind::Row: return "row";
+    case ScreenItem::Kind::Cell: return "cell";
+    case ScreenItem::Kind::Card: return "card";
+    case ScreenItem::Kind::Link: return "link";
+    case ScreenItem::Kind::BarButton: return "bar";
+    case ScreenItem::Kind::Tab: return "tab";
+    case ScreenItem::Kind::AlertButton: return "alert button";
+    case ScreenItem::Kind::Note: return "note";
+    }
+    return "item";
+}
+
+std::vector<ScreenItem> readView(const std::shared_ptr<View>& root, const ViewController* owner) {
+    Reader reader(owner);
+    reader.setRoot(root.get());
+    reader.view(root, 0);
+    return std::move(reader.items);
+}
+
+std::vector<ScreenItem> readScreen(const ViewController& screen, bool ownViewsOnly) {
+    if (!screen.isViewLoaded()) return {};
+    auto self = std::const_pointer_cast<ViewController>(screen.shared_from_this());
+    return readView(self->view(), ownViewsOnly ? &screen : nullptr);
+}
+
+std::string readableText(const std::shared_ptr<View>& view) {
+    std::vector<std::string> parts;
+    collectTexts(view, parts);
+    return joined(parts);
+}
+
+std::shared_ptr<ViewController> frontScreen() {
+    auto window = Application::shared().keyWindow();
+    return window ? frontOf(window->rootViewController(), nullptr, nullptr) : nullptr;
+}
+
+std::vector<ScreenItem> frontItems() {
+    std::vector<ScreenItem> items;
+    if (auto alert = AlertCenter::shared().top()) {
+        std::weak_ptr<AlertPresentable> weak = alert;
+        auto buttons = alert->buttonTitles();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            ScreenItem item;
+            item.kind = ScreenItem::Kind::AlertButton;
+            item.text = buttons[i];
+            item.tap = [weak, i] {
+                auto a = weak.lock();
+                if (!a) return false;
+                a->tapButtonAtIndex(static_cast<long>(i));
+                return true;
+            };
+            items.push_back(std::move(item));
+        }
+        return items;
+    }
+    if (auto popups = Popup::visiblePopups(); !popups.empty() && popups.back()->contentView())
+        return readView(popups.back()->contentView());
+    if (auto popovers = PopoverController::visiblePopovers(); !popovers.empty() && popovers.back()->contentViewController()) {
+        std::vector<ScreenItem> bar, tabs;
+        auto front = frontOf(popovers.back()->contentViewController(), &bar, &tabs);
+        items = bar;
+        auto content = front ? readScreen(*front, false) : std::vector<ScreenItem>{};
+        items.insert(items.end(), content.begin(), content.end());
+        return items;
+    }
+    auto window = Application::shared().keyWindow();
+    if (!window) return items;
+    std::vector<ScreenItem> bar, tabs;
+    auto front = frontOf(window->rootViewController(), &bar, &tabs);
+    items = bar;
+    if (front) {
+        auto content = readScreen(*front, false);
+        items.insert(items.end(), content.begin(), content.end());
+    }
+    items.insert(items.end(), tabs.begin(), tabs.end());
+    return items;
+}
+
+std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text) {
+    const std::string want = normalized(text);
+    std::vector<ScreenItem> whole, part;
+    if (want.empty()) return whole;
+    for (const auto& item : items) {
+        if (!item.tap) continue;
+        const std::string a = normalized(item.text), b = normalized(item.otherName);
+        if (a == want || b == want) whole.push_back(item);
+        else if (a.find(want) != std::string::npos || b.find(want) != std::string::npos) part.push_back(item);
+    }
+    return whole.empty() ? part : whole;
+}
+
+namespace {
+
+std::shared_ptr<ScrollView> findScrollView(const std::shared_ptr<View>& v, bool horizontal) {
+    if (!v || !shown(*v)) return nullptr;
+    if (std::dynamic_pointer_cast<WebView>(v)) return nullptr;
+    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scroll->isScrollEnabled() &&
+                                                                  !std::dynamic_pointer_cast<TextView>(v)) {
+        bool grid = std::dynamic_pointer_cast<CollectionView>(v) != nullptr;
+        bool sideways = scroll->contentSize().width > scroll->bounds().width + 0.5 || scroll->isPagingEnabled();
+        if (grid) {
+            auto flow = std::dynamic_pointer_cast<CollectionViewFlowLayout>(
+                std::static_pointer_cast<CollectionView>(scroll)->collectionViewLayout());
+            if (flow) sideways = flow->scrollDirection == CollectionViewFlowLayout::ScrollDirection::Horizontal;
+        }
+        bool list = std::dynamic_pointer_cast<TableView>(v) != nullptr || (grid && !sideways) ||
+                    scroll->contentSize().height > scroll->bounds().height + 0.5;
+        if (horizontal ? sideways : list) return scroll;
+    }
+    for (const auto& sub : v->subviews())
+        if (auto found = findScrollView(sub, horizontal)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<ScrollView> frontScrollView(bool horizontal) {
+    if (auto popups = Popup::visiblePopups(); !popups.empty() && popups.back()->contentView())
+        return findScrollView(popups.back()->contentView(), horizontal);
+    auto front = frontScreen();
+    return front && front->isViewLoaded() ? findScrollView(front->view(), horizontal) : nullptr;
+}
+
+std::shared_ptr<TextField> focusedField() {
+    auto* field = dynamic_cast<TextField*>(Responder::current());
+    if (!field || !field->window() || !field->receivesTouches()) return nullptr;
+    return std::static_pointer_cast<TextField>(field->shared_from_this());
+}
+
+std::string escapeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+
+// What a person reads and touches on screen, found by walking the view tree.
+//
+// How a screen makes its content readable and touchable (by the screen dump
+// and by a driver's "tap TEXT"): build it from real views and keep their
+// hidden flags honest.
+//   - Label: its text is read. Button: its title (else its accessibility
+//     label, else its image name) is read and tapped.
+//   - TableView / CollectionView: every row or cell inside the bounds is read
+//     as the texts of the labels in it (a table cell's text and detail labels
+//     first) and tapped as a row or item; section header titles (or the
+//     header views' labels) are read.
+//   - TextField (tapped to focus, then typed into), Switch, SegmentedControl
+//     (one touchable per segment), RefreshControl (pulled).
+//   - A plain view with a tap gesture recognizer is a card: read as its
+//     labels, tapped through the recognizer.
+//   - An image-only control says what it is with setAccessibilityLabel.
+//   - Bar button items (setAccessibilityLabel for image-only ones), tab bar
+//     items and the buttons of the alert in front are touchable as well.
+// Hidden views (and views with alpha 0) and everything inside them are never
+// read or touched.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class View;
+class ViewController;
+class ScrollView;
+class TextField;
+
+struct ScreenItem {
+    enum class Kind { Text, Button, Field, Switch, Segment, Header, Row, Cell, Card, Link, BarButton, Tab, AlertButton, Note };
+    Kind kind = Kind::Text;
+    std::string text;      // what a person reads
+    std::string otherName; // what else they may call it (an accessibility label)
+    int depth = 0;         // nesting, for the dump's indentation
+    bool selected = false;
+    bool enabled = true;
+    std::function<bool()> tap; // empty: nothing happens on a touch
+};
+
+const char* kindName(ScreenItem::Kind kind);
+
+// The views of one screen, not those of screens inside it (with ownViewsOnly).
+std::vector<ScreenItem> readScreen(const ViewController& screen, bool ownViewsOnly = true);
+// A view's tree in reading order.
+std::vector<ScreenItem> readView(const std::shared_ptr<View>& root, const ViewController* owner = nullptr);
+// The texts of a view's labels (and button titles), joined by " | ".
+std::string readableText(const std::shared_ptr<View>& view);
+
+// The screen a person is looking at on the key window: the presented screen
+// over everything else, the side panel when it is out, the selected tab's
+// top screen.
+std::shared_ptr<ViewController> frontScreen();
+// Everything touchable in front, in reading order: the buttons of the alert
+// in front (alone, as it is modal), or the popup's content, or the front
+// screen's navigation bar items, its views (screens inside it included) and
+// the tab bar.
+std::vector<ScreenItem> frontItems();
+// Finds the touchable named by text (case-insensitive; whole text first,
+// then a part of it); nth counts from 1.
+std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text);
+
+// The first list, grid or other scrolling view in front (horizontal pagers
+// and strips with horizontal).
+std::shared_ptr<ScrollView> frontScrollView(bool horizontal);
+// The field being edited, when it is in front.
+std::shared_ptr<TextField> focusedField();
+
+// Text with control characters escaped (\n, \t, \0, \xNN) and quotes and
+// backslashes escaped, so that one text is one dump line.
+std::string escapeText(const std::string& text);
+
+} // namespace platform

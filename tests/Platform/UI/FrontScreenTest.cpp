@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UI/Alerts.h"
+#include "Platform/UI/CollectionView.h"
+#include "Platform/UI/FrontScreen.h"
+#include "Platform/UI/ScreenDump.h"
+#include "Platform/UI/TabBarController.h"
+#include "Platform/UI/TableView.h"
+#include "UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// A screen with one of each thing a person reads or touches, and some hidden.
+class ShopScreen : public ViewController,
+                   public TableViewDataSource,
+                   public TableViewDelegate,
+                   public CollectionViewDataSource,
+                   public CollectionViewDelegate {
+public:
+    std::vector<std::string> taps;
+
+    std::string className() const override { return "ShopScreen"; }
+    void viewDidLoad() override {
+        auto label = std::make_shared<Label>(Rect{0, 0, 300, 20});
+        label->setText("Shop by brand");
+        view()->addSubview(label);
+        auto add = std::make_shared<Button>(Button::Type::System, Rect{0, 20, 100, 30});
+        add->setTitle("Add to Bag");
+        add->addAction(ControlEvent::TouchUpInside, [this](Control&) { taps.push_back("add"); });
+        view()->addSubview(add);
+        auto hidden = std::make_shared<Button>(Button::Type::System, Rect{0, 50, 100, 30});
+        hidden->setTitle("Secret");
+        hidden->setHidden(true);
+        view()->addSubview(hidden);
+        auto shelf = std::make_shared<View>(Rect{0, 80, 300, 30});
+        shelf->setHidden(true);
+        auto inside = std::make_shared<Label>(Rect{0, 0, 300, 30});
+        inside->setText("Under a hidden shelf");
+        shelf->addSubview(inside);
+        view()->addSubview(shelf);
+
+        table = std::make_shared<TableView>(Rect{0, 120, 600, 300});
+        table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+        table->setDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+        view()->addSubview(table);
+
+        auto layout = std::make_shared<CollectionViewFlowLayout>();
+        layout->itemSize = {100, 100};
+        grid = std::make_shared<CollectionView>(Rect{0, 430, 600, 120}, layout);
+        grid->registerCell("card", [] { return std::make_shared<CollectionViewCell>(Rect{0, 0, 100, 100}); });
+        grid->setDataSource(std::dynamic_pointer_cast<CollectionViewDataSource>(shared_from_this()));
+        grid->setDelegate(std::dynamic_pointer_cast<CollectionViewDelegate>(shared_from_this()));
+        view()->addSubview(grid);
+
+        field = std::make_shared<TextField>(Rect{0, 560, 300, 30});
+        field->setPlaceholder("Search");
+        view()->addSubview(field);
+        auto sort = std::make_shared<SegmentedControl>(std::vector<std::string>{"Price", "Newest"}, Rect{0, 600, 200, 30});
+        sort->setSelectedSegmentIndex(0);
+        sort->addAction(ControlEvent::ValueChanged, [this](Control& c) {
+            taps.push_back("sort " + std::to_string(static_cast<SegmentedControl&>(c).selectedSegmentIndex()));
+        });
+        view()->addSubview(sort);
+
+        // A card tapped as a whole, inside a panel that only listens for taps around its button.
+        auto panel = std::make_shared<View>(Rect{0, 640, 600, 120});
+        panel->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { taps.push_back("panel"); }));
+        auto close = std::make_shared<Button>(Button::Type::System, Rect{500, 0, 100, 30});
+        close->setTitle("Close");
+        close->addAction(ControlEvent::TouchUpInside, [this](Control&) { taps.push_back("close"); });
+        panel->addSubview(close);
+        auto card = std::make_shared<View>(Rect{0, 0, 200, 100});
+        card->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { taps.push_back("card"); }));
+        for (const char* text : {"Gift card", "$25.00"}) {
+            auto label = std::make_shared<Label>(Rect{0, 0, 200, 20});
+            label->setText(text);
+            card->addSubview(label);
+        }
+        panel->addSubview(card);
+        view()->addSubview(panel);
+    }
+
+    long numberOfSections(TableView&) override { return 2; }
+    long numberOfRows(TableView&, long section) override { return section == 0 ? 2 : 1; }
+    std::optional<std::string> titleForHeader(TableView&, long section) override {
+        return section == 0 ? "Tops" : "Shoes";
+    }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath& ip) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Subtitle);
+        static const char* names[2][2] = {{"Linen shirt", "Hidden tee"}, {"Canvas shoe", ""}};
+        cell->textLabel()->setText(names[ip.section][ip.row]);
+        cell->detailTextLabel()->setText(ip.section == 0 ? "$29.99" : "$49.00");
+        cell->setHidden(ip.section == 0 && ip.row == 1);
+        return cell;
+    }
+    void didSelectRow(TableView&, const IndexPath& ip) override { taps.push_back("row " + ip.description()); }
+
+    long numberOfItems(CollectionView&, long) override { return 2; }
+    std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, const IndexPath& ip) override {
+        auto cell = cv.dequeueReusableCell("card", ip);
+        auto name = std::make_shared<Label>(Rect{0, 0, 100, 20});
+        name->setText(ip.row == 0 ? "Silk scarf" : "Wool scarf");
+        cell->contentView()->addSubview(name);
+        return cell;
+    }
+    void didSelectItem(CollectionView&, const IndexPath& ip) override { taps.push_back("item " + ip.description()); }
+
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<CollectionView> grid;
+    std::shared_ptr<TextField> field;
+};
+
+class FrontScreenTest : public uitest::UITest {
+protected:
+    std::vector<std::string> lines(const std::vector<ScreenItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items) out.push_back(std::string(kindName(item.kind)) + " " + item.text);
+        return out;
+    }
+};
+
+TEST_F(FrontScreenTest, ReadsWhatIsShownInReadingOrderAndNothingHidden) {
+    auto shop = std::make_shared<ShopScreen>();
+    auto window = show(NavigationController::withRoot(shop));
+    EXPECT_EQ(lines(readScreen(*shop)),
+              (std::vector<std::string>{"text Shop by brand", "button Add to Bag", "section Tops",
+                                        "row Linen shirt | $29.99", "section Shoes", "row Canvas shoe | $49.00",
+                                        "cell Silk scarf", "cell Wool scarf", "field Search", "segment Price",
+                                        "segment Newest", "button Close", "card Gift card | $25.00"}));
+}
+
+TEST_F(FrontScreenTest, TapsTheMatchingControlOfTheFrontScreen) {
+    auto root = screen("Home");
+    auto nav = NavigationController::withRoot(root);
+    nav->tabBarItem()->setTitle("SHOP");
+    auto other = NavigationController::withRoot(screen("Watch"));
+    other->tabBarItem()->setTitle("WATCH");
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({nav, other});
+    auto window = show(tabs);
+    auto shop = std::make_shared<ShopScreen>();
+    int logoTaps = 0;
+    auto logo = std::make_shared<BarButtonItem>("", BarButtonItem::Style::Plain, [&] { ++logoTaps; });
+    logo->setImageName("nav_logo.png");
+    logo->setAccessibilityLabel("logo");
+    shop->navigationItem().setRightBarButtonItem(logo);
+    nav->pushViewController(shop, false);
+
+    auto items = frontItems();
+    EXPECT_EQ(lines(items).front(), "bar back");
+    EXPECT_EQ(lines(items)[1], "bar logo");
+    EXPECT_EQ(lines(items).back(), "tab WATCH");
+
+    const struct {
+        const char* text;
+        std::size_t matches;
+        const char* tapped; // what the first match did
+    } cases[] = {
+        {"add to bag", 1, "add"},          // whole text, any case
+        {"linen", 1, "row {0, 0}"},        // a part of a row's text
+        {"scarf", 2, "item {0, 0}"},       // several: the first in reading order
+        {"Wool  scarf", 1, "item {0, 1}"}, // spaces do not count
+        {"Newest", 1, "sort 1"},
+        {"gift card", 1, "card"},          // a card, by its labels
+        {"close", 1, "close"},             // a button inside a panel that listens for taps
+        {"Secret", 0, nullptr},            // hidden
+        {"Hidden tee", 0, nullptr},        // a hidden row
+        {"Under a hidden shelf", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        shop->taps.clear();
+        auto found = matchItems(frontItems(), c.text);
+        ASSERT_EQ(found.size(), c.matches) << c.text;
+        if (!c.tapped) continue;
+        EXPECT_TRUE(found[0].tap()) << c.text;
+        ASSERT_EQ(shop->taps.size(), 1u) << c.text;
+        EXPECT_EQ(shop->taps[0], c.tapped);
+    }
+
+    ASSERT_EQ(matchItems(frontItems(), "logo").size(), 1u);
+    matchItems(frontItems(), "logo")[0].tap();
+    EXPECT_EQ(logoTaps, 1);
+    ASSERT_EQ(matchItems(frontItems(), "search").size(), 1u);
+    EXPECT_TRUE(matchItems(frontItems(), "search")[0].tap());
+    EXPECT_EQ(focusedField(), shop->field) << "a tapped field is the one typed into";
+
+    // An alert in front is all a person can touch.
+    auto alert = std::make_shared<AlertView>("Sold out", "", std::weak_ptr<AlertViewDelegate>(), "OK");
+    alert->show();
+    EXPECT_EQ(lines(frontItems()), std::vector<std::string>{"alert button OK"});
+    matchItems(frontItems(), "ok")[0].tap();
+    EXPECT_FALSE(alert->isVisible());
+
+    matchItems(frontItems(), "back")[0].tap();
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_EQ(frontScreen(), root);
+}
+
+TEST_F(FrontScreenTest, TheDumpListsContentOfTheScreenOnShowWithTextsEscaped) {
+    auto shop = std::make_shared<ShopScreen>();
+    auto window = show(NavigationController::withRoot(shop));
+    auto odd = std::make_shared<Label>(Rect{0, 700, 300, 20});
+    odd->setText(std::string("Tab\there\nnew line \"quoted\" \0after NUL\x01", 40));
+    shop->view()->addSubview(odd);
+    shop->setTitle(std::string("Sh\0p", 4));
+    std::string text = describeScreen();
+    EXPECT_NE(text.find("1. ShopScreen \"Sh\\0p\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    text \"Shop by brand\"\n"
+                        "    button \"Add to Bag\"\n"
+                        "    section \"Tops\"\n"
+                        "    row \"Linen shirt | $29.99\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("segment \"Price\" [selected]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("text \"Tab\\there\\nnew line \\\"quoted\\\" \\0after NUL\\x01\"\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Secret"), std::string::npos);
+}
+
+TEST(EscapeText, ControlCharactersBecomeEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {std::string("a\0b", 3), "a\\0b"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"}, // UTF-8 passes through
+        {"\x7f", "\\x7f"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(escapeText(in), out);
+}
+
+} // namespace
