@@ -1,7 +1,10 @@
 #include "Model/KVTFetchURLs.h"
 
+#include <cctype>
+
 #include "Foundation/KVTFacadeAppSettings.h"
 #include "Model/KVTFetch.h"
+#include "Platform/Net/URL.h"
 
 namespace kvtfetch {
 
@@ -18,6 +21,22 @@ std::string pagingQuery(const std::string& nextSkip, const std::string& nextTake
     return "take=" + queryValue(nextTake) + "&skip=" + queryValue(nextSkip) + "&sort=" + queryValue(sort);
 }
 
+// A query as a link wrote it, made safe to send: its escapes and separators
+// stay, anything that could end or break the URL is escaped.
+std::string queryAsWritten(std::string_view query) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    for (std::size_t i = 0; i < query.size(); ++i) {
+        if (query[i] == '%' && i + 2 < query.size() && hex(query[i + 1]) && hex(query[i + 2])) {
+            out += query.substr(i, 3);
+            i += 2;
+            continue;
+        }
+        out += platform::URL::percentEncode(query.substr(i, 1), "!$&'()*+,;=:@/?");
+    }
+    return out;
+}
+
 } // namespace
 
 std::string convertedPageId(const std::string& pageId) { return replaceAll(pageId, "id:", "id."); }
@@ -28,10 +47,15 @@ std::string sortOrDefault(const std::optional<std::string>& sort) {
 
 std::optional<std::string> pageLayoutURL(const std::string& pageId, const std::optional<std::string>& sort,
                                          bool isViewEqualAll) {
-    auto page = pathSegment(pageId);
+    // A page id from a link may bring the link's query along: only the id is
+    // the path, the query stays a query.
+    const auto mark = pageId.find('?');
+    auto page = pathSegment(std::string_view(pageId).substr(0, mark));
     if (!page) return std::nullopt;
     std::string url = apiServer() + "/api/page-layout/" + *page + "?skip=0&take=" + std::to_string(pageTake()) +
                       "&sort=" + queryValue(sortOrDefault(sort)) + (isViewEqualAll ? "&view=all" : "");
+    if (mark != std::string::npos && mark + 1 < pageId.size())
+        url += "&" + queryAsWritten(std::string_view(pageId).substr(mark + 1));
     std::string query = deepLinkQuery();
     if (query.size() >= 2) url += "&" + query;
     return LayoutApiBuilder::buildLayoutApiUrl(url);

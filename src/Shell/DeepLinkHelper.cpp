@@ -111,10 +111,15 @@ struct Link {
     }
 };
 
-// "." and ".." would name another path on the server: such an id opens nothing.
-bool refusedId(const std::string& id) { return id == "." || id == ".."; }
+// "." and ".." would name another path on the server, and no id holds a
+// control character (a NUL would cut it short on the way): such an id opens
+// nothing.
+bool refusedId(const std::string& id) {
+    return id == "." || id == ".." ||
+           std::any_of(id.begin(), id.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
 
-// "." and ".." are no ids: such a link opens the home page instead.
+// Refused ids are no ids: such a link opens the home page instead.
 bool wentHomeForRefusedId(const std::string& id, const std::string& url) {
     if (!refusedId(id)) return false;
     SharedManager::sharedInstance().setIsDeepLink(false);

@@ -73,6 +73,13 @@ protected:
         return platform::TagManager::shared().dataLayer().pushes().size();
     }
     std::string api() { return sampleServer().apiBase(); }
+    // The last page-layout request as the server received it (path and query).
+    std::string pageLayoutTarget() {
+        std::string target;
+        for (const auto& entry : sampleServer().requestLog())
+            if (entry.value("path", "").rfind("/api/page-layout/", 0) == 0) target = entry.value("target", "");
+        return target;
+    }
 };
 
 enum class Opens { Home, Page, Product, SignIn, Settings };
@@ -188,14 +195,47 @@ TEST_F(DeepLinkTest, IdsGoIntoApiPathsAsOneSegment) {
               api() + "/products/slug/a%20b?c&hide=vid-pdimg-share-more-expanddesc");
     reset();
 
+    // A "?" in a page id starts its query, as it does for a product; a "#"
+    // never ends the request.
     DeepLinkHelper::handleDeepLink("https://www.kvt.test/shop/x/a%3Fb%23c");
     ASSERT_TRUE(settle());
-    auto pages = sampleServer().requestLog();
-    std::string target;
-    for (const auto& entry : pages)
-        if (entry.value("path", "").rfind("/api/page-layout/", 0) == 0) target = entry.value("target", "");
-    EXPECT_EQ(target.substr(0, target.find('?')), "/api/page-layout/a%3Fb%23c") << target;
+    std::string target = pageLayoutTarget();
+    EXPECT_EQ(target.substr(0, target.find('?')), "/api/page-layout/a") << target;
+    EXPECT_NE(target.find("&b%23c"), std::string::npos) << target;
     reset();
+}
+
+TEST_F(DeepLinkTest, ACampaignLinkToAPageSendsItsQueryAsTheQuery) {
+    const struct {
+        const char* link;
+        const char* path;
+    } cases[] = {
+        {"kvtapp://shop/1100?cm_mmc=spring%20sale&cm_mmca1=a", "/api/page-layout/1100"},
+        {"kvtapp://content/1100?cm_mmc=spring%20sale&cm_mmca1=a", "/api/page-layout/ID.1100"},
+    };
+    for (const auto& c : cases) {
+        DeepLinkHelper::handleDeepLink(c.link);
+        ASSERT_TRUE(settle()) << c.link;
+        std::string target = pageLayoutTarget();
+        EXPECT_EQ(target.substr(0, target.find('?')), c.path) << c.link;
+        EXPECT_TRUE(target.ends_with("&cm_mmc=spring%20sale&cm_mmca1=a")) << target;
+        EXPECT_NE(target.find("?skip=0&take=36&sort=default_Sort"), std::string::npos) << target;
+        reset();
+    }
+}
+
+TEST_F(DeepLinkTest, AnIdWithAControlCharacterOpensTheHomePage) {
+    for (const char* link : {"kvtapp://shop/ab%00c", "kvtapp://content/a%0Ab", "kvtapp://product/K1%09",
+                             "https://www.kvt.test/shop/x/a%1Fb"}) {
+        tabs().setSelectedIndex(AppDelegate::kBagTab);
+        DeepLinkHelper::handleDeepLink(link);
+        ASSERT_TRUE(settle()) << link;
+        EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab) << link;
+        EXPECT_EQ(depth(AppDelegate::kBagTab), 1u) << link;
+        EXPECT_EQ(pageLayoutTarget(), "") << "nothing asked for " << link;
+        EXPECT_TRUE(sampleServer().requestsTo("/api/product/detail/K1\t").empty());
+        reset();
+    }
 }
 
 TEST_F(DeepLinkTest, LinksArriveThroughTheApplication) {
