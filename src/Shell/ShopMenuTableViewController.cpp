@@ -311,9 +311,8 @@ void ShopMenuTableViewController::fetchNextLevel(long tableRow) {
             self->resyncWithMenuData();
             return;
         }
-        // A failed fetch leaves the row as it was, so the next tap asks again.
-        if (!answered || !answer) return;
-        const bool hasRows = data.populateNextCategories(*answer, c);
+        // A failed fetch is a level without rows: the row opens its page.
+        const bool hasRows = answered && answer && data.populateNextCategories(*answer, c);
         row->setdoesChildExist(hasRows);
         if (!hasRows) {
             self->loadController(c, true);
