@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Foundation/URLEscaping.h"
+#include "Foundation/URLManager.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Net/URL.h"
 #include "Platform/UI/WebView.h"
@@ -71,14 +72,34 @@ bool AppCommand::isTrustedSender(const platform::URLRequest& request, const plat
 
 namespace sitedomain {
 
-bool isSiteHost(std::string_view host) {
-    std::string domain = lowered(platform::Configuration::shared().webDomain());
+namespace {
+
+bool withinDomain(const std::string& name, std::string domain) {
+    domain = lowered(domain);
     while (!domain.empty() && domain.front() == '.') domain.erase(domain.begin());
-    std::string name = lowered(host);
-    if (!name.empty() && name.back() == '.') name.pop_back();
     if (domain.empty() || name.empty()) return false;
     if (name == domain) return true;
     return name.size() > domain.size() + 1 && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.';
+}
+
+// The selected environment's site: the API server's host without "www.".
+std::string environmentDomain() {
+    auto api = URLManager::sharedInstance().apiserver();
+    if (!api) return {};
+    platform::URL parsed(*api);
+    if (!parsed.isValid()) return {};
+    std::string host = lowered(parsed.host());
+    if (host.starts_with("www.")) host.erase(0, 4);
+    // A bare top-level name would take in every site under it.
+    return host.find('.') == std::string::npos ? std::string() : host;
+}
+
+} // namespace
+
+bool isSiteHost(std::string_view host) {
+    std::string name = lowered(host);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    return withinDomain(name, platform::Configuration::shared().webDomain()) || withinDomain(name, environmentDomain());
 }
 
 bool isSiteURL(std::string_view url) {

@@ -37,7 +37,8 @@ struct AppCommand {
     const std::string& argument(std::size_t number) const;
 };
 
-// The site's own web domain (a setting), matched by whole labels: the domain
+// The site's own web domain (a setting) and the selected environment's (its
+// API server's host without "www."), matched by whole labels: the domain
 // itself or a subdomain of it, never a host that merely contains its text.
 namespace sitedomain {
 

@@ -5,6 +5,7 @@
 #include "Platform/Core/Configuration.h"
 #include "Platform/UI/WebView.h"
 #include "Shell/AppCommand.h"
+#include "Foundation/URLManager.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -72,6 +73,17 @@ TEST_F(AppCommandTest, TheSiteIsTheConfiguredDomainOrASubdomainByWholeLabels) {
                             "app-settings:", "notaurl"})
         EXPECT_FALSE(sitedomain::isWebURL(url)) << url;
 
+    // The selected environment's site counts too, LAB's outside the configured domain included.
+    URLManager::sharedInstance().setApiserver("https://www.kvtlab.test:8443");
+    for (const auto& [host, site] : std::vector<std::pair<const char*, bool>>{
+             {"www.kvtlab.test", true}, {"kvtlab.test", true}, {"evilkvtlab.test", false}, {"www.kvt.test", true}})
+        EXPECT_EQ(sitedomain::isSiteHost(host), site) << host;
+    EXPECT_TRUE(sitedomain::isSecureSiteURL("https://www.kvtlab.test:8443/checkout/bag"));
+    EXPECT_FALSE(sitedomain::isSecureSiteURL("http://www.kvtlab.test/checkout/bag")) << "plain http";
+    URLManager::sharedInstance().setApiserver("https://test:8443");
+    EXPECT_FALSE(sitedomain::isSiteHost("evil.test")) << "no bare top-level name";
+
+    URLManager::sharedInstance().reset();
     platform::Configuration::shared().set("webDomain", platform::Value(""));
     EXPECT_FALSE(sitedomain::isSiteHost("www.kvt.test")) << "no domain configured: no site";
 }
