@@ -145,6 +145,8 @@ TEST_F(AnalyticsIntegrationTest, PixelCountsA2xxImageAsSuccessAndNeverPrintsTheI
     const std::string ifa = ads.advertisingIdentifier();
     auto& config = platform::Configuration::shared();
     config.set("analytics.pixelHost", Value("pixel.kvt.test:" + std::to_string(sampleServer().port())));
+    // The pixel's host is inside the site's cookie domain; its cookies stay home all the same.
+    siteCookie(".A", "signed-in");
 
     platform::ConsoleCapture console;
     DrawbridgeHelper pixel;
@@ -155,6 +157,7 @@ TEST_F(AnalyticsIntegrationTest, PixelCountsA2xxImageAsSuccessAndNeverPrintsTheI
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["target"], "/d/px/?_pid=86227&_psign=0123456789abcdef0123456789abcdef&_ifa=" + ifa);
     EXPECT_EQ(requests[0]["headers"]["kvtnativeapp"].get<std::string>().rfind("iPad:", 0), 0u);
+    EXPECT_FALSE(requests[0]["headers"].contains("Cookie"));
 
     // Nothing listens there: a failure, and still no address in the console.
     config.set("analytics.pixelHost", Value("127.0.0.1:1"));
