@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "Platform/Core/Configuration.h"
@@ -93,26 +94,70 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One easy handle per thread keeps connections and TLS sessions warm; a new
-// configuration starts a fresh handle so nothing verified under the old CA
+// One connection cache, TLS session cache and DNS cache shared by every
+// thread's handle, so the app holds a few warm connections instead of one per
+// thread. Each configuration has its own: nothing verified under an old CA
 // bundle is reused.
+class SharedCache {
+public:
+    explicit SharedCache(std::uint64_t generation) : generation(generation), share_(curl_share_init()) {
+        if (!share_) return;
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    ~SharedCache() {
+        if (share_) curl_share_cleanup(share_);
+    }
+    SharedCache(const SharedCache&) = delete;
+    SharedCache& operator=(const SharedCache&) = delete;
+    CURLSH* share() const { return share_; }
+    const std::uint64_t generation;
+
+    // The cache of the given configuration (a new one once it changed).
+    static std::shared_ptr<SharedCache> current(std::uint64_t generation) {
+        static std::mutex mutex;
+        static auto* cache = new std::shared_ptr<SharedCache>(); // lives for the process
+        std::lock_guard<std::mutex> guard(mutex);
+        if (!*cache || (*cache)->generation != generation) *cache = std::make_shared<SharedCache>(generation);
+        return *cache;
+    }
+
+private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].unlock();
+    }
+    static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
+    CURLSH* share_;
+    std::mutex mutexes_[kLocks];
+};
+
+// One easy handle per thread, on the shared caches of the configuration; a
+// new configuration starts a fresh handle.
 struct ThreadHandle {
     CURL* handle = nullptr;
-    std::uint64_t generation = 0;
+    std::shared_ptr<SharedCache> cache; // outlives the handle that uses it
     ~ThreadHandle() {
         if (handle) curl_easy_cleanup(handle);
     }
     CURL* get(std::uint64_t gen) {
-        if (handle && gen != generation) {
+        if (handle && (!cache || cache->generation != gen)) {
             curl_easy_cleanup(handle);
             handle = nullptr;
         }
         if (!handle) {
             handle = curl_easy_init();
-            generation = gen;
+            cache = SharedCache::current(gen);
         } else {
             curl_easy_reset(handle);
         }
+        if (handle && cache->share()) curl_easy_setopt(handle, CURLOPT_SHARE, cache->share());
         return handle;
     }
 };

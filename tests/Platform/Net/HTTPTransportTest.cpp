@@ -334,3 +334,15 @@ TEST_F(HTTPTransportTest, ManyThreadsAtOnce) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(good.load(), 24);
 }
+
+TEST_F(HTTPTransportTest, ThreadsShareOneWarmConnection) {
+    sampleServer().clearRequestLog();
+    // One thread after another, each with a handle of its own: the second
+    // and later find the first one's connection idle and take it.
+    for (int i = 0; i < 4; ++i) {
+        std::thread([&, i] { EXPECT_TRUE(get(api("/test/echo?n=" + std::to_string(i))).ok()); }).join();
+    }
+    std::set<int> ports;
+    for (const auto& entry : sampleServer().requestsTo("/test/echo")) ports.insert(entry.value("remotePort", -1));
+    EXPECT_EQ(ports.size(), 1u) << "connections opened for 4 requests in a row";
+}

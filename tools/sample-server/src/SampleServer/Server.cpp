@@ -36,6 +36,9 @@ struct ServerState {
 
 namespace {
 
+// Request workers of each listener.
+constexpr std::size_t kWorkers = 48;
+
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -351,7 +354,8 @@ struct Server::Impl {
                                 {"path", req.path},
                                 {"headers", headers},
                                 {"body", req.body},
-                                {"status", res.status}};
+                                {"status", res.status},
+                                {"remotePort", req.remote_port}};
         std::lock_guard<std::mutex> lock(logMutex);
         if (options.keepLogInMemory) log.push_back(entry);
         std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -371,7 +375,13 @@ struct Server::Impl {
         server.Patch(".*", handler);
         server.Delete(".*", handler);
         server.Options(".*", handler);
+        // An idle keep-alive connection holds a worker until it times out: the
+        // pool is wide enough for every connection the app keeps open (a few
+        // shared ones, more while many requests run at once), so a new one
+        // never waits for an idle one to expire.
+        server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
         server.set_keep_alive_timeout(options.keepAliveSeconds);
+        server.set_keep_alive_max_count(1000);
         server.set_payload_max_length(16 * 1024 * 1024);
     }
 };
