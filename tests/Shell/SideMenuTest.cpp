@@ -172,22 +172,20 @@ TEST_F(SideMenuTest, DrillDownThreeLevelsBackUpResetAndOpenAGridFromALeaf) {
     EXPECT_EQ(shopRows(), (Rows{"Jewelry", "Rings", "Bands", "Solitaires", "Stackables"})) << "the level stays open";
 }
 
-TEST_F(SideMenuTest, AFailedLevelFetchLeavesTheRowToRetry) {
+TEST_F(SideMenuTest, AFailedLevelFetchOpensTheRowsPageAndClosesTheMenu) {
     openMenu();
     auto shop = ShopMenuTableViewController::shared();
+    const std::size_t pagesBefore = shopNav()->viewControllers().size();
     const std::string api = URLManager::sharedInstance().apiserver().value_or("");
     URLManager::sharedInstance().setApiserver("https://127.0.0.1:9");
     tapShop(3);
-    EXPECT_EQ(shopRows(), kRoot);
-    auto home = MenuViewData::sharedInstance().rowAt(3);
-    EXPECT_TRUE(home->doesChildExist);
-    EXPECT_FALSE(home->isChildFetched);
-    EXPECT_TRUE(menuOpen());
-    EXPECT_TRUE(shop->view()->isUserInteractionEnabled());
-
+    ASSERT_TRUE(waitFor([&] { return !menuOpen(); })) << "the menu closes as for a level without rows";
     URLManager::sharedInstance().setApiserver(api);
-    tapShop(3);
-    EXPECT_EQ(shopRows(), (Rows{"Home", "Bedding", "Decor", "Storage", "", "Shop All Home", "New Arrivals"}));
+    drainNetwork();
+    EXPECT_EQ(shopRows(), kRoot);
+    EXPECT_FALSE(MenuViewData::sharedInstance().rowAt(3)->doesChildExist);
+    EXPECT_TRUE(shop->view()->isUserInteractionEnabled());
+    EXPECT_GT(shopNav()->viewControllers().size(), pagesBefore) << "the row's page opened";
 }
 
 TEST_F(SideMenuTest, ALevelAnswerForAnOlderTreeLeavesTheMenuOnTheNewerOne) {
