@@ -56,8 +56,10 @@ bool holdsControls(const View& view) {
 void collectTexts(const std::shared_ptr<View>& view, std::vector<std::string>& out) {
     if (!view || !shown(*view)) return;
     if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) {
-        if (auto l = cell->textLabel()) out.push_back(l->text());
-        if (auto l = cell->detailTextLabel()) out.push_back(l->text());
+        // The cell's own labels and content view need not be among its subviews.
+        for (const auto& l : {cell->textLabel(), cell->detailTextLabel()})
+            if (l && !l->superview() && shown(*l)) out.push_back(l->text());
+        if (auto content = cell->contentView(); content && !content->superview()) collectTexts(content, out);
     }
     if (auto label = std::dynamic_pointer_cast<Label>(view)) {
         out.push_back(label->text());

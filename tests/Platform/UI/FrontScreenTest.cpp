@@ -207,10 +207,10 @@ TEST_F(FrontScreenTest, TheDumpListsContentOfTheScreenOnShowWithTextsEscaped) {
     shop->setTitle(std::string("Sh\0p", 4));
     std::string text = describeScreen();
     EXPECT_NE(text.find("1. ShopScreen \"Sh\\0p\"\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("    text \"Shop by brand\"\n"
-                        "    button \"Add to Bag\"\n"
-                        "    section \"Tops\"\n"
-                        "    row \"Linen shirt | $29.99\"\n"),
+    EXPECT_NE(text.find("      text \"Shop by brand\"\n"
+                        "      button \"Add to Bag\"\n"
+                        "      section \"Tops\"\n"
+                        "      row \"Linen shirt | $29.99\"\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("segment \"Price\" [selected]\n"), std::string::npos) << text;
