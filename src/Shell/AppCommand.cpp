@@ -90,8 +90,9 @@ std::string environmentDomain() {
     if (!parsed.isValid()) return {};
     std::string host = lowered(parsed.host());
     if (host.starts_with("www.")) host.erase(0, 4);
-    // A bare top-level name would take in every site under it.
-    return host.find('.') == std::string::npos ? std::string() : host;
+    // A bare top-level name would take in every site under it; an address is no site's name.
+    const bool address = host.find_first_not_of("0123456789.") == std::string::npos || host.find(':') != std::string::npos;
+    return host.find('.') == std::string::npos || address ? std::string() : host;
 }
 
 } // namespace

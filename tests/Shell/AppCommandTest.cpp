@@ -82,6 +82,8 @@ TEST_F(AppCommandTest, TheSiteIsTheConfiguredDomainOrASubdomainByWholeLabels) {
     EXPECT_FALSE(sitedomain::isSecureSiteURL("http://www.kvtlab.test/checkout/bag")) << "plain http";
     URLManager::sharedInstance().setApiserver("https://test:8443");
     EXPECT_FALSE(sitedomain::isSiteHost("evil.test")) << "no bare top-level name";
+    URLManager::sharedInstance().setApiserver("https://127.0.0.1:8443");
+    EXPECT_FALSE(sitedomain::isSiteHost("127.0.0.1")) << "an address is no site";
 
     URLManager::sharedInstance().reset();
     platform::Configuration::shared().set("webDomain", platform::Value(""));
