@@ -11,8 +11,10 @@
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/Net/URL.h"
+#include "Shell/AppCommand.h"
 #include "Shell/DDCategory.h"
 #include "Shell/DeepLinkHelper.h"
+#include "Shell/HandleGap.h"
 #include "Shell/LinkHelper.h"
 #include "LaunchedAppFixture.h"
 
@@ -110,8 +112,8 @@ TEST_F(SampleSiteTest, EveryLinkOfTheSamplePagesLayoutsAndSettingsAnswers) {
                                      api + "/api/page-layout/Home?skip=0&take=36&sort=default_Sort",
                                      api + "/api/init", api + "/Arcade", api + "/checkout/bag",
                                      api + "/content/about-kvt", api + "/api/get-deep-link"};
-    std::set<std::string> seen, deepLinks;
-    const std::regex absolute(R"((https?|kvtapp)://[^\s"'<>\\)]+)");
+    std::set<std::string> seen, appLinks, commands;
+    const std::regex absolute(R"((https?|kvtapp|kvt)://[^\s"'<>\\)]+)");
     const std::regex href(R"(href\s*=\s*["']([^"']+)["'])", std::regex::icase);
     std::vector<std::string> dead;
     while (!queue.empty() && seen.size() < 400) {
@@ -130,9 +132,16 @@ TEST_F(SampleSiteTest, EveryLinkOfTheSamplePagesLayoutsAndSettingsAnswers) {
         for (std::sregex_iterator it(body.begin(), body.end(), absolute), end; it != end; ++it) found.push_back((*it)[0]);
         for (std::sregex_iterator it(body.begin(), body.end(), href), end; it != end; ++it)
             found.push_back(platform::URL(url).resolve((*it)[1].str()).string());
-        for (const auto& link : found) {
+        for (std::string link : found) {
+            for (auto at = link.find("&amp;"); at != std::string::npos; at = link.find("&amp;", at + 1))
+                link.replace(at, 5, "&");
             if (link.rfind("kvtapp://", 0) == 0) {
-                deepLinks.insert(link);
+                appLinks.insert(link);
+                continue;
+            }
+            // One link of each command: every product page carries the same few.
+            if (auto command = AppCommand::parse(link)) {
+                if (commands.insert(command->command).second) appLinks.insert(link);
                 continue;
             }
             platform::URL parsed(link);
@@ -145,12 +154,16 @@ TEST_F(SampleSiteTest, EveryLinkOfTheSamplePagesLayoutsAndSettingsAnswers) {
     EXPECT_GT(seen.size(), 10u);
     EXPECT_EQ(dead, std::vector<std::string>{});
 
-    // The deep links those pages carry open pages that answer.
-    for (const auto& link : deepLinks) {
-        DeepLinkHelper::handleDeepLink(link);
+    // The deep links and the commands those pages carry (a search term of an
+    // article, a page to go to) open pages that answer.
+    for (const auto& link : appLinks) {
+        if (link.rfind("kvtapp://", 0) == 0) DeepLinkHelper::handleDeepLink(link);
+        else if (auto command = AppCommand::parse(link)) HandleGap::perform(*command);
         settle();
         dismissAlerts();
+        if (tabs().presentedViewController()) tabs().dismissViewController(false);
     }
+    EXPECT_FALSE(appLinks.empty());
     EXPECT_EQ(deadEnds(), std::vector<std::string>{});
 }
 
