@@ -202,7 +202,8 @@ TEST_F(FrontScreenTest, TheDumpListsContentOfTheScreenOnShowWithTextsEscaped) {
     auto shop = std::make_shared<ShopScreen>();
     auto window = show(NavigationController::withRoot(shop));
     auto odd = std::make_shared<Label>(Rect{0, 700, 300, 20});
-    odd->setText(std::string("Tab\there\nnew line \"quoted\" \0after NUL\x01", 40));
+    const char raw[] = "Tab\there\nnew line \"quoted\" \0after NUL\x01";
+    odd->setText(std::string(raw, sizeof raw - 1));
     shop->view()->addSubview(odd);
     shop->setTitle(std::string("Sh\0p", 4));
     std::string text = describeScreen();
