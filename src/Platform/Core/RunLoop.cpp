@@ -177,7 +177,11 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeco
         }
         if (pred()) return true;
         std::unique_lock<std::mutex> lock(mutex_);
-        if (std::chrono::steady_clock::now() >= deadline) return pred();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // The predicate may ask the loop itself: never under its lock.
+            lock.unlock();
+            return pred();
+        }
         bool dueNow = !tasks_.empty() && tasks_.top().due <= now();
         if (!dueNow) {
             // Short slices: pred() may also depend on work that posts nothing.
