@@ -79,7 +79,9 @@ public:
     void handleEmailPasswordAnswer(const std::optional<KVTEmailPassword>& record);
 
     bool signInPending() const { return signInPending_; }
-    std::string screenNameForDump() const override { return "source \"" + sourceLink_.value_or("") + "\""; }
+    std::string screenNameForDump() const override {
+        return sourceLink_.value_or("").empty() ? std::string() : "source \"" + *sourceLink_ + "\"";
+    }
 
 private:
     bool sourceIs(const char* value) const { return sourceLink_ && *sourceLink_ == value; }
