@@ -96,11 +96,15 @@ std::optional<std::string> moreSearchProductsURL(const std::string& term, const 
 }
 
 std::optional<std::string> productDetailURL(const std::string& pid) {
-    auto segment = pathSegment(pid);
+    // A deep link's term may bring its own query: only the id is one segment.
+    const auto mark = pid.find('?');
+    auto segment = pathSegment(pid.substr(0, mark));
     if (!segment) return std::nullopt;
     std::string url = apiServer() + "/api/product/detail/" + *segment;
+    std::string ownQuery = mark == std::string::npos ? "" : pid.substr(mark + 1);
+    if (!ownQuery.empty()) url += "?" + ownQuery;
     std::string query = deepLinkQuery();
-    if (query.size() >= 2) url += "?" + query;
+    if (query.size() >= 2) url += (ownQuery.empty() ? "?" : "&") + query;
     return url;
 }
 

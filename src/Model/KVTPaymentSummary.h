@@ -7,6 +7,14 @@ class KVTLineItems : public KVTModel<KVTLineItems> {
 public:
     std::optional<std::string> label;
     double amount = 0;
+    // The amount as the answer wrote it, for exact money.
+    std::optional<std::string> amountText;
+
+    KVTLineItems& initWithDictionary(const platform::Value& dict) {
+        KVTModel::initWithDictionary(dict);
+        if (dict.isDictionary()) amountText = dict.objectOrNilForKey("amount").stringValue();
+        return *this;
+    }
 
     static const KVTFieldTable<KVTLineItems>& fields() {
         static const KVTFieldTable<KVTLineItems> table{
@@ -22,6 +30,14 @@ class KVTTotal : public KVTModel<KVTTotal> {
 public:
     std::optional<std::string> label;
     double amount = 0;
+    // The amount as the answer wrote it, for exact money.
+    std::optional<std::string> amountText;
+
+    KVTTotal& initWithDictionary(const platform::Value& dict) {
+        KVTModel::initWithDictionary(dict);
+        if (dict.isDictionary()) amountText = dict.objectOrNilForKey("amount").stringValue();
+        return *this;
+    }
 
     static const KVTFieldTable<KVTTotal>& fields() {
         static const KVTFieldTable<KVTTotal> table{

@@ -1,39 +1,28 @@
 #include "Product/ApplePayConstants.h"
 
-#include <mutex>
-
+#include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/UIDevice+Info.h"
-
-namespace {
-
-std::mutex& checkMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<bool(const std::vector<std::string>&)>& checkSlot() {
-    static std::function<bool(const std::vector<std::string>&)> check;
-    return check;
-}
-
-} // namespace
+#include "Platform/Core/Configuration.h"
+#include "Platform/UI/PaymentSheet.h"
 
 std::vector<std::string> ApplePayConstants::supportedNetwork() {
-    std::vector<std::string> networks{"Amex", "MasterCard", "Visa"};
-    if (UIDevice::iOSVersion() >= 9.0) networks.push_back("Discover");
+    std::vector<std::string> networks{platform::PaymentNetwork::Amex, platform::PaymentNetwork::MasterCard,
+                                      platform::PaymentNetwork::Visa};
+    if (UIDevice::iOSVersion() >= 9.0) networks.push_back(platform::PaymentNetwork::Discover);
     return networks;
 }
 
 bool ApplePayConstants::isApplePayAllowed() {
-    std::function<bool(const std::vector<std::string>&)> check;
-    {
-        std::lock_guard<std::mutex> lock(checkMutex());
-        check = checkSlot();
-    }
-    return check ? check(supportedNetwork()) : false;
+    return platform::PaymentAuthorizationViewController::canMakePaymentsUsingNetworks(supportedNetwork());
 }
 
-void ApplePayConstants::setPaymentAbilityCheck(std::function<bool(const std::vector<std::string>&)> check) {
-    std::lock_guard<std::mutex> lock(checkMutex());
-    checkSlot() = std::move(check);
+std::string ApplePayConstants::merchantId() {
+    return platform::Configuration::shared().string("payments.merchantIdentifier");
+}
+
+void ApplePayConstants::installPaymentHook() {
+    auto& config = platform::Configuration::shared();
+    if (!config.value("payments.deviceCanPay").isNil())
+        platform::PaymentAuthorizationViewController::setCanMakePayments(config.boolean("payments.deviceCanPay"));
+    KVTNetworkingManager::setApplePayAllowedCheck([] { return isApplePayAllowed(); });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,21 @@ public:
     // Amex, MasterCard and Visa; Discover too from system version 9.0 on.
     static std::vector<std::string> supportedNetwork();
     // Whether the payment sheet can pay with one of the supported networks.
-    // No side effect; never fails.
     static bool isApplePayAllowed();
+    // The merchant identifier registered for the app (configuration
+    // "payments.merchantIdentifier").
+    static std::string merchantId();
+    static std::string countryCode() { return "US"; }
+    static std::string currencyCode() { return "USD"; }
+    // 3-D Secure.
+    static unsigned capability() { return 1; }
+    // Postal address, phone, e-mail and name.
+    static unsigned requiredBilling() { return 15; }
+    // Postal address, phone and e-mail.
+    static unsigned requiredShipping() { return 7; }
 
-    // How the platform answers "can make payments using these networks"; this
-    // platform has no payment sheet, so without one nothing can be paid.
-    static void setPaymentAbilityCheck(std::function<bool(const std::vector<std::string>&)> check);
+    // At start-up: every request advertises "ApplePay" while the sheet can
+    // pay; the configuration's "payments.deviceCanPay" says whether this
+    // device's sheet can.
+    static void installPaymentHook();
 };

@@ -1,5 +1,6 @@
 #include "Product/PDPApiClient.h"
 
+#include "Analytics/PDPGTMTag.h"
 #include "Foundation/UIDevice+Info.h"
 #include "Model/KVTEnsemble.h"
 #include "Model/KVTProductDetail.h"
@@ -15,8 +16,6 @@ std::shared_ptr<PDPApiClient> PDPApiClient::initWithproductType(const std::strin
     return client;
 }
 
-std::string PDPApiClient::productId(const std::string& term) { return term.substr(0, term.find('?')); }
-
 std::string PDPApiClient::productDetailWebView() const {
     std::string url = PushController::productDetailWebView(productType_, term_, slug_);
     if (productType_ == "Ensemble" || productType_ == "SpecialProduct" || UIDevice::isIPhone()) return url;
@@ -24,6 +23,14 @@ std::string PDPApiClient::productDetailWebView() const {
     url += url.find('?') == std::string::npos ? "?" : "&";
     return url + "hide=vid-pdimg-share-more-expanddesc";
 }
+
+std::optional<std::string> PDPApiClient::videoTitleForCount(std::size_t videos) {
+    if (videos >= 2) return std::string("Videos");
+    if (videos == 1) return std::string("Video");
+    return std::nullopt;
+}
+
+std::size_t PDPApiClient::videoCount() const { return productDetail_ ? productDetail_->videos.size() : 0; }
 
 void PDPApiClient::fetchProductDetail(std::function<void()> completion) {
     if (term_.empty()) return;
@@ -38,16 +45,28 @@ void PDPApiClient::fetchProductDetail(std::function<void()> completion) {
         });
         return;
     }
-    // The record is asked for by the product id alone; a deep link's query
-    // belongs to the web page.
-    KVTProductDetail::getProductDetailsWithPid(
-        productId(term_), [weak, completion](std::shared_ptr<KVTProductDetail> detail, bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->productDetail_ = detail;
-            const std::size_t videos = detail ? detail->videos.size() : 0;
-            if (videos >= 2) self->videoTitle_ = "Videos";
-            else if (videos == 1) self->videoTitle_ = "Video";
-            if (completion) completion();
-        });
+    KVTProductDetail::getProductDetailsWithPid(term_, [weak, completion](std::shared_ptr<KVTProductDetail> detail, bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->productDetail_ = std::move(detail);
+        if (auto title = videoTitleForCount(self->videoCount())) self->videoTitle_ = title;
+        if (completion) completion();
+    });
+}
+
+std::string PDPApiClient::returnCategory() const {
+    if (!productDetail_ || productDetail_->categories.empty()) return "NA";
+    auto first = productDetail_->categories.at(0);
+    return first && first->name ? *first->name : "NA";
+}
+
+void PDPApiClient::btnVideoTappedOnPDPageGTM() const {
+    if (videoCount() < 2) PDPGTMTag::buttonVideoProductPageWithStorefront(returnCategory(), std::string("product"));
+    else PDPGTMTag::buttonVideosProductPage();
+}
+
+void PDPApiClient::btnZoomPDPageGTM() const { PDPGTMTag::buttonAltImageProductPage(); }
+
+void PDPApiClient::btnVideoTappedOnAltPDPageGTM(const std::optional<std::string>& action) const {
+    PDPGTMTag::buttonVideoProductPageWithStorefront(returnCategory(), action);
 }

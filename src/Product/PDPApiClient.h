@@ -22,6 +22,14 @@ public:
     void fetchProductDetail(std::function<void()> completion);
     // The web page URL for the type, term and slug.
     std::string productDetailWebView() const;
+    // The first category's name of the record, "NA" without one.
+    std::string returnCategory() const;
+    std::size_t videoCount() const;
+
+    // Tag events of the product page and its videos screen.
+    void btnVideoTappedOnPDPageGTM() const;
+    void btnZoomPDPageGTM() const;
+    void btnVideoTappedOnAltPDPageGTM(const std::optional<std::string>& action) const;
 
     const std::string& term() const { return term_; }
     const std::string& productType() const { return productType_; }
@@ -30,11 +38,10 @@ public:
     std::shared_ptr<KVTProductDetail> productDetail() const { return productDetail_; }
     void setProductDetail(std::shared_ptr<KVTProductDetail> detail) { productDetail_ = std::move(detail); }
     std::shared_ptr<KVTEnsemble> ensembleDetail() const { return ensembleDetail_; }
-    // "Video", "Videos", or none.
+    // "Video", "Videos", "" (an ensemble), or none.
     const std::optional<std::string>& videoTitle() const { return videoTitle_; }
-
-    // The id part of a term that may carry a deep link's query.
-    static std::string productId(const std::string& term);
+    // The title for a number of videos: "Videos" for 2 or more, "Video" for 1, none for 0.
+    static std::optional<std::string> videoTitleForCount(std::size_t videos);
 
 private:
     std::string term_, productType_, slug_, productDetailURL_;

@@ -1,9 +1,21 @@
 #include "Product/PDPViewController.h"
 
+#include "Foundation/KVTEnvironment.h"
 #include "Foundation/NSString+Helpers.h"
+#include "Model/KVTEnsemble.h"
 #include "Model/KVTProductDetail.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/ImageDownloader.h"
+#include "Platform/UI/NavigationController.h"
+#include "Product/PDPAltViewController.h"
 #include "Product/PDPApiClient.h"
+#include "Shell/PushController.h"
 #include "Shell/WebViewController.h"
+
+namespace {
+constexpr double kFooterHeight = 44;
+}
 
 std::shared_ptr<PDPViewController> PDPViewController::instantiateFromStoryboard() {
     if (!platform::Storyboard::has("PDP", "PDPViewController"))
@@ -12,21 +24,47 @@ std::shared_ptr<PDPViewController> PDPViewController::instantiateFromStoryboard(
     return platform::Storyboard::instantiateAs<PDPViewController>("PDP", "PDPViewController");
 }
 
+void PDPViewController::loadView() {
+    auto bounds = platform::Device::current().screenBounds();
+    auto root = std::make_shared<platform::View>(platform::Rect{0, 0, bounds.width, bounds.height});
+    root->setBackgroundColor(platform::Color::white());
+    pdpImageView_ = std::make_shared<platform::View>();
+    footerUIView_ = std::make_shared<platform::View>();
+    pdpWebView_ = std::make_shared<platform::View>();
+    root->addSubview(pdpImageView_);
+    root->addSubview(footerUIView_);
+    root->addSubview(pdpWebView_);
+    setView(root);
+}
+
 void PDPViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
-    auto bounds = view()->bounds();
-    // The image area above, the web area below.
-    pdpImageView_ = std::make_shared<platform::View>(platform::Rect{0, 0, bounds.width, bounds.height * 0.4});
-    pdpWebView_ = std::make_shared<platform::View>(
-        platform::Rect{0, bounds.height * 0.4, bounds.width, bounds.height * 0.6});
-    view()->addSubview(pdpImageView_);
-    view()->addSubview(pdpWebView_);
     fetchProductDetail();
 }
 
 void PDPViewController::viewDidLayoutSubviews() {
     platform::ViewController::viewDidLayoutSubviews();
-    if (webViewController_ && pdpWebView_) webViewController_->view()->setFrame(pdpWebView_->bounds());
+    sizeViews();
+}
+
+void PDPViewController::sizeViews() {
+    // The storyboard's areas: images over the page while the screen is
+    // narrow, images beside it while wide.
+    auto b = view()->bounds();
+    if (b.width > b.height) {
+        const double half = b.width / 2;
+        pdpImageView_->setFrame({0, 0, half, b.height - kFooterHeight});
+        footerUIView_->setFrame({0, b.height - kFooterHeight, half, kFooterHeight});
+        pdpWebView_->setFrame({half, 0, b.width - half, b.height});
+    } else {
+        const double imageHeight = b.height * 0.45;
+        pdpImageView_->setFrame({0, 0, b.width, imageHeight});
+        footerUIView_->setFrame({0, imageHeight, b.width, kFooterHeight});
+        pdpWebView_->setFrame({0, imageHeight + kFooterHeight, b.width, b.height - imageHeight - kFooterHeight});
+    }
+    if (webViewController_) webViewController_->view()->setFrame(pdpWebView_->bounds());
+    if (photosViewController_) photosViewController_->view()->setFrame(pdpImageView_->bounds());
+    if (footer_) footer_->setFrame(footerUIView_->frame());
 }
 
 void PDPViewController::fetchProductDetail() {
@@ -34,7 +72,11 @@ void PDPViewController::fetchProductDetail() {
     drawWebView(pdpApiClient_->productDetailURL());
     std::weak_ptr<PDPViewController> weak = self<PDPViewController>();
     pdpApiClient_->fetchProductDetail([weak] {
-        if (auto self = weak.lock()) self->drawGallery();
+        auto self = weak.lock();
+        if (!self) return;
+        self->drawVideoButton(self->pdpApiClient_->videoTitle());
+        if (self->productType_ == "Ensemble") self->drawEnsembleImage();
+        else self->drawPDImageAsync();
     });
 }
 
@@ -43,24 +85,99 @@ void PDPViewController::drawWebView(const std::string& url) {
     webViewController_->setDelegate(weakSelf<WebViewControllerDelegate>());
     addChildViewController(webViewController_);
     pdpWebView_->addSubview(webViewController_->view());
+    sizeViews();
+}
+
+void PDPViewController::drawVideoButton(const std::optional<std::string>& title) {
+    footer_ = PDPGalleryFooterView::initWithFrame(footerUIView_->frame());
+    if (!footer_) return;
+    footer_->setDelegate(weakSelf<PDPGalleryFooterDelegate>());
+    view()->addSubview(footer_);
+    footer_->setVideoButtonTitle(title);
 }
 
 void PDPViewController::drawGallery() {
-    photos_.clear();
-    currentPhoto_ = 0;
-    if (auto detail = pdpApiClient_->productDetail())
-        for (const auto& image : detail->images)
-            photos_.push_back(image ? image->name.value_or("") : "");
+    photosViewController_ = PDPGalleryViewController::initWithPhotos(photos_, photos_->empty() ? nullptr : photos_->front(),
+                                                                     weakSelf<PDPGalleryViewControllerDelegate>());
+    addChildViewController(photosViewController_);
+    photosViewController_->view()->setFrame(pdpImageView_->bounds());
+    pdpImageView_->addSubview(photosViewController_->view());
+}
+
+void PDPViewController::downloadImage(const std::optional<std::string>& urlTemplate, std::size_t index,
+                                      bool tellZoomScreen) {
+    if (!urlTemplate || urlTemplate->empty()) return;
+    const std::string url = DecodeHelper::replaceRecipe(*urlTemplate, kImageRecipe);
+    // The completion keeps the screen (and with it the photo list) alive
+    // until it has run on the main loop.
+    auto self = this->self<PDPViewController>();
+    auto photos = photos_;
+    platform::ImageDownloader::shared().downloadImage(
+        url, platform::ImageDownloader::Priority::High,
+        [self, photos, index, tellZoomScreen](std::shared_ptr<platform::Image> image) {
+            platform::RunLoop::main().post([self, photos, index, tellZoomScreen, image] {
+                if (index >= photos->size()) return;
+                auto photo = (*photos)[index];
+                photo->setImage(image);
+                if (self->photosViewController_) self->photosViewController_->updateImageForPhoto(photo);
+                if (tellZoomScreen && self->pdpAltViewController_)
+                    self->pdpAltViewController_->updatePhotoAtIndexPath(static_cast<long>(index), photos);
+            });
+        });
+}
+
+void PDPViewController::drawPDImageAsync() {
+    auto detail = pdpApiClient_ ? pdpApiClient_->productDetail() : nullptr;
+    auto list = std::make_shared<ProductGalleryPhotos>();
+    if (detail)
+        for (const auto& entry : detail->images) {
+            auto photo = std::make_shared<ProductGalleryPhoto>();
+            if (entry) photo->setImageName(entry->name);
+            list->push_back(photo);
+        }
+    photos_ = list;
+    if (photos_->empty()) return;
+    drawGallery();
+    for (std::size_t i = 0; i < detail->images.size(); ++i) {
+        auto entry = detail->images.at(i);
+        downloadImage(entry ? entry->url : std::nullopt, i, true);
+    }
+}
+
+void PDPViewController::drawEnsembleImage() {
+    photos_ = std::make_shared<ProductGalleryPhotos>(ProductGalleryPhotos{std::make_shared<ProductGalleryPhoto>()});
+    drawGallery();
+    auto ensemble = pdpApiClient_ ? pdpApiClient_->ensembleDetail() : nullptr;
+    downloadImage(ensemble ? ensemble->defaultImageUrl : std::nullopt, 0, false);
 }
 
 std::size_t PDPViewController::indexFromImageName(const std::string& imageName) const {
-    for (std::size_t i = 0; i < photos_.size(); ++i)
-        if (isEqualIgnoringCase(photos_[i], imageName)) return i;
-    return static_cast<std::size_t>(-1);
+    for (std::size_t i = 0; i < photos_->size(); ++i) {
+        const auto& name = (*photos_)[i]->imageName();
+        if (name && isEqualIgnoringCase(*name, imageName)) return i;
+    }
+    return kNotFound;
 }
 
 bool PDPViewController::respondToPDVariantCommand(const platform::Value& dictionary) {
-    std::size_t index = indexFromImageName(dictionary.objectOrNilForKey("imageName").stringValue().value_or(""));
-    if (index < photos_.size()) currentPhoto_ = index;
+    auto name = dictionary.objectOrNilForKey("imageName").stringValue();
+    if (photosViewController_ && name) photosViewController_->goToPage(indexFromImageName(*name));
     return true;
+}
+
+void PDPViewController::onTapped(std::size_t index) {
+    if (pdpApiClient_) pdpApiClient_->btnZoomPDPageGTM();
+    pdpAltViewController_ = PDPAltViewController::initWithPhotos(photos_);
+    if (!pdpAltViewController_) return;
+    if (auto nav = navigationController()) nav->pushViewController(pdpAltViewController_, true);
+    pdpAltViewController_->didTapAtIndex(static_cast<long>(index));
+}
+
+void PDPViewController::updatePageNumber(const std::optional<std::string>& pageNumber) {
+    if (footer_) footer_->setTitle(pageNumber);
+}
+
+void PDPViewController::btnVideoTapped() {
+    if (pdpApiClient_) pdpApiClient_->btnVideoTappedOnPDPageGTM();
+    PushController::displayProductVideos(pdpApiClient_);
 }

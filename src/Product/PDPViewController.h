@@ -3,32 +3,53 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "Platform/UI/ViewController.h"
+#include "Product/PDPGalleryFooterView.h"
+#include "Product/PDPGalleryViewController.h"
 #include "Shell/WebViewControllerDelegate.h"
 
+class PDPAltViewController;
 class PDPApiClient;
 class WebViewController;
 
-// The tablet product page: the product's images above the site's product page
-// in a child web page screen. Made from the storyboard "PDP"; its term, type
+// The tablet product page: the product's images above (or beside) the site's
+// product page in a child web page screen, with a footer holding the page
+// label and the video button. Made from the storyboard "PDP"; its term, type
 // and slug are set before the view loads.
-class PDPViewController : public platform::ViewController, public WebViewControllerDelegate {
+class PDPViewController : public platform::ViewController,
+                          public PDPGalleryViewControllerDelegate,
+                          public PDPGalleryFooterDelegate,
+                          public WebViewControllerDelegate {
 public:
+    static constexpr const char* kImageRecipe = "rocs1200";
+    static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
     // The screen of the storyboard "PDP", identifier "PDPViewController".
     static std::shared_ptr<PDPViewController> instantiateFromStoryboard();
 
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
     // Makes the API client, shows the web page at once and asks for the record.
     void fetchProductDetail();
     void drawWebView(const std::string& url);
+    void drawVideoButton(const std::optional<std::string>& title);
+    void drawGallery();
+    void drawEnsembleImage();
+    void drawPDImageAsync();
+    void sizeViews();
+
     // The gallery turns to the photo of that image name (any case).
     bool respondToPDVariantCommand(const platform::Value& dictionary) override;
-    // The position of the photo of that name; npos when there is none.
+    // The position of the first photo of that name (any case); kNotFound when none.
     std::size_t indexFromImageName(const std::string& imageName) const;
+
+    // Gallery and footer callbacks.
+    void onTapped(std::size_t index) override;
+    void updatePageNumber(const std::optional<std::string>& pageNumber) override;
+    void btnVideoTapped() override;
 
     const std::string& term() const { return term_; }
     void setTerm(std::string term) { term_ = std::move(term); }
@@ -38,19 +59,26 @@ public:
     void setSlug(std::string slug) { slug_ = std::move(slug); }
     std::shared_ptr<PDPApiClient> pdpApiClient() const { return pdpApiClient_; }
     std::shared_ptr<WebViewController> webViewController() const { return webViewController_; }
-    // Image names of the gallery pages, and the page shown.
-    const std::vector<std::string>& photos() const { return photos_; }
-    std::size_t currentPhoto() const { return currentPhoto_; }
+    std::shared_ptr<PDPGalleryViewController> photosViewController() const { return photosViewController_; }
+    std::shared_ptr<PDPAltViewController> pdpAltViewController() const { return pdpAltViewController_; }
+    std::shared_ptr<PDPGalleryFooterView> footer() const { return footer_; }
+    const SharedGalleryPhotos& photos() const { return photos_; }
+    std::shared_ptr<platform::View> pdpImageView() const { return pdpImageView_; }
+    std::shared_ptr<platform::View> footerUIView() const { return footerUIView_; }
+    std::shared_ptr<platform::View> pdpWebView() const { return pdpWebView_; }
 
     std::string screenNameForDump() const override { return term_; }
 
 private:
-    void drawGallery();
+    // Downloads one image; its completion fills photo `index` on the main loop.
+    void downloadImage(const std::optional<std::string>& urlTemplate, std::size_t index, bool tellZoomScreen);
 
     std::string term_, productType_, slug_;
     std::shared_ptr<PDPApiClient> pdpApiClient_;
     std::shared_ptr<WebViewController> webViewController_;
-    std::shared_ptr<platform::View> pdpImageView_, pdpWebView_;
-    std::vector<std::string> photos_;
-    std::size_t currentPhoto_ = 0;
+    std::shared_ptr<PDPGalleryViewController> photosViewController_;
+    std::shared_ptr<PDPAltViewController> pdpAltViewController_;
+    std::shared_ptr<PDPGalleryFooterView> footer_;
+    std::shared_ptr<platform::View> pdpImageView_, footerUIView_, pdpWebView_;
+    SharedGalleryPhotos photos_ = std::make_shared<ProductGalleryPhotos>();
 };

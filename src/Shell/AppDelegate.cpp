@@ -95,7 +95,7 @@ void AppDelegate::installServiceHooks() {
         auto probe = std::make_shared<platform::WebView>(platform::Rect{});
         return probe->stringByEvaluatingJavaScript("navigator.userAgent");
     });
-    KVTNetworkingManager::setApplePayAllowedCheck([] { return ApplePayConstants::isApplePayAllowed(); });
+    ApplePayConstants::installPaymentHook();
     CookieHelper::setAccountStatusRefresh([] { AccountStatus::details(); });
     kvtfetch::setDeepLinkQuerySource([] { return SharedManager::sharedInstance().deepLinkQuery(); });
     LocalyticsTagging::setWebPageOpener([](const std::string& url) { PushController::loadWebViewController(url); });

@@ -36,6 +36,7 @@
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/WebView.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/PaymentSheetSteps.h"
 
 namespace appmode {
 
@@ -383,6 +384,11 @@ struct Verb {
     StepResult (*run)(const Step&);
 };
 
+StepResult payStep(const Step& step) {
+    if (auto error = paymentsteps::run(std::vector<std::string>(step.words.begin() + 1, step.words.end()))) return fail(*error);
+    return settled();
+}
+
 // The one table of steps: the step reader and the help both use it.
 const std::vector<Verb>& verbs() {
     static const std::vector<Verb> table = {
@@ -393,6 +399,7 @@ const std::vector<Verb>& verbs() {
         {"scroll", "", "scrolls the front list or grid to its end", scrollStep},
         {"swipe", "left|right", "turns the front pager or strip a page on", swipeStep},
         {"rotate", "portrait|landscape", "turns the tablet", rotateStep},
+        {"pay", "contact [us|ny|canada] | authorize [declined] | close", "on the payment sheet: picks a shipping contact, pays with a sample card (or one the site declines), closes the sheet", payStep},
         {"pull", "", "pulls the front list down to refresh it", pullStep},
         {"tab", "N|NAME", "taps a tab (0-4 or SHOP, WATCH, ARCADE, BAG, ACCOUNT)", tabStep},
         {"menu", "open|close|toggle", "the side-menu button; menu tab N|NAME and menu row N [SECTION] tap inside the open menu", menuStep},

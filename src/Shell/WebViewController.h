@@ -8,10 +8,14 @@
 #include "Platform/Core/Geometry.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PaymentSheet.h"
 #include "Platform/UI/WebView.h"
 #include "Shell/RootViewController.h"
 
 struct AppCommand;
+class AddressManager;
+class ApplePayAPIClient;
+class PaymentSheetManager;
 
 // The screen that shows a page of the network's site: the ARCADE and BAG
 // tabs, article and account pages, the web popup and the pages that links
@@ -19,7 +23,9 @@ struct AppCommand;
 // has loaded, shows a loading overlay during the first page, and decides
 // every main-document navigation: "kvt" requests are commands from the page,
 // site pages requested without the app's headers are requested again with them.
-class WebViewController : public RootViewController, public platform::WebViewDelegate {
+class WebViewController : public RootViewController,
+                          public platform::WebViewDelegate,
+                          public platform::PaymentAuthorizationViewControllerDelegate {
 public:
     using OptString = std::optional<std::string>;
     using Arguments = std::vector<std::string>;
@@ -85,8 +91,35 @@ public:
     void PopOverWithUrl(const Arguments& arguments);
     void ReviewPrompt(const Arguments& arguments);
     void ChangeImageSize(const Arguments& arguments);
-    // The Apple Pay run of the checkout page.
+    // ---- The payment sheet run of the checkout page ---------------------------
+    // Only a page of the site's own, over https, may start one.
     void beginApplePay(const Arguments& arguments);
+    bool paymentAuthorizationDidSelectShippingAddress(platform::PaymentAuthorizationViewController& sheet,
+                                                      const platform::AddressBookRecord& record,
+                                                      platform::ShippingCompletion completion) override;
+    bool paymentAuthorizationDidSelectShippingContact(platform::PaymentAuthorizationViewController& sheet,
+                                                      const platform::Contact& contact,
+                                                      platform::ShippingCompletion completion) override;
+    void paymentAuthorizationDidAuthorizePayment(platform::PaymentAuthorizationViewController& sheet,
+                                                 const platform::Payment& payment,
+                                                 platform::AuthorizationCompletion completion) override;
+    void paymentAuthorizationDidFinish(platform::PaymentAuthorizationViewController& sheet) override;
+    // Tells the page how the run ended.
+    void handlePayProviderResponseWithJavaScript();
+    void handleError();
+    void showAlert(const std::string& message);
+    // The page's error call: the message as one double-quoted script string.
+    static std::string applePayErrorScript(const std::string& message);
+
+    bool appleCancelButtonPressed() const { return appleCancelButtonPressed_; }
+    bool applePaySucceeded() const { return applePaySucceeded_; }
+    const OptString& appleErrorMessage() const { return appleErrorMessage_; }
+    std::shared_ptr<PaymentSheetManager> paymentSheetManager() const { return paymentSheetManager_; }
+    std::shared_ptr<AddressManager> addressManager() const { return addressManager_; }
+    std::shared_ptr<ApplePayAPIClient> applePayAPIClient() const { return applePayAPIClient_; }
+    // The last payment outcome told to the page, for the screen dump.
+    const OptString& lastPaymentScript() const { return lastPaymentScript_; }
+    std::string screenNameForDump() const override;
 
     // The product id a "Goto" URL names: the path part after ".../m/product/";
     // none when the URL names no product that way.
@@ -113,6 +146,13 @@ protected:
     std::weak_ptr<WebViewControllerDelegate> delegate_;
     std::weak_ptr<platform::NavigationController> mNavigationController_;
     std::shared_ptr<platform::Timer> timer_;
+    bool appleCancelButtonPressed_ = true;
+    bool applePaySucceeded_ = false;
+    OptString appleErrorMessage_;
+    std::shared_ptr<PaymentSheetManager> paymentSheetManager_;
+    std::shared_ptr<AddressManager> addressManager_;
+    std::shared_ptr<ApplePayAPIClient> applePayAPIClient_;
+    OptString lastPaymentScript_;
 
 private:
     // A new screen for a URL the page asked for, with this screen's frames,

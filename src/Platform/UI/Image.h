@@ -40,6 +40,8 @@ public:
 
     // PNG encoding of the pixels; empty on failure.
     Bytes pngData() const;
+    // JPEG encoding at a quality from 0 to 1 (alpha dropped); empty on failure.
+    Bytes jpegData(double quality) const;
 
 private:
     int pixelWidth_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Core/Value.h"
+#include "Platform/UI/Image.h"
 
 namespace platform {
 
@@ -51,11 +52,14 @@ public:
     static Pasteboard& general();
     std::optional<std::string> string() const { return string_; }
     void setString(std::string s) { string_ = std::move(s); ++changeCount_; }
+    std::shared_ptr<Image> image() const { return image_; }
+    void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); ++changeCount_; }
     int changeCount() const { return changeCount_; }
-    void reset() { string_.reset(); changeCount_ = 0; }
+    void reset() { string_.reset(); image_.reset(); changeCount_ = 0; }
 
 private:
     std::optional<std::string> string_;
+    std::shared_ptr<Image> image_;
     int changeCount_ = 0;
 };
 

@@ -1,6 +1,12 @@
 #include "Platform/UI/UIState.h"
 
+#include "Platform/Core/Localization.h"
 #include "Platform/UI/Alerts.h"
+#include "Platform/UI/ComposeSheets.h"
+#include "Platform/UI/EditMenu.h"
+#include "Platform/UI/PaymentSheet.h"
+#include "Platform/UI/Toast.h"
+#include "Platform/UI/ImageDownloader.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Overlays.h"
 #include "Platform/UI/SystemServices.h"
@@ -19,6 +25,12 @@ void resetUIState() {
     AudioSession::shared().reset();
     View::clearRecordedAnimations();
     Responder::set(nullptr);
+    EditMenu::shared().reset();
+    ImageDownloader::setLoader(nullptr);
+    Localization::reset();
+    PaymentAuthorizationViewController::resetHost();
+    resetComposeSheets();
+    Toast::reset();
 }
 
 } // namespace platform

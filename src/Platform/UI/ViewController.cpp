@@ -411,6 +411,10 @@ void Nib::registerView(const std::string& nibName, ViewFactory factory) {
     registry().viewNibs[nibName] = std::move(factory);
 }
 
+bool Nib::has(const std::string& nibName) { return registry().nibs.count(nibName) != 0; }
+
+bool Nib::hasView(const std::string& nibName) { return registry().viewNibs.count(nibName) != 0; }
+
 std::shared_ptr<View> Nib::loadView(const std::string& nibName) {
     auto it = registry().viewNibs.find(nibName);
     if (it == registry().viewNibs.end()) {

@@ -326,6 +326,7 @@ public:
     using ViewFactory = std::function<std::shared_ptr<View>()>;
     static void registerViewController(const std::string& nibName, Factory factory);
     static std::shared_ptr<ViewController> instantiate(const std::string& nibName);
+    static bool has(const std::string& nibName);
     // Views kept in nibs of their own (headers, error screens).
     static void registerView(const std::string& nibName, ViewFactory factory);
     static std::shared_ptr<View> loadView(const std::string& nibName);

@@ -108,7 +108,7 @@ KVT_SAMPLE_ROUTES(AppShellPages) {
         std::string body = "<p>Item " + escaped(id) + "</p>\n";
         if (product) body += "<p>" + escaped(sampleserver::catalogue::money(product->priceCents)) + "</p>\n";
         body += "<ul>\n";
-        body += listItem("kvt://KVTWebView.PDVariant/" + id + "_1", "Second color");
+        body += listItem("kvt://KVTWebView.PDVariant/" + id + "_2", "Second color");
         body += listItem("kvt://KVTWebView.AddRemoveFavoriteProduct/" + id, "Add to favorites");
         const auto& all = shop.products();
         if (!all.empty()) {

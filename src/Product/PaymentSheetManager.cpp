@@ -1,0 +1,79 @@
+#include "Product/PaymentSheetManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/KVTJSON.h"
+#include "Platform/Core/Console.h"
+#include "Product/ApplePayConstants.h"
+
+namespace {
+
+// Whether the text is one JSON scalar (a fragment that is no object).
+bool isJsonScalar(const std::string& text) {
+    auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || text[start] == '{' || text[start] == '[') return false;
+    return !nlohmann::json::parse(text, nullptr, false).is_discarded();
+}
+
+} // namespace
+
+std::shared_ptr<KVTPaymentSummary> PaymentSheetManager::createKVTPaymentSummaryWithGapArguments(
+    const std::vector<std::string>& arguments) const {
+    if (arguments.size() < 2) return nullptr;
+    try {
+        const std::string& text = arguments[1];
+        // Scalars as their literal text, so amounts stay exact.
+        platform::Value tree = KVTJSONValue(text);
+        if (tree.isNil() && !isJsonScalar(text)) {
+            platform::Console::log("Error - Unable to parse the gap arguments");
+            return nullptr;
+        }
+        return KVTPaymentSummary::modelObjectWithDictionary(tree);
+    } catch (const std::exception&) {
+        platform::Console::log("Error - Catch Block Unable to parse the gap arguments");
+        return nullptr;
+    }
+}
+
+platform::DecimalNumber PaymentSheetManager::amountOf(const std::optional<std::string>& amountText) {
+    return amountText ? platform::DecimalNumber::leading(*amountText) : platform::DecimalNumber();
+}
+
+platform::PaymentSummaryItem PaymentSheetManager::paymentSummaryItemWithLabel(const std::optional<std::string>& label,
+                                                                              const platform::DecimalNumber& amount) const {
+    return platform::PaymentSummaryItem{label.value_or(""), amount};
+}
+
+std::vector<platform::PaymentSummaryItem> PaymentSheetManager::createPKPaymentSummaryItems(
+    const KVTPaymentSummary& summary) const {
+    std::vector<platform::PaymentSummaryItem> items;
+    const auto& data = summary.lineItemData;
+    if (data)
+        for (const auto& line : data->lineItems)
+            if (line) items.push_back(paymentSummaryItemWithLabel(line->label, amountOf(line->amountText)));
+    auto total = data ? data->total : nullptr;
+    items.push_back(paymentSummaryItemWithLabel(total ? total->label : std::nullopt,
+                                                total ? amountOf(total->amountText) : platform::DecimalNumber()));
+    return items;
+}
+
+std::optional<std::vector<platform::PaymentSummaryItem>> PaymentSheetManager::createKVTPaymentSummaryWithJSON(
+    const platform::Value& json) const {
+    if (json.isNil()) return std::nullopt;
+    return createPKPaymentSummaryItems(*KVTPaymentSummary::modelObjectWithDictionary(json));
+}
+
+std::optional<platform::PaymentRequest> PaymentSheetManager::paymentRequest(const std::vector<std::string>& arguments) const {
+    auto summary = createKVTPaymentSummaryWithGapArguments(arguments);
+    if (!summary) return std::nullopt;
+    platform::PaymentRequest request;
+    request.paymentSummaryItems = createPKPaymentSummaryItems(*summary);
+    request.merchantIdentifier = ApplePayConstants::merchantId();
+    request.supportedNetworks = ApplePayConstants::supportedNetwork();
+    request.merchantCapabilities = ApplePayConstants::capability();
+    request.countryCode = ApplePayConstants::countryCode();
+    request.currencyCode = ApplePayConstants::currencyCode();
+    request.requiredBillingAddressFields = ApplePayConstants::requiredBilling();
+    request.requiredShippingAddressFields = ApplePayConstants::requiredShipping();
+    return request;
+}

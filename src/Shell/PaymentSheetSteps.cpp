@@ -1,0 +1,72 @@
+#include "Shell/PaymentSheetSteps.h"
+
+#include <functional>
+
+#include "Platform/UI/Application.h"
+#include "Platform/UI/PaymentSheet.h"
+#include "Platform/UI/Window.h"
+
+namespace paymentsteps {
+
+namespace {
+
+std::shared_ptr<platform::PaymentAuthorizationViewController> find(const std::shared_ptr<platform::ViewController>& vc) {
+    if (!vc) return nullptr;
+    if (auto sheet = std::dynamic_pointer_cast<platform::PaymentAuthorizationViewController>(vc)) return sheet;
+    if (auto found = find(vc->presentedViewController())) return found;
+    for (const auto& child : vc->childViewControllers())
+        if (auto found = find(child)) return found;
+    return nullptr;
+}
+
+// Sample shoppers: an address in Pennsylvania, one in New York, one in Canada.
+platform::Contact sampleContact(const std::string& which) {
+    platform::Contact c;
+    c.name = platform::PersonName{"Sam", "Shopper"};
+    c.phoneNumber = "610-555-0100";
+    c.emailAddress = "sam.shopper@example.test";
+    if (which == "canada")
+        c.postalAddress = platform::PostalAddress{"1 Queen St", "Toronto", "ON", "M5H 2N2", "Canada", "CA"};
+    else if (which == "ny")
+        c.postalAddress = platform::PostalAddress{"5 Park Ave\nFloor 2", "New York", "NY", "10016", "United States", "US"};
+    else
+        c.postalAddress = platform::PostalAddress{"12 Main St\nApt 4", "West Chester", "PA", "19380", "United States", "US"};
+    return c;
+}
+
+} // namespace
+
+std::shared_ptr<platform::PaymentAuthorizationViewController> frontSheet() {
+    auto window = platform::Application::shared().keyWindow();
+    return window ? find(window->rootViewController()) : nullptr;
+}
+
+std::optional<std::string> run(const std::vector<std::string>& arguments) {
+    auto sheet = frontSheet();
+    if (!sheet) return std::string("no payment sheet in front");
+    const std::string action = arguments.empty() ? "" : arguments[0];
+    const std::string option = arguments.size() > 1 ? arguments[1] : "";
+    if (action == "contact") {
+        if (!sheet->simulateSelectShippingContact(sampleContact(option))) return std::string("the sheet is busy");
+        return std::nullopt;
+    }
+    if (action == "authorize") {
+        platform::Payment payment;
+        payment.billingContact = sampleContact("us");
+        payment.shippingContact = sampleContact("us");
+        payment.token.paymentNetwork = "Visa";
+        payment.token.paymentMethod.displayName = option == "declined" ? "Declined Visa 0002" : "Visa 4242";
+        payment.token.paymentInstrumentName = payment.token.paymentMethod.displayName;
+        const std::string data = R"({"version":"EC_v1","data":"c2FtcGxlIHBheW1lbnQ=","signature":"c2FtcGxl"})";
+        payment.token.paymentData.assign(data.begin(), data.end());
+        if (!sheet->simulateAuthorize(payment)) return std::string("the sheet is busy");
+        return std::nullopt;
+    }
+    if (action == "close") {
+        sheet->simulateFinish();
+        return std::nullopt;
+    }
+    return std::string("use: ") + kUsage;
+}
+
+} // namespace paymentsteps

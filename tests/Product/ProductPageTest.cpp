@@ -1,0 +1,215 @@
+// The product page: its URLs, record, footer, image downloads and variants.
+#include <algorithm>
+
+#include "Foundation/KVTEnvironment.h"
+#include "Model/KVTFetchURLs.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/WebView.h"
+#include "Product/PDPAltViewController.h"
+#include "Product/PDPApiClient.h"
+#include "ProductFixture.h"
+#include "Shell/SharedManager.h"
+#include "Shell/WebViewController.h"
+
+namespace {
+
+using producttest::ProductTest;
+
+TEST_F(ProductTest, PageAndRecordURLs) {
+    const std::string api = sampleServer().apiBase();
+    struct Case {
+        const char* type;
+        const char* term;
+        const char* slug;
+        std::string page;
+    } cases[] = {
+        {"Simple", "12345", "silk-blouse", api + "/products/silk-blouse/12345?hide=vid-pdimg-share-more-expanddesc"},
+        {"Simple", "12345?src=mail", "silk-blouse",
+         api + "/products/silk-blouse/12345?src=mail&hide=vid-pdimg-share-more-expanddesc"},
+        {"Default", "a/b c", "x", api + "/products/x/a%2Fb%20c?hide=vid-pdimg-share-more-expanddesc"},
+        {"Ensemble", "7001", "weekend-linen-set", api + "/ensemble/weekend-linen-set/7001"},
+        {"SpecialProduct", "todays-special", "", api + "/todays-special"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PDPApiClient::initWithproductType(c.type, c.term, c.slug)->productDetailURL(), c.page) << c.term;
+
+    // A phone never hides parts of the page.
+    platform::Device::current().setIdiom(platform::Idiom::Phone);
+    EXPECT_EQ(PDPApiClient::initWithproductType("Simple", "12345", "silk-blouse")->productDetailURL(),
+              api + "/products/silk-blouse/12345");
+    platform::Device::current().setIdiom(platform::Idiom::Tablet);
+
+    // The record: the id as one segment, the term's query kept, a deep link's
+    // query joined with "&".
+    EXPECT_EQ(*kvtfetch::productDetailURL("12345?src=mail"), api + "/api/product/detail/12345?src=mail");
+    EXPECT_EQ(*kvtfetch::productDetailURL("a/b?src=mail"), api + "/api/product/detail/a%2Fb?src=mail");
+    SharedManager::sharedInstance().setDeepLinkQuery(std::string("cm_mmc=tv"));
+    EXPECT_EQ(*kvtfetch::productDetailURL("12345?src=mail"), api + "/api/product/detail/12345?src=mail&cm_mmc=tv");
+    EXPECT_EQ(*kvtfetch::productDetailURL("12345"), api + "/api/product/detail/12345?cm_mmc=tv");
+}
+
+TEST_F(ProductTest, TheWebPageLoadsAtOnceAndTheRecordFollows) {
+    const auto& product = productWith(0);
+    auto page = open("Simple", product.id, product.slug, false);
+    ASSERT_TRUE(page->webViewController());
+    EXPECT_EQ(page->webViewController()->mURL().value_or(""), page->pdpApiClient()->productDetailURL());
+    EXPECT_EQ(page->webViewController()->parentViewController(), page);
+    EXPECT_FALSE(page->footer()) << "the footer waits for the record";
+    ASSERT_TRUE(waitFor([&] { return page->footer() != nullptr; }));
+    EXPECT_EQ(sampleServer().requestsTo("/api/product/detail/" + product.id).size(), 1u);
+}
+
+TEST_F(ProductTest, VideoButtonFollowsTheNumberOfVideos) {
+    EXPECT_EQ(PDPApiClient::videoTitleForCount(0), std::nullopt);
+    EXPECT_EQ(PDPApiClient::videoTitleForCount(1), "Video");
+    EXPECT_EQ(PDPApiClient::videoTitleForCount(2), "Videos");
+    EXPECT_EQ(PDPApiClient::videoTitleForCount(3), "Videos");
+
+    struct Case {
+        int videos;
+        bool shown;
+        const char* title;
+    } cases[] = {{0, false, ""}, {1, true, "Video"}, {3, true, "Videos"}};
+    for (const auto& c : cases) {
+        const auto& product = productWith(c.videos);
+        auto page = open("Simple", product.id, product.slug);
+        auto button = page->footer()->videoUIButton();
+        EXPECT_EQ(!button->isHidden(), c.shown) << c.videos;
+        if (c.shown) EXPECT_EQ(button->title(), c.title);
+    }
+
+    // An ensemble has no video button and one gallery page.
+    auto ensemble = open("Ensemble", "7001", "weekend-linen-set");
+    EXPECT_TRUE(ensemble->footer()->videoUIButton()->isHidden());
+    EXPECT_EQ(ensemble->pdpApiClient()->videoTitle(), "");
+    ASSERT_EQ(ensemble->photos()->size(), 1u);
+    auto downloads = takeDownloads();
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_NE(downloads[0].url.find("E7001?$rocs1200$"), std::string::npos) << downloads[0].url;
+    EXPECT_EQ(downloads[0].url.rfind("https:", 0), 0u);
+}
+
+TEST_F(ProductTest, DownloadsFinishingInAnyOrderFillTheirOwnPages) {
+    const auto& product = productWith(0, 5);
+    auto page = open("Simple", product.id, product.slug);
+    ASSERT_EQ(page->photos()->size(), 5u);
+    auto downloads = takeDownloads();
+    ASSERT_EQ(downloads.size(), 5u);
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        EXPECT_NE(downloads[i].url.find(product.id + "_" + std::to_string(i + 1) + "?$rocs1200$"), std::string::npos);
+        EXPECT_EQ(downloads[i].url.rfind("https:", 0), 0u) << downloads[i].url;
+    }
+    auto shown = page->photosViewController()->currentPhotoViewController();
+    EXPECT_FALSE(shown->loadingView()->isHidden());
+
+    // Reverse order, one failing, finishing on worker threads.
+    std::vector<std::thread> workers;
+    for (std::size_t i = downloads.size(); i-- > 0;)
+        workers.emplace_back([&, i] { downloads[i].done(i == 3 ? nullptr : pixel(static_cast<int>(i) + 1)); });
+    for (auto& w : workers) w.join();
+    loop().runUntilIdle();
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto image = (*page->photos())[i]->image();
+        if (i == 3) {
+            EXPECT_FALSE(image);
+            continue;
+        }
+        ASSERT_TRUE(image) << i;
+        EXPECT_EQ(image->pixels()[0], i + 1) << "photo " << i << " got another page's image";
+    }
+    EXPECT_TRUE(shown->loadingView()->isHidden()) << "the shown page reloads its image";
+    EXPECT_EQ(shown->imageView()->image(), (*page->photos())[0]->image());
+}
+
+TEST_F(ProductTest, APagePoppedBeforeItsDownloadsEndIsKeptUntilTheyHave) {
+    const auto& product = productWith(0);
+    std::weak_ptr<PDPViewController> weak;
+    std::vector<Download> downloads;
+    {
+        auto page = open("Simple", product.id, product.slug);
+        weak = page;
+        downloads = takeDownloads();
+        nav_.reset();
+    }
+    ASSERT_FALSE(downloads.empty());
+    EXPECT_FALSE(weak.expired()) << "held by the pending downloads";
+    for (auto& d : downloads) d.done(pixel(9));
+    downloads.clear();
+    loop().runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ProductTest, FooterLabelAndVariants) {
+    const auto& product = productWith(0, 4);
+    auto page = open("Simple", product.id, product.slug);
+    auto label = page->footer()->pageNumberUILabel();
+    EXPECT_EQ(label->text(), "1 of 4");
+    struct Case {
+        std::string name;
+        const char* label;
+    } cases[] = {
+        {product.id + "_3", "3 of 4"},
+        {"k" + product.id.substr(1) + "_2", "2 of 4"}, // any case
+        {"Top", "2 of 4"},                             // unknown: stays
+        {"", "2 of 4"},
+    };
+    for (const auto& c : cases) {
+        page->webViewController()->PDVariant({c.name});
+        EXPECT_EQ(label->text(), c.label) << c.name;
+    }
+    EXPECT_FALSE(page->photosViewController()->pageViewController()->lastSetWasAnimated());
+    EXPECT_EQ(page->indexFromImageName("nothing"), PDPViewController::kNotFound);
+
+    page->photosViewController()->pageViewController()->simulateSwipe(platform::PageViewController::Direction::Forward);
+    EXPECT_EQ(label->text(), "3 of 4");
+}
+
+TEST_F(ProductTest, ARecordWithoutImagesShowsNoGalleryButTheFooter) {
+    auto page = open("Simple", "NOSUCH1", "nothing-here");
+    EXPECT_FALSE(page->photosViewController());
+    EXPECT_TRUE(page->footer());
+    EXPECT_TRUE(page->footer()->videoUIButton()->isHidden());
+    EXPECT_EQ(page->footer()->pageNumberUILabel()->text(), "");
+    page->webViewController()->PDVariant({"Front"}); // before any gallery: nothing
+    EXPECT_TRUE(takeDownloads().empty());
+}
+
+TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
+    const auto& product = productWith(0, 3);
+    auto page = open("Simple", product.id, product.slug);
+    auto downloads = takeDownloads();
+    ASSERT_EQ(downloads.size(), 3u);
+    auto gallery = page->photosViewController();
+    gallery->goToPage(2);
+    // A double tap zooms and opens nothing.
+    auto shown = gallery->currentPhotoViewController();
+    shown->doubleTapGestureRecognizer()->simulateTap();
+    EXPECT_GT(shown->scalingView()->zoomScale(), 1.0);
+    EXPECT_EQ(nav_->viewControllers().size(), 1u);
+
+    ASSERT_TRUE(gallery->singleTapGestureRecognizer()->simulateTap());
+    auto alt = std::dynamic_pointer_cast<PDPAltViewController>(nav_->topViewController());
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(page->pdpAltViewController(), alt);
+    EXPECT_EQ(alt->photosViewController()->currentIndex(), 2u);
+    EXPECT_EQ(alt->screenName(), "PDALTImages");
+    bool zoomTag = false;
+    for (const auto& push : platform::TagManager::shared().dataLayer().pushes())
+        zoomTag |= push.objectForKey("metrics_event_action").asString() == "alt" &&
+                   push.objectForKey("metrics_event_label").asString() == "zoom";
+    EXPECT_TRUE(zoomTag);
+
+    // A late image reaches the thumbnail strip.
+    auto strip = alt->productThumbnailViewController()->thumbNailCollectionView();
+    auto thumbnail = [&](long i) {
+        return std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(strip->cellForItem(platform::IndexPath::forItem(i, 0)));
+    };
+    ASSERT_TRUE(thumbnail(1));
+    EXPECT_FALSE(thumbnail(1)->productImageView()->image());
+    downloads[1].done(pixel(2));
+    loop().runUntilIdle();
+    ASSERT_TRUE(thumbnail(1)->productImageView()->image());
+    EXPECT_EQ(thumbnail(1)->productImageView()->image()->pixels()[0], 2);
+}
+
+} // namespace
