@@ -51,6 +51,21 @@ TEST_F(GalleryTest, PageLabelFollowsSwipesAndJumps) {
     EXPECT_EQ(label(), "2 of 3");
     EXPECT_EQ(pager->interPageSpacing(), 16.0);
 
+    // A person's drag of the pager's scroll view a page on is a swipe; half a
+    // page short of that springs back.
+    auto scroll = std::dynamic_pointer_cast<platform::ScrollView>(pager->view());
+    ASSERT_TRUE(scroll);
+    const double width = scroll->bounds().width;
+    EXPECT_EQ(scroll->contentSize().width, 3 * width);
+    scroll->simulateScroll({scroll->contentOffset().x - width / 4, 0});
+    EXPECT_EQ(g->currentIndex(), 1u);
+    EXPECT_EQ(scroll->contentOffset().x, width);
+    scroll->simulateScroll({scroll->contentOffset().x - width, 0});
+    EXPECT_EQ(label(), "1 of 3");
+    EXPECT_EQ(scroll->contentSize().width, 2 * width) << "nothing before the first page";
+    scroll->simulateScroll({width, 0});
+    EXPECT_EQ(label(), "2 of 3");
+
     // The label's format comes from the strings table when it has one.
     platform::Localization::setTable("Localizable", {{"%lu of %lu", "%lu / %lu"}});
     ASSERT_TRUE(pager->simulateSwipe(PageViewController::Direction::Forward));

@@ -1,6 +1,66 @@
 #include "Platform/UI/PageViewController.h"
 
+#include <cmath>
+
+#include "Platform/Core/Device.h"
+
 namespace platform {
+
+namespace {
+
+class PagerScrollView : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+    std::function<void()> onScroll;
+
+protected:
+    void didScroll() override {
+        ScrollView::didScroll();
+        if (onScroll) onScroll();
+    }
+};
+
+} // namespace
+
+void PageViewController::loadView() {
+    auto scroll = std::make_shared<PagerScrollView>(Device::current().screenBounds());
+    scroll->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    scroll->setPagingEnabled(true);
+    scroll->setShowsHorizontalScrollIndicator(false);
+    scroll->setShowsVerticalScrollIndicator(false);
+    scroll->onScroll = [this] { didScroll(); };
+    setView(scroll);
+}
+
+void PageViewController::updateScrollGeometry() {
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(view());
+    if (!scroll) return;
+    const Rect b = scroll->bounds();
+    bool before = false, after = false;
+    auto source = dataSource();
+    if (source && !pages_.empty() && pages_.front()) {
+        before = source->viewControllerBefore(*this, *pages_.front()) != nullptr;
+        after = source->viewControllerAfter(*this, *pages_.front()) != nullptr;
+    }
+    scroll->setContentSize({b.width * (1 + (before ? 1 : 0) + (after ? 1 : 0)), b.height});
+    restOffset_ = before ? b.width : 0;
+    adjusting_ = true;
+    scroll->setContentOffset({restOffset_, 0});
+    adjusting_ = false;
+    if (!pages_.empty() && pages_.front() && pages_.front()->isViewLoaded())
+        pages_.front()->view()->setFrame({restOffset_, 0, b.width, b.height});
+}
+
+void PageViewController::didScroll() {
+    if (adjusting_) return;
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(view());
+    const double width = scroll ? scroll->bounds().width : 0;
+    const double moved = scroll ? scroll->contentOffset().x - restOffset_ : 0;
+    if (width <= 0 || moved == 0) return;
+    // Past half a page the swipe completes; short of it the page springs back.
+    const bool complete = std::abs(moved) >= width / 2;
+    if (!simulateSwipe(moved > 0 ? Direction::Forward : Direction::Reverse, complete)) updateScrollGeometry();
+}
 
 PageViewController::PageViewController(TransitionStyle style, NavigationOrientation orientation, double interPageSpacing)
     : style_(style), orientation_(orientation), spacing_(interPageSpacing) {}
@@ -12,7 +72,7 @@ void PageViewController::viewDidLoad() {
 
 void PageViewController::viewWillLayoutSubviews() {
     ViewController::viewWillLayoutSubviews();
-    if (!pages_.empty() && pages_.front()->isViewLoaded()) pages_.front()->view()->setFrame(view()->bounds());
+    updateScrollGeometry();
 }
 
 void PageViewController::show(const std::shared_ptr<ViewController>& page) {
@@ -23,8 +83,8 @@ void PageViewController::show(const std::shared_ptr<ViewController>& page) {
     }
     if (!page) return;
     if (page->parentViewController().get() != this) addChildViewController(page);
-    page->view()->setFrame(view()->bounds());
     if (page->view()->superview() != view()) view()->addSubview(page->view());
+    updateScrollGeometry();
 }
 
 void PageViewController::setViewControllers(std::vector<std::shared_ptr<ViewController>> pages, Direction,
@@ -49,6 +109,8 @@ bool PageViewController::simulateSwipe(Direction direction, bool complete) {
         pages_ = {next};
         lastAnimated_ = true;
         if (isViewLoaded()) show(next);
+    } else if (isViewLoaded()) {
+        updateScrollGeometry();
     }
     if (auto d = delegate()) d->didFinishAnimating(*this, true, previous, complete);
     return true;

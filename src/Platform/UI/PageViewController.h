@@ -29,7 +29,8 @@ public:
 };
 
 // A pager of screens, one shown at a time. Pages come from the data source as
-// a person swipes, or are set directly. Its view holds the shown page's view.
+// a person swipes, or are set directly. Its view is a horizontal paging scroll
+// view one page wide per neighbour: scrolling it a page on is a swipe.
 class PageViewController : public ViewController {
 public:
     enum class TransitionStyle { PageCurl, Scroll };
@@ -58,11 +59,18 @@ public:
     // there is no page that way.
     bool simulateSwipe(Direction direction, bool complete = true);
 
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
 
 private:
     void show(const std::shared_ptr<ViewController>& page);
+    // Content one page wide per neighbour, resting on the shown page.
+    void updateScrollGeometry();
+    void didScroll();
+
+    double restOffset_ = 0;
+    bool adjusting_ = false;
 
     TransitionStyle style_;
     NavigationOrientation orientation_;
