@@ -17,6 +17,7 @@ PDPAltZoomViewController::PDPAltZoomViewController(SharedGalleryPhotos photos,
 
 void PDPAltZoomViewController::viewDidLoad() {
     PhotosPagerViewController::viewDidLoad();
+    pageViewController()->view()->setAccessibilityLabel("Zoomed images");
     addOverlayView();
     hideOverLayTutorial();
 }

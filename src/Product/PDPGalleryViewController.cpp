@@ -35,6 +35,8 @@ PDPGalleryViewController::PDPGalleryViewController(SharedGalleryPhotos photos,
 
 void PDPGalleryViewController::viewDidLoad() {
     PhotosPagerViewController::viewDidLoad();
+    // A tap anywhere on the images opens the zoom screen.
+    pageViewController()->view()->setAccessibilityLabel("Product images");
     updatePageNumber();
 }
 

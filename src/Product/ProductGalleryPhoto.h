@@ -17,6 +17,7 @@ public:
     std::shared_ptr<platform::Image> placeholderImage() const override { return placeholderImage_; }
     void setPlaceholderImage(std::shared_ptr<platform::Image> image) { placeholderImage_ = std::move(image); }
     platform::Bytes imageData() const override { return imageData_; }
+    std::string accessibilityLabel() const override { return imageName_.value_or("image"); }
     void setImageData(platform::Bytes data) { imageData_ = std::move(data); }
 
     const std::optional<std::string>& imageName() const { return imageName_; }

@@ -75,6 +75,8 @@ void PhotoViewController::displayPhoto() {
     if (!image && photo_) image = photo_->placeholderImage();
     imageView_->setImage(image);
     const bool loading = !(photo_ && photo_->image());
+    std::string label = photo_ ? photo_->accessibilityLabel() : std::string();
+    imageView_->setAccessibilityLabel(label.empty() ? label : label + (loading ? " (loading)" : ""));
     loadingView_->setHidden(!loading);
     if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(loadingView_)) {
         if (loading) spinner->startAnimating();

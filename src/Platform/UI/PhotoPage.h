@@ -15,6 +15,8 @@ public:
     virtual std::shared_ptr<Image> image() const = 0;
     virtual std::shared_ptr<Image> placeholderImage() const { return nullptr; }
     virtual Bytes imageData() const { return {}; }
+    // What a person is told the photo shows.
+    virtual std::string accessibilityLabel() const { return {}; }
 };
 
 // A press held on a view: Began once the finger rests long enough, then Ended.
