@@ -101,7 +101,7 @@ std::optional<std::string> productDetailURL(const std::string& pid) {
     auto segment = pathSegment(pid.substr(0, mark));
     if (!segment) return std::nullopt;
     std::string url = apiServer() + "/api/product/detail/" + *segment;
-    std::string ownQuery = mark == std::string::npos ? "" : pid.substr(mark + 1);
+    std::string ownQuery = mark == std::string::npos ? "" : queryAsWritten(pid.substr(mark + 1));
     if (!ownQuery.empty()) url += "?" + ownQuery;
     std::string query = deepLinkQuery();
     if (query.size() >= 2) url += (ownQuery.empty() ? "?" : "&") + query;

@@ -43,6 +43,7 @@ TEST_F(ProductTest, PageAndRecordURLs) {
     // query joined with "&".
     EXPECT_EQ(*kvtfetch::productDetailURL("12345?src=mail"), api + "/api/product/detail/12345?src=mail");
     EXPECT_EQ(*kvtfetch::productDetailURL("a/b?src=mail"), api + "/api/product/detail/a%2Fb?src=mail");
+    EXPECT_EQ(*kvtfetch::productDetailURL("1?a b#c%41"), api + "/api/product/detail/1?a%20b%23c%41");
     SharedManager::sharedInstance().setDeepLinkQuery(std::string("cm_mmc=tv"));
     EXPECT_EQ(*kvtfetch::productDetailURL("12345?src=mail"), api + "/api/product/detail/12345?src=mail&cm_mmc=tv");
     EXPECT_EQ(*kvtfetch::productDetailURL("12345"), api + "/api/product/detail/12345?cm_mmc=tv");

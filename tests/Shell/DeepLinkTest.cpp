@@ -190,7 +190,7 @@ TEST_F(DeepLinkTest, IdsGoIntoApiPathsAsOneSegment) {
     ASSERT_TRUE(waitFor([&] { return page->pdpApiClient()->productDetail() != nullptr; }));
     auto requests = sampleServer().requestsTo("/api/product/detail/a b");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].value("target", ""), "/api/product/detail/a%20b");
+    EXPECT_EQ(requests[0].value("target", ""), "/api/product/detail/a%20b?c") << "the id one segment, the query kept";
     EXPECT_EQ(page->pdpApiClient()->productDetailURL(),
               api() + "/products/slug/a%20b?c&hide=vid-pdimg-share-more-expanddesc");
     reset();

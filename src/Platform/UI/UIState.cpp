@@ -26,6 +26,7 @@ void resetUIState() {
     View::clearRecordedAnimations();
     Responder::set(nullptr);
     EditMenu::shared().reset();
+    ImageDownloader::shared().waitUntilIdle();
     ImageDownloader::setLoader(nullptr);
     Localization::reset();
     PaymentAuthorizationViewController::resetHost();
