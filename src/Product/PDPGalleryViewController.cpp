@@ -52,7 +52,13 @@ void PDPGalleryViewController::updatePageNumber() {
         const std::size_t shown = index && *index < total ? *index + 1 : 1;
         label = fillCounts(platform::Localization::localizedString("%lu of %lu", ""), shown, total);
     }
+    lastLabel_ = label;
     if (d) d->updatePageNumber(label);
+}
+
+std::string PDPGalleryViewController::screenNameForDump() const {
+    std::string name = PhotosPagerViewController::screenNameForDump();
+    return lastLabel_ ? name + " " + *lastLabel_ : name;
 }
 
 void PDPGalleryViewController::goToPage(std::size_t index) {

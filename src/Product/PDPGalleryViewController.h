@@ -39,6 +39,8 @@ public:
     std::shared_ptr<PDPGalleryViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
     bool prefersStatusBarHidden() const { return true; }
+    // The shown photo and its label ("K1_2 2 of 3").
+    std::string screenNameForDump() const override;
 
 protected:
     std::shared_ptr<KVTPhotosViewControllerDelegate> pagerDelegate() const override { return delegate(); }
@@ -50,4 +52,5 @@ protected:
 
 private:
     std::weak_ptr<PDPGalleryViewControllerDelegate> delegate_;
+    std::optional<std::string> lastLabel_;
 };
