@@ -93,9 +93,7 @@ void WebViewController::paymentAuthorizationDidAuthorizePayment(platform::Paymen
             completion(PaymentAuthorizationStatus::Failure);
             return;
         }
-        // Only a JSON true is a success.
-        const platform::Value success = answer.objectOrNilForKey("success");
-        if (success.isBool() && success.boolValue()) {
+        if (answer.objectOrNilForKey("success").boolValue()) {
             platform::Console::log("1- status ");
             self->applePaySucceeded_ = true;
             completion(PaymentAuthorizationStatus::Success);
