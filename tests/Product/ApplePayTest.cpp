@@ -41,9 +41,13 @@ TEST(PaymentSummaryTest, ArgumentsToItems) {
         platform::ConsoleCapture console;
         auto summary = manager.createKVTPaymentSummaryWithGapArguments(c.arguments);
         EXPECT_EQ(summary != nullptr, c.items.has_value()) << testing::PrintToString(c.arguments);
-        if (summary && c.items) EXPECT_EQ(manager.createPKPaymentSummaryItems(*summary), *c.items);
+        if (summary && c.items) {
+            EXPECT_EQ(manager.createPKPaymentSummaryItems(*summary), *c.items);
+        }
         EXPECT_EQ(console.lines().size(), c.consoleLines);
-        if (c.consoleLines) EXPECT_EQ(console.lines()[0], "Error - Unable to parse the gap arguments");
+        if (c.consoleLines) {
+            EXPECT_EQ(console.lines()[0], "Error - Unable to parse the gap arguments");
+        }
     }
 }
 
@@ -198,7 +202,9 @@ TEST_F(ApplePayTest, OutcomesReachThePage) {
         ASSERT_TRUE(sheet) << c.name;
         c.steps(*sheet);
         ASSERT_TRUE(settle(sheet));
-        if (!c.statuses.empty()) EXPECT_EQ(sheet->lastStatus(), c.statuses.back()) << c.name;
+        if (!c.statuses.empty()) {
+            EXPECT_EQ(sheet->lastStatus(), c.statuses.back()) << c.name;
+        }
         ASSERT_TRUE(sheet->simulateFinish());
         EXPECT_FALSE(screen->presentedViewController()) << c.name;
         EXPECT_EQ(scripts(screen), std::vector<std::string>{c.script}) << c.name;

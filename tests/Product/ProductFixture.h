@@ -72,7 +72,9 @@ protected:
         page->setSlug(slug);
         nav_ = platform::NavigationController::withRoot(page);
         page->loadViewIfNeeded();
-        if (waitForRecord) EXPECT_TRUE(waitFor([&] { return page->footer() != nullptr; })) << "record for " << term;
+        if (waitForRecord) {
+            EXPECT_TRUE(waitFor([&] { return page->footer() != nullptr; })) << "record for " << term;
+        }
         return page;
     }
 

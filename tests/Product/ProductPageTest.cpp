@@ -76,7 +76,9 @@ TEST_F(ProductTest, VideoButtonFollowsTheNumberOfVideos) {
         auto page = open("Simple", product.id, product.slug);
         auto button = page->footer()->videoUIButton();
         EXPECT_EQ(!button->isHidden(), c.shown) << c.videos;
-        if (c.shown) EXPECT_EQ(button->title(), c.title);
+        if (c.shown) {
+            EXPECT_EQ(button->title(), c.title);
+        }
     }
 
     // An ensemble has no video button and one gallery page.
