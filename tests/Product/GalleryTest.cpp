@@ -137,6 +137,7 @@ protected:
         photos_ = namedPhotos(names);
         auto alt = PDPAltViewController::initWithPhotos(photos_);
         nav_ = platform::NavigationController::withRoot(alt);
+        alt->loadViewIfNeeded();
         alt->didTapAtIndex(at);
         return alt;
     }

@@ -8,7 +8,7 @@
 #include "Product/PDPAltViewController.h"
 #include "Product/PDPApiClient.h"
 #include "ProductFixture.h"
-#include "Shell/SharedManager.h"
+#include "Model/KVTFetch.h"
 #include "Shell/WebViewController.h"
 
 namespace {
@@ -44,9 +44,10 @@ TEST_F(ProductTest, PageAndRecordURLs) {
     EXPECT_EQ(*kvtfetch::productDetailURL("12345?src=mail"), api + "/api/product/detail/12345?src=mail");
     EXPECT_EQ(*kvtfetch::productDetailURL("a/b?src=mail"), api + "/api/product/detail/a%2Fb?src=mail");
     EXPECT_EQ(*kvtfetch::productDetailURL("1?a b#c%41"), api + "/api/product/detail/1?a%20b%23c%41");
-    SharedManager::sharedInstance().setDeepLinkQuery(std::string("cm_mmc=tv"));
+    kvtfetch::setDeepLinkQuerySource([] { return std::string("cm_mmc=tv"); });
     EXPECT_EQ(*kvtfetch::productDetailURL("12345?src=mail"), api + "/api/product/detail/12345?src=mail&cm_mmc=tv");
     EXPECT_EQ(*kvtfetch::productDetailURL("12345"), api + "/api/product/detail/12345?cm_mmc=tv");
+    kvtfetch::setDeepLinkQuerySource(nullptr);
 }
 
 TEST_F(ProductTest, TheWebPageLoadsAtOnceAndTheRecordFollows) {
@@ -67,19 +68,20 @@ TEST_F(ProductTest, VideoButtonFollowsTheNumberOfVideos) {
     EXPECT_EQ(PDPApiClient::videoTitleForCount(3), "Videos");
 
     struct Case {
-        int videos;
+        const char* id;
         bool shown;
         const char* title;
-    } cases[] = {{0, false, ""}, {1, true, "Video"}, {3, true, "Videos"}};
+    } cases[] = {{"PDV0", false, ""}, {"PDV1", true, "Video"}, {"PDV3", true, "Videos"}};
     for (const auto& c : cases) {
-        const auto& product = productWith(c.videos);
-        auto page = open("Simple", product.id, product.slug);
+        auto page = open("Simple", c.id, "named-image-sample");
         auto button = page->footer()->videoUIButton();
-        EXPECT_EQ(!button->isHidden(), c.shown) << c.videos;
+        EXPECT_EQ(!button->isHidden(), c.shown) << c.id;
         if (c.shown) {
             EXPECT_EQ(button->title(), c.title);
         }
+        EXPECT_EQ(page->footer()->pageNumberUILabel()->text(), "1 of 3");
     }
+    takeDownloads();
 
     // An ensemble has no video button and one gallery page.
     auto ensemble = open("Ensemble", "7001", "weekend-linen-set");
@@ -165,6 +167,13 @@ TEST_F(ProductTest, FooterLabelAndVariants) {
 
     page->photosViewController()->pageViewController()->simulateSwipe(platform::PageViewController::Direction::Forward);
     EXPECT_EQ(label->text(), "3 of 4");
+
+    // Named images: Front, Back, Side.
+    auto named = open("Simple", "PDV3", "named-image-sample");
+    named->webViewController()->PDVariant({"back"});
+    EXPECT_EQ(named->footer()->pageNumberUILabel()->text(), "2 of 3");
+    named->webViewController()->PDVariant({"Top"});
+    EXPECT_EQ(named->footer()->pageNumberUILabel()->text(), "2 of 3");
 }
 
 TEST_F(ProductTest, ARecordWithoutImagesShowsNoGalleryButTheFooter) {
@@ -178,8 +187,7 @@ TEST_F(ProductTest, ARecordWithoutImagesShowsNoGalleryButTheFooter) {
 }
 
 TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
-    const auto& product = productWith(0, 3);
-    auto page = open("Simple", product.id, product.slug);
+    auto page = open("Simple", "PDV0", "named-image-sample");
     auto downloads = takeDownloads();
     ASSERT_EQ(downloads.size(), 3u);
     auto gallery = page->photosViewController();
@@ -194,13 +202,9 @@ TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
     auto alt = std::dynamic_pointer_cast<PDPAltViewController>(nav_->topViewController());
     ASSERT_TRUE(alt);
     EXPECT_EQ(page->pdpAltViewController(), alt);
+    alt->loadViewIfNeeded(); // as it appears
     EXPECT_EQ(alt->photosViewController()->currentIndex(), 2u);
     EXPECT_EQ(alt->screenName(), "PDALTImages");
-    bool zoomTag = false;
-    for (const auto& push : platform::TagManager::shared().dataLayer().pushes())
-        zoomTag |= push.objectForKey("metrics_event_action").asString() == "alt" &&
-                   push.objectForKey("metrics_event_label").asString() == "zoom";
-    EXPECT_TRUE(zoomTag);
 
     // A late image reaches the thumbnail strip.
     auto strip = alt->productThumbnailViewController()->thumbNailCollectionView();

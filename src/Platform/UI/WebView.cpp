@@ -39,8 +39,10 @@ long errorCodeFor(const HTTPError& e) {
 // Pages are listed, not rendered; a bound keeps a hostile page small.
 constexpr std::size_t kMaxLinks = 2000;
 constexpr std::size_t kMaxLinkText = 200;
+// Link addresses are kept whole up to this (a checkout's summary rides in one).
+constexpr std::size_t kMaxLinkAddress = 16384;
 
-std::string collapseSpaces(const std::string& in) {
+std::string collapseSpaces(const std::string& in, std::size_t limit = kMaxLinkText) {
     std::string out;
     bool space = false;
     for (unsigned char c : in) {
@@ -51,7 +53,7 @@ std::string collapseSpaces(const std::string& in) {
         if (space) out += ' ';
         space = false;
         out += static_cast<char>(c);
-        if (out.size() >= kMaxLinkText) break;
+        if (out.size() >= limit) break;
     }
     return out;
 }
@@ -70,7 +72,7 @@ void walk(xmlNode* node, const URL& base, std::vector<PageLink>& links, std::str
             if (name == "title" && title.empty()) title = nodeText(n);
             if (name == "a" && links.size() < kMaxLinks) {
                 if (xmlChar* href = xmlGetProp(n, reinterpret_cast<const xmlChar*>("href"))) {
-                    std::string h = collapseSpaces(reinterpret_cast<const char*>(href));
+                    std::string h = collapseSpaces(reinterpret_cast<const char*>(href), kMaxLinkAddress);
                     xmlFree(href);
                     std::string lower = h;
                     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });

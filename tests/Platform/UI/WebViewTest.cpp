@@ -135,6 +135,18 @@ TEST_F(WebViewTest, APageLoaderFillsTheLinksAPersonCanFollow) {
     EXPECT_EQ(web->currentURL(), "https://www.kvt.test/checkout/bag");
 }
 
+TEST_F(WebViewTest, ALongLinkAddressIsKeptWhole) {
+    std::vector<PageLink> links;
+    std::string title;
+    std::string argument;
+    for (int i = 0; i < 100; ++i) argument += "%7B%22";
+    std::string html = "<a href=\"kvt://KVTWebView.ApplePay/start/" + argument + "\">" + std::string(300, 'x') + "</a>";
+    WebView::parsePage(Bytes(html.begin(), html.end()), "https://www.kvt.test/", links, title);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].url, "kvt://KVTWebView.ApplePay/start/" + argument);
+    EXPECT_EQ(links[0].text.size(), 200u) << "the text is cut, the address never";
+}
+
 TEST_F(WebViewTest, AHostilePageDoesNotBreakTheParser) {
     std::vector<PageLink> links;
     std::string title;
