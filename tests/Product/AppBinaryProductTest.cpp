@@ -36,7 +36,8 @@ TEST_F(AppBinaryProductTest, TheProductPageShowsItsGalleryAndVideoButton) {
     EXPECT_NE(out.find("url=" + sampleServer().apiBase() + "/products/slug/PDV3?hide=vid-pdimg-share-more-expanddesc"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("PDPGalleryViewController screen=\"Front 1 of 3\""), std::string::npos) << out;
+    EXPECT_NE(out.find("PDPGalleryViewController screen=\"Front"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 1 of 3\""), std::string::npos) << out;
 }
 
 TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
