@@ -41,29 +41,38 @@ void WebViewController::beginApplePay(const Arguments& arguments) {
     presentViewController(sheet, true);
 }
 
+namespace {
+
+// A picked address that is no complete United States address is refused at
+// once; any other is re-priced by the API server (no new items when that fails).
+template <class Post>
+void repriceShipping(bool valid, Post post, const platform::ShippingCompletion& completion) {
+    if (!valid) {
+        completion(PaymentAuthorizationStatus::InvalidShippingPostalAddress, {}, {});
+        return;
+    }
+    post([completion](std::optional<std::vector<platform::PaymentSummaryItem>> items) {
+        completion(PaymentAuthorizationStatus::Success, {}, items.value_or(std::vector<platform::PaymentSummaryItem>{}));
+    });
+}
+
+} // namespace
+
 bool WebViewController::paymentAuthorizationDidSelectShippingAddress(platform::PaymentAuthorizationViewController&,
                                                                      const platform::AddressBookRecord& record,
                                                                      platform::ShippingCompletion completion) {
-    if (!addressManager_ || !addressManager_->hasValidShippingAddressWithABRecord(record)) {
-        completion(PaymentAuthorizationStatus::InvalidShippingPostalAddress, {}, {});
-        return true;
-    }
-    applePayAPIClient_->fetchTaxForAddressIOS8(record, [completion](auto items) {
-        completion(PaymentAuthorizationStatus::Success, {}, items.value_or(std::vector<platform::PaymentSummaryItem>{}));
-    });
+    auto client = applePayAPIClient_;
+    repriceShipping(addressManager_ && client && addressManager_->hasValidShippingAddressWithABRecord(record),
+                    [client, record](auto done) { client->fetchTaxForAddressIOS8(record, done); }, completion);
     return true;
 }
 
 bool WebViewController::paymentAuthorizationDidSelectShippingContact(platform::PaymentAuthorizationViewController&,
                                                                      const platform::Contact& contact,
                                                                      platform::ShippingCompletion completion) {
-    if (!addressManager_ || !addressManager_->hasValidShippingAddressWithPKContact(contact)) {
-        completion(PaymentAuthorizationStatus::InvalidShippingPostalAddress, {}, {});
-        return true;
-    }
-    applePayAPIClient_->fetchTaxForAddress(contact, [completion](auto items) {
-        completion(PaymentAuthorizationStatus::Success, {}, items.value_or(std::vector<platform::PaymentSummaryItem>{}));
-    });
+    auto client = applePayAPIClient_;
+    repriceShipping(addressManager_ && client && addressManager_->hasValidShippingAddressWithPKContact(contact),
+                    [client, contact](auto done) { client->fetchTaxForAddress(contact, done); }, completion);
     return true;
 }
 
