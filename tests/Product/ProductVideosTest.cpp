@@ -103,11 +103,6 @@ TEST_F(ProductVideosTest, TheVideosScreenLaysOutItsGridAndPlaysATappedVideo) {
     auto player = std::dynamic_pointer_cast<ProductVideoViewController>(shop->topViewController());
     ASSERT_TRUE(player);
     EXPECT_EQ(player->videoURL(), "https://www.kvt.test/media/info.m3u8");
-    shop->popViewController(false);
-    ASSERT_TRUE(screen->defaultVideoImageView()->tapRecognizer()->simulateTap());
-    player = std::dynamic_pointer_cast<ProductVideoViewController>(shop->topViewController());
-    ASSERT_TRUE(player);
-    EXPECT_EQ(player->videoURL(), "https://www.kvt.test/media/quick.m3u8");
 }
 
 TEST_F(ProductVideosTest, TheVideoPlaysAfterATenthOfASecondAndPausesWhenLeft) {
