@@ -13,8 +13,8 @@ namespace platform {
 struct TextAttributes {
     std::optional<Color> foregroundColor;
     int strikethroughStyle = 0; // 0 none, 1 single line
-    std::optional<std::string> fontName; // "System", "System-Bold"...
-    std::optional<double> fontSize;
+    std::optional<std::string> fontName{}; // "System", "System-Bold"...
+    std::optional<double> fontSize{};
     bool operator==(const TextAttributes&) const = default;
 };
 
