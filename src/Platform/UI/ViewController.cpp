@@ -425,7 +425,6 @@ std::shared_ptr<View> Nib::loadView(const std::string& nibName) {
     return factory();
 }
 
-bool Nib::hasView(const std::string& nibName) { return registry().viewNibs.count(nibName) > 0; }
 
 void Nib::clear() {
     registry().nibs.clear();
