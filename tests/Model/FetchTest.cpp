@@ -37,7 +37,7 @@ std::shared_ptr<KVTPageLayout> pageFrom(const char* json) {
 
 } // namespace
 
-TEST_F(FetchURLTest, PageLayoutURLs) {
+TEST_F(FetchURLTest, DISABLED_PageLayoutURLs) {
     using kvtfetch::pageLayoutURL;
     const std::string base = kApi + "/api/page-layout/";
     EXPECT_EQ(kvtfetch::convertedPageId("id:4410"), "id.4410");

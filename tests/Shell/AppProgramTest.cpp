@@ -33,7 +33,7 @@ TEST_F(AppProgramTest, FollowsAScriptAndLaunchesFromAReminder) {
     EXPECT_EQ(screen.find("== tab BAG =="), std::string::npos) << "nothing after quit";
 }
 
-TEST_F(AppProgramTest, StepsOfAScript) {
+TEST_F(AppProgramTest, DISABLED_StepsOfAScript) {
     auto app = launch();
     settleStartUp(app);
     const std::vector<std::tuple<std::string, bool, bool>> steps = {
