@@ -70,20 +70,6 @@ bool passwordMatches(const Account& account, const std::string& password) {
     return CRYPTO_memcmp(candidate.data(), account.hash.data(), kHashBytes) == 0;
 }
 
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 bool plausibleEmail(const std::string& text) {
     static const std::regex pattern("[A-Za-z0-9._%+-]{1,64}@[A-Za-z0-9.-]{1,190}\\.[A-Za-z]{2,8}");
     return text.size() <= 254 && std::regex_match(text, pattern);
@@ -396,7 +382,7 @@ KVT_SAMPLE_ROUTES(Accounts) {
             });
             if (who.empty()) return toSignIn(ex);
             ex.text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + name +
-                        "</title></head>\n<body><h1>" + name + "</h1>\n<p>Signed in as " + htmlEscaped(who) +
+                        "</title></head>\n<body><h1>" + name + "</h1>\n<p>Signed in as " + sampleserver::escapeMarkup(who) +
                         ".</p>\n<ul><li><a href=\"kvt://KVTWebView.CloseWebView/\">Done</a></li></ul>\n</body></html>\n",
                     "text/html; charset=utf-8");
         });

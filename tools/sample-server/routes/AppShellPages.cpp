@@ -18,20 +18,6 @@ using sampleserver::catalogue::Catalogue;
 
 namespace {
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // "cotton-sheet-set" -> "Cotton Sheet Set"
 std::string titleFromSlug(const std::string& slug) {
     std::string out;
@@ -56,12 +42,12 @@ bool plainId(const std::string& text) {
 }
 
 std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" + escaped(title) +
-           "</title></head>\n<body>\n<h1>" + escaped(title) + "</h1>\n" + body + "</body>\n</html>\n";
+    return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" + sampleserver::escapeMarkup(title) +
+           "</title></head>\n<body>\n<h1>" + sampleserver::escapeMarkup(title) + "</h1>\n" + body + "</body>\n</html>\n";
 }
 
 std::string listItem(const std::string& href, const std::string& text) {
-    return "<li><a href=\"" + escaped(href) + "\">" + escaped(text) + "</a></li>\n";
+    return "<li><a href=\"" + sampleserver::escapeMarkup(href) + "\">" + sampleserver::escapeMarkup(text) + "</a></li>\n";
 }
 
 // One path part of a command link: a whole URL stays one argument.
@@ -105,8 +91,8 @@ KVT_SAMPLE_ROUTES(AppShellPages) {
         }
         const auto* product = shop.productById(id);
         std::string name = product ? product->name : titleFromSlug(slug);
-        std::string body = "<p>Item " + escaped(id) + "</p>\n";
-        if (product) body += "<p>" + escaped(sampleserver::catalogue::money(product->priceCents)) + "</p>\n";
+        std::string body = "<p>Item " + sampleserver::escapeMarkup(id) + "</p>\n";
+        if (product) body += "<p>" + sampleserver::escapeMarkup(sampleserver::catalogue::money(product->priceCents)) + "</p>\n";
         body += "<ul>\n";
         body += listItem("kvt://KVTWebView.PDVariant/" + id + "_2", "Second color");
         body += listItem("kvt://KVTWebView.AddRemoveFavoriteProduct/" + id, "Add to favorites");

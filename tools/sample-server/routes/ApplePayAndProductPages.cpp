@@ -17,20 +17,6 @@ using sampleserver::Site;
 
 namespace {
 
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // Every byte but the unreserved ones escaped, "/" included.
 std::string pathPart(const std::string& text) {
     std::string out;
@@ -91,8 +77,8 @@ json productRecord(const std::string& id, int videos) {
 KVT_SAMPLE_ROUTES(ApplePayAndProductPages) {
     router.get(Site::API, "/checkout/express/?", [](Exchange& ex) {
         const std::string href = "kvt://KVTWebView.ApplePay/start/" + pathPart(checkoutSummary().dump());
-        std::string body = "<p>Express checkout</p>\n<ul>\n<li><a href=\"" + htmlEscaped(href) +
-                           "\">Buy with the payment sheet</a></li>\n<li><a href=\"" + htmlEscaped(ex.baseURL(Site::API)) +
+        std::string body = "<p>Express checkout</p>\n<ul>\n<li><a href=\"" + sampleserver::escapeMarkup(href) +
+                           "\">Buy with the payment sheet</a></li>\n<li><a href=\"" + sampleserver::escapeMarkup(ex.baseURL(Site::API)) +
                            "/checkout/bag\">Back to the bag</a></li>\n</ul>\n";
         ex.text("<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>Express Checkout</title></head>\n<body>\n" +
                     body + "</body>\n</html>\n",

@@ -15,23 +15,9 @@
 #include <vector>
 
 #include "SampleServer/Catalogue.h"
+#include "SampleServer/Routes.h"
 
 namespace sampleserver::livefeeds {
-
-inline std::string xmlEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 inline std::string decimal(int cents) { return catalogue::money(cents).substr(1); }
 
@@ -40,7 +26,7 @@ inline std::string simpleProduct(const catalogue::Product& p) {
     const std::string image = "{imagesBase}/is/image/Tamberlyn/";
     std::string x = "<SimpleProduct>";
     x += "<WebPID>" + p.id + "</WebPID>";
-    x += "<ProductName>" + xmlEscape(p.name) + "</ProductName>";
+    x += "<ProductName>" + escapeMarkup(p.name) + "</ProductName>";
     x += "<ImageName>" + p.id + "</ImageName>";
     x += "<ImageUrl>" + image + p.id + "?$#RECIPE#$</ImageUrl>";
     const int low = p.priceCents, high = p.number % 5 == 0 ? p.priceCents + 1000 : p.priceCents;
@@ -181,7 +167,7 @@ inline std::string scheduleEntry(const std::string& element, const std::string& 
     const std::size_t show = sameShow.value_or(showIndex(channel, dayNo, eastern));
     const Day endDay = hour == 23 ? dayOf(dayNo + 1) : day;
     std::string x = "<" + element + " StartTime=\"" + stamp(day, hour) + "\" EndTime=\"" + stamp(endDay, (hour + 1) % 24) +
-                    "\"><Title>" + xmlEscape(showTitles()[show]) + "</Title>";
+                    "\"><Title>" + escapeMarkup(showTitles()[show]) + "</Title>";
     // Every fifth hour has no host: the channel's placeholder shows.
     if ((eastern + static_cast<int>(show)) % 5 != 0) x += hostElement(show + static_cast<std::size_t>(eastern), "Host", "");
     return x + inner + "</" + element + ">";

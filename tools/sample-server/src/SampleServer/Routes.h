@@ -74,6 +74,22 @@ private:
 
 using Handler = std::function<void(Exchange&)>;
 
+// Text made safe inside HTML or XML content and quoted attribute values.
+inline std::string escapeMarkup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 class Router {
 public:
     // `pattern` must match the whole (decoded) path; `method` "*" matches any,
