@@ -10,9 +10,20 @@
 
 namespace kvttest {
 
+namespace {
+SampleServer* sharedInstance = nullptr;
+}
+
 SampleServer& SampleServer::shared() {
     static SampleServer instance;
+    sharedInstance = &instance;
     return instance;
+}
+
+void SampleServer::stopShared() {
+    // The server library keeps function statics that its workers touch; they
+    // are destroyed at exit before this singleton, so the workers stop first.
+    if (sharedInstance) sharedInstance->server_->stop();
 }
 
 SampleServer::SampleServer() : stateDir_(std::make_unique<TempDir>()) {

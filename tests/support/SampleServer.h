@@ -18,6 +18,8 @@ namespace kvttest {
 class SampleServer {
 public:
     static SampleServer& shared();
+    // Stops the shared server's workers if it was started; main calls it once the tests ran.
+    static void stopShared();
 
     int port() const { return server_->port(); }
     int httpPort() const { return server_->httpPort(); }

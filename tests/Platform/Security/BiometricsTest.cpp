@@ -55,9 +55,13 @@ TEST_F(BiometricsTest, PolicyNeedsAReaderAPasscodeAndAFinger) {
             platform::globalQueue().drain();
             EXPECT_EQ(out.calls, 1);
             EXPECT_EQ(out.error, c.error);
+        } else {
+            // The prompt holds the reply; answer it while `out` lives.
+            reader.answer(Biometrics::Answer::Cancel);
+            platform::globalQueue().drain();
+            EXPECT_EQ(out.calls, 1);
         }
     }
-    reader.answer(Biometrics::Answer::Cancel);
 }
 
 TEST_F(BiometricsTest, HostAnswersEachPromptOnce) {
