@@ -160,7 +160,7 @@ TEST_F(AccountFormsTest, MeterRatesTheTextAfterEachEdit) {
     EXPECT_TRUE(screen->confirmPasswordTextField()->isSecureTextEntry());
 }
 
-TEST_F(AccountFormsTest, DISABLED_ChangePasswordAnswersAndTheSavedPassword) {
+TEST_F(AccountFormsTest, ChangePasswordAnswersAndTheSavedPassword) {
     auto screen = push<KVTChangePasswordViewController>();
     auto change = [](bool success, std::optional<std::vector<std::string>> messages) {
         KVTChangePassword c;

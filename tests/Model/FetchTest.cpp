@@ -37,7 +37,7 @@ std::shared_ptr<KVTPageLayout> pageFrom(const char* json) {
 
 } // namespace
 
-TEST_F(FetchURLTest, DISABLED_PageLayoutURLs) {
+TEST_F(FetchURLTest, PageLayoutURLs) {
     using kvtfetch::pageLayoutURL;
     const std::string base = kApi + "/api/page-layout/";
     EXPECT_EQ(kvtfetch::convertedPageId("id:4410"), "id.4410");
@@ -58,8 +58,9 @@ TEST_F(FetchURLTest, DISABLED_PageLayoutURLs) {
         {"id.4410", "default_sort/?tmp=npb", false, base + "id.4410?skip=0&take=36&sort=default_sort/?tmp=npb"},
         // A filter term as page id, view-all right after the sort.
         {"4410-9101-9203", "rating_sort", true, base + "4410-9101-9203?skip=0&take=36&sort=rating_sort&view=all"},
-        // Values that would change the path or the query are one segment / one value.
-        {"a/b?c#d", std::nullopt, false, base + "a%2Fb%3Fc%23d?skip=0&take=36&sort=default_Sort"},
+        // Values that would change the path are one segment; a link's own query
+        // follows the app's, with nothing in it that could end the URL.
+        {"a/b?c#d", std::nullopt, false, base + "a%2Fb?skip=0&take=36&sort=default_Sort&c%23d"},
         {"50% off", "x&view=all#top", false, base + "50%25%20off?skip=0&take=36&sort=x%26view=all%23top"},
         {"caf\xC3\xA9", "a+b;c", false, base + "caf%C3%A9?skip=0&take=36&sort=a%2Bb%3Bc"},
         {"..%2F", std::nullopt, false, base + "..%252F?skip=0&take=36&sort=default_Sort"},

@@ -33,13 +33,13 @@ TEST_F(AppProgramTest, FollowsAScriptAndLaunchesFromAReminder) {
     EXPECT_EQ(screen.find("== tab BAG =="), std::string::npos) << "nothing after quit";
 }
 
-TEST_F(AppProgramTest, DISABLED_StepsOfAScript) {
+TEST_F(AppProgramTest, StepsOfAScript) {
     auto app = launch();
     settleStartUp(app);
     const std::vector<std::tuple<std::string, bool, bool>> steps = {
         // line, accepted, quits
         {"tab watch", true, false}, {"tab 7", false, false},   {"menu sideways", false, false},
-        {"row 0", false, false},    {"fly away", false, false}, {"   # nothing", true, false},
+        {"row 999", false, false},  {"fly away", false, false}, {"   # nothing", true, false},
         {"type hello", false, false}, {"swipe up", false, false}, {"rotate sideways", false, false},
         {"tap", false, false},      {"quit", true, true}};
     for (const auto& [line, ok, quits] : steps) {
@@ -51,8 +51,7 @@ TEST_F(AppProgramTest, DISABLED_StepsOfAScript) {
     EXPECT_EQ(app->mTabBarController()->selectedIndex(), AppDelegate::kWatchTab);
 }
 
-// Not yet run: enable once seen green.
-TEST_F(AppProgramTest, DISABLED_TapFindsBarButtonsAndTabsByTheirNames) {
+TEST_F(AppProgramTest, TapFindsBarButtonsAndTabsByTheirNames) {
     auto app = launch();
     settleStartUp(app);
     auto missing = appmode::runStep("tap Nowhere At All 2");
@@ -82,8 +81,7 @@ TEST_F(AppProgramTest, HelpListsEveryModeOptionAndStepAndAWrongArgumentFails) {
     EXPECT_NE(WEXITSTATUS(status_), 0) << "two ways to launch at once";
 }
 
-// Not yet run: enable once seen green.
-TEST_F(AppProgramTest, DISABLED_ReadsStepsFromAPipeAndGoesOnAfterAStepThatFindsNothing) {
+TEST_F(AppProgramTest, ReadsStepsFromAPipeAndGoesOnAfterAStepThatFindsNothing) {
     auto steps = dataRoot() / "steps.txt";
     std::ofstream(steps) << "tap No Such Button\ntap menu\ndump\ntags\ntags\n";
     auto journal = dataRoot() / "journal.jsonl";

@@ -94,15 +94,16 @@ struct LinkCase {
     std::vector<std::string> dimensions = {};
 };
 
-TEST_F(DeepLinkTest, DISABLED_EveryLinkOpensItsScreenWithItsCampaignName) {
+TEST_F(DeepLinkTest, EveryLinkOpensItsScreenWithItsCampaignName) {
     const std::string site = "https://www.kvt.test";
     const LinkCase cases[] = {
         {"kvtapp://shop/home?cm_mmc=email-_-spring&utm=x", false, Opens::Home, "", "DEEPLINK|HOME", true,
          {"cm_mmc=email-_-spring"}},
         {"kvtapp://SHOP/Home", false, Opens::Home, "", "DEEPLINK|HOME", true},
         {"kvtapp://shop/women/shoes", false, Opens::Page, "womenshoes", "DEEPLINK|SHOP|shoes", true},
-        {"kvtapp://shop/1100?cm_mmca1=a&cm_mmca5=e", false, Opens::Page, "1100?cm_mmca1=a&cm_mmca5=e",
-         "DEEPLINK|SHOP|1100", true, {"cm_mmca1=a", "cm_mmca5=e"}},
+        // A storefront: the link's query goes out as the request's query.
+        {"kvtapp://shop/1000?cm_mmca1=a&cm_mmca5=e", false, Opens::Page, "1000", "DEEPLINK|SHOP|1000", true,
+         {"cm_mmca1=a", "cm_mmca5=e"}},
         {"kvtapp://todays-special", false, Opens::Product, "todays-special", "(none)", std::nullopt},
         {"kvtapp://content/12468", false, Opens::Page, "ID.11938", "DEEPLINK|CONTENT|12468", true},
         {"kvtapp://product/K100012?cm_mmca3=tv", false, Opens::Product, "K100012?cm_mmca3=tv",

@@ -77,8 +77,7 @@ protected:
     std::size_t followed = 0;
 };
 
-// Not yet run green: the sample site still has dead ends to close.
-TEST_F(SampleSiteTest, DISABLED_EveryRowOfEveryMenuOpensWhatAnswers) {
+TEST_F(SampleSiteTest, EveryRowOfEveryMenuOpensWhatAnswers) {
     // The root: the shop's departments and the vertical tabs' menus.
     std::deque<std::string> levels;
     auto root = level("");
@@ -94,7 +93,8 @@ TEST_F(SampleSiteTest, DISABLED_EveryRowOfEveryMenuOpensWhatAnswers) {
         std::string link = levels.front();
         levels.pop_front();
         if (!seen.insert(link).second) continue;
-        for (const auto& group : level(link)->menu)
+        auto drill = level(link);
+        for (const auto& group : drill->menu)
             if (group) followAll(group->subMenu, group->name.value_or(""), &levels);
     }
     // The Pellix shop, from the app's own menu resource.
@@ -107,7 +107,7 @@ TEST_F(SampleSiteTest, DISABLED_EveryRowOfEveryMenuOpensWhatAnswers) {
     EXPECT_EQ(deadEnds(), std::vector<std::string>{});
 }
 
-TEST_F(SampleSiteTest, DISABLED_EveryLinkOfTheSamplePagesLayoutsAndSettingsAnswers) {
+TEST_F(SampleSiteTest, EveryLinkOfTheSamplePagesLayoutsAndSettingsAnswers) {
     const std::string api = sampleServer().apiBase();
     std::deque<std::string> queue = {api + "/", api + "/api/settings", api + "/api/navigation",
                                      api + "/api/page-layout/Home?skip=0&take=36&sort=default_Sort",

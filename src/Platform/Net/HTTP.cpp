@@ -69,14 +69,15 @@ struct Settings {
     bool configured = false;
 };
 
+// Both live for the process: queue workers may still send while the process exits.
 std::mutex& settingsMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 Settings& settingsLocked() {
-    static Settings s;
-    return s;
+    static auto* s = new Settings;
+    return *s;
 }
 
 Settings currentSettings() {
@@ -119,9 +120,9 @@ public:
 
     // The cache of the given configuration (a new one once it changed).
     static std::shared_ptr<SharedCache> current(std::uint64_t generation) {
-        static std::mutex mutex;
+        static auto* mutex = new std::mutex;
         static auto* cache = new std::shared_ptr<SharedCache>(); // lives for the process
-        std::lock_guard<std::mutex> guard(mutex);
+        std::lock_guard<std::mutex> guard(*mutex);
         if (!*cache || (*cache)->generation != generation) *cache = std::make_shared<SharedCache>(generation);
         return *cache;
     }

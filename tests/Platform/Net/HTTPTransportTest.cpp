@@ -335,8 +335,7 @@ TEST_F(HTTPTransportTest, ManyThreadsAtOnce) {
     EXPECT_EQ(good.load(), 24);
 }
 
-// Not yet run: enable once seen green.
-TEST_F(HTTPTransportTest, DISABLED_ThreadsShareOneWarmConnection) {
+TEST_F(HTTPTransportTest, ThreadsShareOneWarmConnection) {
     sampleServer().clearRequestLog();
     // One thread after another, each with a handle of its own: the second
     // and later find the first one's connection idle and take it.
