@@ -47,6 +47,12 @@ private:
 
 class CollectionView;
 
+// Where one item goes.
+struct LayoutAttributes {
+    IndexPath indexPath;
+    Rect frame;
+};
+
 // Places the items. Subclasses (a flow layout, a waterfall) answer frames.
 class CollectionViewLayout {
 public:
@@ -57,6 +63,8 @@ public:
     // A supplementary view (section header or footer); empty when none.
     virtual Rect frameForSupplementaryView(CollectionView&, const std::string& kind, const IndexPath&) { return {}; }
     virtual bool shouldInvalidateLayoutForBoundsChange(Rect newBounds) { return false; }
+    // The items whose frames meet the rectangle, in item order.
+    virtual std::vector<LayoutAttributes> layoutAttributesForElementsInRect(CollectionView&, Rect) { return {}; }
 };
 
 inline constexpr const char* kCollectionElementKindSectionHeader = "UICollectionElementKindSectionHeader";

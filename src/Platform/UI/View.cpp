@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/Window.h"
 
 namespace platform {
@@ -297,20 +298,18 @@ void ScrollView::simulateScroll(Point offset) {
 // Controls
 
 Size Label::sizeThatFits(Size) const {
-    double lineWidth = 0, width = 0;
-    int lineCount = 1;
-    for (char c : text_) {
-        if (c == '\n') {
-            ++lineCount;
-            lineWidth = 0;
-            continue;
-        }
-        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue; // UTF-8 continuation
-        lineWidth += font_.size * 0.5;
-        width = std::max(width, lineWidth);
+    double width = 0;
+    int lineCount = 0;
+    std::string_view rest = text_;
+    for (;;) {
+        auto end = rest.find('\n');
+        width = std::max(width, textWidth(rest.substr(0, end), font_));
+        ++lineCount;
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
     }
     if (lines_ > 0) lineCount = std::min(lineCount, lines_);
-    return {width, text_.empty() ? 0 : lineCount * font_.size * 1.2};
+    return {width, text_.empty() ? 0 : lineCount * lineHeight(font_)};
 }
 
 int Control::addAction(ControlEvent event, Action action) {

@@ -703,8 +703,9 @@ private:
         cells.push_back({{"Height", 2}, {"Width", 3}, {"Size", "hero"}, {"IsFluid", false}, {"Label", "Hero"},
                          {"Type", "Widget"}, {"Name", "hero"},
                          {"Widget", {{"Type", "BlankHtml"}, {"Name", "hero"},
-                                     {"Link", {{"Uri", "{apiBase}/content/about-kvt"}, {"Type", "Html"}}}}}});
+                                     {"Link", {{"Uri", "{apiBase}/content/browse/home-hero"}, {"Type", "Html"}}}}}});
         cells.push_back(breadBox("Shop by Department", departments_));
+        cells.push_back(showcase("ProductCardCarouselRating", "Spotlight", 4, 1));
         cells.push_back(carousel("ProductCardCarouselPrice", "Today's Picks", "1100", every(0, 41, 20), 4, 1));
         cells.push_back(carousel("ProductCardCarouselTagLine", "New Arrivals", "2100", every(7, 37, 20), 4, 1));
         cells.push_back(carousel("ProductCardCarouselRating", "Top Rated", "3100", every(13, 29, 20), 4, 1));
@@ -717,8 +718,41 @@ private:
         cells.push_back({{"Height", 1}, {"Width", 4}, {"Size", "strip"}, {"IsFluid", true}, {"Label", nullptr},
                          {"Type", "Widget"}, {"Name", "promo"},
                          {"Widget", {{"Type", "BlankHtml"}, {"Name", "promo-strip"},
-                                     {"Link", {{"Uri", "{apiBase}/content/about-kvt?strip=1"}, {"Type", "Html"}}}}}});
+                                     {"Link", {{"Uri", "{apiBase}/content/browse/home-strip"}, {"Type", "Html"}}}}}});
+        cells.push_back(showcase("ProductCardCarouselTagLineVert", "Host Picks", 1, 3));
+        // A widget kind the app does not know: an empty tile.
+        cells.push_back({{"Height", 1}, {"Width", 1}, {"Size", "1x1"}, {"IsFluid", false}, {"Label", nullptr},
+                         {"Type", "Widget"}, {"Name", "countdown"},
+                         {"Widget", {{"Type", "CountdownClock"}, {"Name", "countdown"}, {"Title", "Ends Tonight"}}}});
         return json{{"Layout", layout}, {"CategoryChain", json::array()}};
+    }
+
+    // A carousel whose cards show every price, rating and tag-line case the
+    // widgets tell apart: no price, one price, a sale price, a price range, a
+    // long name, no tag line, ratings with and without whole stars.
+    json showcase(const std::string& type, const std::string& title, double width, double height) const {
+        json products = json::array();
+        auto base = [&](std::size_t i) { return card(products_[i]); };
+        json noPrice = base(60);
+        noPrice["Pricing"] = json::object();
+        json onePrice = base(61);
+        onePrice["Pricing"] = {{"Tier1", "$24.95"}};
+        onePrice["Rating"] = {{"Average", 4.7}, {"Count", 12}};
+        json sale = base(62);
+        sale["Pricing"] = {{"Tier1", "$19.95"}, {"Tier2", "$39.95"}};
+        sale["Rating"] = {{"Average", 0.9}, {"Count", 3}};
+        json range = base(63);
+        range["Pricing"] = {{"Tier1", "$20.00"}, {"Tier2", "$20.00 - $30.00"}};
+        range["Rating"] = {{"Average", 0}, {"Count", 0}};
+        json longName = base(64);
+        longName["TopLine"] = "Heritage Stoneware Twelve-Piece Dinnerware Collection with Serving Platter and Matching Bowls";
+        json noTagLine = base(65);
+        noTagLine.erase("TagLine");
+        for (auto* c : {&noPrice, &onePrice, &sale, &range, &longName, &noTagLine}) products.push_back(*c);
+        return json{{"Height", height}, {"Width", width}, {"Size", "carousel"}, {"IsFluid", true}, {"Label", nullptr},
+                    {"Type", "Widget"}, {"Name", slugOf(title)},
+                    {"Widget", {{"Type", type}, {"Name", slugOf(title)}, {"Title", title},
+                                {"ShopAll", "/c/" + slugOf(title) + "/id:2100"}, {"Products", products}}}};
     }
 
     json storefront(const Node& dept, const std::string& previewDate) const {
