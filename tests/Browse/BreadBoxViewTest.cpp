@@ -4,6 +4,7 @@
 #include "Foundation/KVTJSON.h"
 #include "Foundation/Settings.h"
 #include "Model/KVTPageLayout.h"
+#include "Platform/UI/Overlays.h"
 #include "Shell/SharedManager.h"
 #include "support/TestSupport.h"
 
@@ -100,6 +101,9 @@ TEST_F(BreadBoxViewTest, SelectingAPellixLinkTurnsTheMenuFlagOn) {
     box->mTableView()->simulateTapOnRow({0, 0});
     EXPECT_TRUE(SharedManager::sharedInstance().showPellixMenu());
     EXPECT_FALSE(box->mTableView()->indexPathForSelectedRow()) << "deselected at once";
+    // Both taps asked the facade for their page; let those requests end here.
+    EXPECT_TRUE(loop().runUntil([] { return !platform::ProgressSpinner::isVisible(); }, 10.0));
+    loop().runUntilIdle();
     Settings::sharedInstance().reset();
     SharedManager::sharedInstance().reset();
 }

@@ -114,14 +114,20 @@ TEST_F(LaunchTest, StartsInOrderAndSendsTheHomePageTagsFiveSecondsAfterTheInitPa
     EXPECT_TRUE(app->googleTagHelper()->hasTagManager());
     EXPECT_EQ(sampleServer().requestsTo("/api/settings").size(), 1u);
 
-    // Nothing of the init page before 1.0 s.
+    // Nothing of the init page before 1.0 s (the home page's own blocks load at once).
+    auto initRequests = [&] {
+        std::vector<platform::URLRequest> out;
+        for (const auto& r : pageRequests())
+            if (r.url.find("/api/init") != std::string::npos) out.push_back(r);
+        return out;
+    };
     loop().advanceBy(0.999);
-    EXPECT_TRUE(pageRequests().empty());
+    EXPECT_TRUE(initRequests().empty());
     EXPECT_EQ(notifications.count("HeartbeatTimerFired"), 0u);
     loop().advanceBy(0.001);
-    ASSERT_EQ(pageRequests().size(), 1u);
+    ASSERT_EQ(initRequests().size(), 1u);
     EXPECT_DOUBLE_EQ(app->initPageAt, 1.0);
-    const platform::URLRequest init = pageRequests().front();
+    const platform::URLRequest init = initRequests().front();
     EXPECT_EQ(init.url, sampleServer().apiBase() + "/api/init");
     EXPECT_EQ(init.timeoutSeconds, 30);
     for (const char* header : {"User-Agent", "KVT-Native", "kvtnativeapp", "kvt-native-app-version", "kvt-capabilities",

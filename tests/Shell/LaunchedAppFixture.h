@@ -74,6 +74,9 @@ protected:
 
     // Waits until the spinner is gone and the network is quiet.
     bool settle() {
+        drainNetwork();
+        // A page screen takes its spinner down 1.0 s after drawing, on the loop clock.
+        if (platform::ProgressSpinner::isVisible()) loop().advanceBy(1.0);
         bool done = waitFor([] { return !platform::ProgressSpinner::isVisible(); });
         drainNetwork();
         return done;
