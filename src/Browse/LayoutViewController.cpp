@@ -263,7 +263,7 @@ void LayoutViewController::drawUI(const std::shared_ptr<KVTPageLayout>& model) {
     mCollectionView_->setDelegate(std::weak_ptr<platform::CollectionViewDelegate>(me));
     if (refreshControl_) {
         refreshControl_->endRefreshing();
-        mCollectionView_->addSubview(refreshControl_);
+        mCollectionView_->setRefreshControl(refreshControl_);
     }
     view()->addSubview(mCollectionView_);
     mCollectionView_->reloadData();

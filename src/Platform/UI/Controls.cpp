@@ -14,14 +14,6 @@ double textWidth(std::string_view text, const Font& font) {
     return width;
 }
 
-bool RefreshControl::simulatePull() {
-    if (refreshing_ || !isEnabled()) return false;
-    refreshing_ = true;
-    auto keep = shared_from_this();
-    sendActions(ControlEvent::ValueChanged);
-    return true;
-}
-
 void LayerView::insertSublayer(GradientLayer layer, std::size_t index) {
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, sublayers_.size())), std::move(layer));
 }

@@ -16,22 +16,6 @@ namespace platform {
 double textWidth(std::string_view text, const Font& font);
 inline double lineHeight(const Font& font) { return font.size * 1.2; }
 
-// Pull to refresh, added to a scroll view.
-class RefreshControl : public Control {
-public:
-    RefreshControl() = default;
-    bool isRefreshing() const { return refreshing_; }
-    void beginRefreshing() { refreshing_ = true; }
-    void endRefreshing() { refreshing_ = false; }
-    // A person pulls the content down and lets go: refreshing starts and the
-    // value-changed actions run. False when a refresh is already running.
-    bool simulatePull();
-    std::string className() const override { return "RefreshControl"; }
-
-private:
-    bool refreshing_ = false;
-};
-
 // The dots under a paged strip.
 class PageControl : public Control {
 public:
