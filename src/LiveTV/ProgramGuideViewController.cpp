@@ -107,6 +107,7 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideChannelMenuViewController::
                                          start.doubleValue(), info.objectOrNilForKey("Range").stringValue().value_or(""))
                                    : "");
     cell->contentView()->addSubview(when);
+    toggle->setAccessibilityLabel("Remind me: " + title->text() + " " + when->text());
     return cell;
 }
 
@@ -300,15 +301,7 @@ void ProgramGuideViewController::requestDay(double overlayAlpha) {
     });
 }
 
-void ProgramGuideViewController::showFailureAlert() {
-    const bool offline = platform::Reachability::status() == platform::NetworkStatus::NotReachable;
-    auto alert = std::make_shared<platform::AlertView>(
-        offline ? "Connection Error!" : "Connection Timeout!",
-        offline ? "KVT iPad application requires an active internet connection.  Please check your network settings and try launching the app again."
-                : "The network request timed out.  Please try again.",
-        std::weak_ptr<platform::AlertViewDelegate>(), "OK");
-    alert->show();
-}
+void ProgramGuideViewController::showFailureAlert() { showGuideFailureAlert("iPad"); }
 
 void ProgramGuideViewController::pgConnection(const Value& answer, unsigned request) {
     // Only the latest day request counts.

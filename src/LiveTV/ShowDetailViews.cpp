@@ -10,6 +10,7 @@
 #include "LiveTV/SimpleProduct.h"
 #include "LiveTV/WatchPageProgramGuideViewController.h"
 #include "Platform/UI/Alerts.h"
+#include "Platform/UI/SystemServices.h"
 
 using platform::Value;
 
@@ -129,6 +130,8 @@ void UpcomingShowsView::build() {
     addSubview(line);
     switch_ = std::make_shared<platform::Switch>(platform::Rect{W - 90, (H - 27) / 2, 94, 27});
     switch_->setTag(1);
+    // Named by what it does and for which airing, so a person or a script can tap it by name.
+    switch_->setAccessibilityLabel("Remind me: " + label_->text());
     switch_->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
     switch_->setOn(LocalNotificationManager::showIsScheduled(mDictionary_));
     std::weak_ptr<View> weak = weak_from_this();
@@ -139,23 +142,38 @@ void UpcomingShowsView::build() {
     addSubview(switch_);
 }
 
-void UpcomingShowsView::switchChanged(bool on) {
+bool switchShowReminder(const Value& reminder, bool on) {
     if (!on) {
-        LocalNotificationManager::cancelLocalNotification(mDictionary_);
-        return;
+        LocalNotificationManager::cancelLocalNotification(reminder);
+        return false;
     }
-    if (LocalNotificationManager::showIsScheduledOnAnotherChannel(mDictionary_)) {
+    if (LocalNotificationManager::showIsScheduledOnAnotherChannel(reminder)) {
         auto alert = std::make_shared<platform::AlertView>(
             "Alert!", "You have a show scheduled on another channel at this time slot already.",
             std::weak_ptr<platform::AlertViewDelegate>(), "Ok");
         alert->show();
-        switch_->setOn(false);
-        return;
+        return false;
     }
     // Without a start time or a channel nothing is scheduled, and the switch says so.
-    if (!LocalNotificationManager::scheduleLocalNotification(mDictionary_)) switch_->setOn(false);
+    return LocalNotificationManager::scheduleLocalNotification(reminder);
+}
+
+void UpcomingShowsView::switchChanged(bool on) {
+    if (!switchShowReminder(mDictionary_, on) && on) switch_->setOn(false);
 }
 
 void UpcomingShowsView::notificationsChanged() {
     if (switch_) switch_->setOn(LocalNotificationManager::showIsScheduled(mDictionary_));
+}
+
+void showGuideFailureAlert(const std::string& deviceName) {
+    const bool offline = platform::Reachability::status() == platform::NetworkStatus::NotReachable;
+    auto alert = std::make_shared<platform::AlertView>(
+        offline ? "Connection Error!" : "Connection Timeout!",
+        offline ? "KVT " + deviceName +
+                      " application requires an active internet connection.  Please check your network settings and try "
+                      "launching the app again."
+                : std::string("The network request timed out.  Please try again."),
+        std::weak_ptr<platform::AlertViewDelegate>(), "OK");
+    alert->show();
 }

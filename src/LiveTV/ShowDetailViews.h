@@ -56,3 +56,12 @@ private:
 // a missing value leaves its key out.
 platform::Value reminderDictionaryFor(const platform::Value& airing, const std::string& channelName,
                                       const platform::Value& firstHost);
+
+// A reminder switch turned on or off: on schedules the reminder unless one is
+// set on the other channel at that start (an alert says so) or it cannot be
+// scheduled; off cancels it. Returns whether the switch stays on.
+bool switchShowReminder(const platform::Value& reminder, bool on);
+
+// The guide's alert for a day or detail answer that did not come: offline,
+// the app ("KVT <deviceName> application") needs a connection; else a timeout.
+void showGuideFailureAlert(const std::string& deviceName);

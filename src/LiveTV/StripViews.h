@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Platform/UI/View.h"
@@ -24,6 +25,29 @@ inline StripViews addStripViews(platform::View& strip, double w, double h) {
     out.scrollView->setBackgroundColor(platform::Color::clear());
     strip.addSubview(out.scrollView);
     return out;
+}
+
+// A tab of a watch-page bar: a button of the bar's height with its background
+// image, named by its caption, and the caption's label inside it (kept in label).
+inline std::shared_ptr<platform::Button> addBarTabButton(platform::View& bar, platform::Rect frame, const char* image,
+                                                         const char* caption, platform::Rect captionFrame, int lines,
+                                                         platform::Color captionColour,
+                                                         std::shared_ptr<platform::Label>& label,
+                                                         std::function<void()> press) {
+    auto button = std::make_shared<platform::Button>(platform::Button::Type::Custom, frame);
+    button->setBackgroundImage(platform::Image::named(image));
+    button->setAccessibilityLabel(caption);
+    button->addAction(platform::ControlEvent::TouchDown, [press = std::move(press)](platform::Control&) { press(); });
+    bar.addSubview(button);
+    label = std::make_shared<platform::Label>(captionFrame);
+    label->setText(caption);
+    label->setBackgroundColor(platform::Color::clear());
+    label->setNumberOfLines(lines);
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setFont(platform::Font::boldSystemFont(14));
+    label->setTextColor(captionColour);
+    button->addSubview(label);
+    return button;
 }
 
 } // namespace livetv

@@ -2,6 +2,7 @@
 
 #include "Foundation/Helpers.h"
 #include "LiveTV/LiveTVColors.h"
+#include "LiveTV/StripViews.h"
 #include "LiveTV/WatchPageLast15ViewController.h"
 #include "LiveTV/WatchPageProgramGuideViewController.h"
 #include "Platform/Core/Device.h"
@@ -32,23 +33,11 @@ void WatchPageBottomBarViewController::loadView() {
 std::shared_ptr<platform::Button> WatchPageBottomBarViewController::tabButton(
     double x, const char* image, const char* caption, platform::Rect captionFrame, int lines,
     std::shared_ptr<platform::Label>& label, void (WatchPageBottomBarViewController::*press)()) {
-    auto button = std::make_shared<platform::Button>(platform::Button::Type::Custom, platform::Rect{x, 0, 119, heightOfBottomBar});
-    button->setBackgroundImage(platform::Image::named(image));
-    button->setAccessibilityLabel(caption);
     std::weak_ptr<WatchPageBottomBarViewController> weak = self<WatchPageBottomBarViewController>();
-    button->addAction(platform::ControlEvent::TouchDown, [weak, press](platform::Control&) {
-        if (auto bar = weak.lock()) ((*bar).*press)();
-    });
-    view()->addSubview(button);
-    label = std::make_shared<platform::Label>(captionFrame);
-    label->setText(caption);
-    label->setBackgroundColor(platform::Color::clear());
-    label->setNumberOfLines(lines);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setFont(platform::Font::boldSystemFont(14));
-    label->setTextColor(livetv::kDarkGrey);
-    button->addSubview(label);
-    return button;
+    return livetv::addBarTabButton(*view(), {x, 0, 119, heightOfBottomBar}, image, caption, captionFrame, lines,
+                                   livetv::kDarkGrey, label, [weak, press] {
+                                       if (auto bar = weak.lock()) ((*bar).*press)();
+                                   });
 }
 
 void WatchPageBottomBarViewController::viewDidLoad() {

@@ -5,6 +5,7 @@
 #include "Foundation/SmallViews.h"
 #include "LiveTV/LiveTVColors.h"
 #include "LiveTV/SimpleProduct.h"
+#include "LiveTV/StripViews.h"
 #include "LiveTV/WatchViewController.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -160,23 +161,11 @@ void WatchPageVODBottomBarViewController::loadView() {
 std::shared_ptr<platform::Button> WatchPageVODBottomBarViewController::button(
     double x, const char* image, const char* caption, platform::Rect captionFrame, int lines, std::shared_ptr<platform::Label>& label,
     void (WatchPageVODBottomBarViewController::*press)()) {
-    auto b = std::make_shared<platform::Button>(platform::Button::Type::Custom, platform::Rect{x, 0, 119, kBarHeight});
-    b->setBackgroundImage(platform::Image::named(image));
-    b->setAccessibilityLabel(caption);
     std::weak_ptr<WatchPageVODBottomBarViewController> weak = self<WatchPageVODBottomBarViewController>();
-    b->addAction(platform::ControlEvent::TouchDown, [weak, press](platform::Control&) {
-        if (auto bar = weak.lock()) ((*bar).*press)();
-    });
-    view()->addSubview(b);
-    label = std::make_shared<platform::Label>(captionFrame);
-    label->setText(caption);
-    label->setNumberOfLines(lines);
-    label->setBackgroundColor(platform::Color::clear());
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setFont(platform::Font::boldSystemFont(14));
-    label->setTextColor(kOther);
-    b->addSubview(label);
-    return b;
+    return livetv::addBarTabButton(*view(), {x, 0, 119, kBarHeight}, image, caption, captionFrame, lines, kOther, label,
+                                   [weak, press] {
+                                       if (auto bar = weak.lock()) ((*bar).*press)();
+                                   });
 }
 
 std::shared_ptr<WatchPageVODViewController> WatchPageVODBottomBarViewController::makeList(double x, long count) {

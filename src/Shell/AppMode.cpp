@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Browse/LayoutViewController.h"
+#include "Account/NativeAccountHelper.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Device.h"
@@ -46,6 +47,8 @@ using platform::Value;
 
 constexpr double kStartUpLimit = 10.0;
 constexpr double kStepLimit = 10.0;
+// How long "wait TEXT" waits for its text (real time: a loaded machine is slow).
+constexpr double kWaitLimit = 60.0;
 // A one-shot timer further away than this does not keep a step waiting.
 constexpr double kIdleHorizon = 1.0;
 
@@ -339,7 +342,28 @@ StepResult openStep(const Step& step) {
     return settled();
 }
 
+// The older sign-in screen, which no screen of the tablet leads to: through its opener.
+StepResult olderStep(const Step& step) {
+    if (step.words.size() != 2 || lowered(step.words[1]) != "signin") return fail("older signin");
+    NativeAccountHelper::loginviewWithPop(true, false, false, true, Value());
+    return settled();
+}
+
+// "wait TEXT": until the screen shows TEXT (a page, an answer) or the limit passes.
+StepResult waitForText(const Step& step) {
+    std::string text = step.rest;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    auto shows = [&] { return platform::describeScreen().find(text) != std::string::npos; };
+    if (!platform::RunLoop::main().runUntil(shows, kWaitLimit))
+        return fail("waited " + platform::formatDouble(kWaitLimit) + " s and \"" + platform::escapeText(text) +
+                    "\" is not on the screen (" + frontName() + " in front)");
+    return settled();
+}
+
 StepResult waitStep(const Step& step) {
+    if (step.words.size() > 1 && !std::isdigit(static_cast<unsigned char>(step.words[1].front())) &&
+        step.words[1].front() != '.')
+        return waitForText(step);
     double seconds = step.words.size() > 1 ? std::atof(step.words[1].c_str()) : 1.0;
     if (!(seconds >= 0)) seconds = 0;
     platform::RunLoop::main().runFor(std::min(seconds, 3600.0));
@@ -407,7 +431,8 @@ const std::vector<Verb>& verbs() {
         {"links", "", "lists the links of the web page in front", linksStep},
         {"link", "N", "follows a link of the web page in front by its number", linksStep},
         {"open", "URL", "another app opens a URL (a deep link)", openStep},
-        {"wait", "SECONDS", "lets the app run on", waitStep},
+        {"older", "signin", "opens the older sign-in screen on ACCOUNT through its opener (no screen leads there)", olderStep},
+        {"wait", "SECONDS|TEXT", "lets the app run on, or runs it until TEXT shows on the screen (a page, an answer)", waitStep},
         {"dump", "", "prints the screen", dumpStep},
         {"tags", "", "prints the analytics sent since the last tags: data-layer pushes, marketing events, analytics hits, collector, metrics and pixel requests", tagsStep},
         {"quit", "", "ends the run", quitStep},

@@ -34,4 +34,41 @@ TEST_F(AccountProgramTest, SignInModePrintsTheRecordWithoutThePassword) {
     EXPECT_EQ(out.find("Sample-Pass-2024"), std::string::npos) << "the password is never printed";
 }
 
+// A shopper on the ACCOUNT tab of a device with a fingerprint reader: signs in,
+// takes the fingerprint offer, changes the password and signs out.
+TEST_F(AccountProgramTest, SignInTakeTheFingerprintOfferChangeThePasswordSignOut) {
+    platform::HTTPRequest reset;
+    reset.method = "POST";
+    reset.url = sampleServer().apiBase() + "/test/accounts/reset";
+    platform::HTTPTransport::perform(reset);
+    configPatch["biometrics"] = {{"available", true}, {"enrolled", true}, {"passcode", true}, {"answer", "success"}};
+
+    const std::string out = runSteps(
+        "tab ACCOUNT\n"
+        "tap \"Email Address\"\ntype shopper@kvt.test\ntap Password\ntype Sample-Pass-2024\ntap \"Secure Sign In\"\n"
+        "wait \"Would you like to use your fingerprint\"\ntap YES\n"
+        "tab ACCOUNT\ntap \"Security Settings\"\n"
+        "tap \"Change Password\"\ntap \"Current Password\"\ntype Sample-Pass-2024\n"
+        "tap \"New Password\"\ntype Fresh-Pass-2025!\ntap \"Repeat New Password\"\ntype Fresh-Pass-2025!\n"
+        "tap \"Save Changes\"\nwait \"Your Password has been updated!\"\ntap CONTINUE\n"
+        "tab ACCOUNT\ntap \"Change Email\"\ntap \"Sign Out\"\ntab ACCOUNT\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"tab ACCOUNT", {"row \"Sign In\" [selected]", "KVTLogInViewController \"Sign In\"", "field \"Email Address\""}},
+        {"type Sample-Pass-2024", {"field \"shopper@kvt.test\"", "field \"****************\" [selected]"}},
+        {"tap \"Secure Sign In\"", {"AlertController \"Secure Account Sign In\" \"Would you like to use your fingerprint"}},
+        {"tap YES", {"tab 0 \"SHOP\" [selected]"}},
+        {"tab ACCOUNT", {"button \"Sign Out\"", "row \"Security Settings\"", "row \"Change Password\""}},
+        // The offer's YES saved the password: fingerprint sign-in is on.
+        {"tap \"Security Settings\"", {"switch \"Touch ID Sign In\" on"}},
+        {"tap \"Change Password\"", {"KVTChangePasswordViewController", "field \"Current Password\"", "text \"Password Strength:"}},
+        {"tap \"Save Changes\"", {"\"Your Password has been updated!\" [0:CONTINUE]"}},
+        {"tab ACCOUNT", {"button \"Sign Out\""}},
+        {"tap \"Change Email\"", {"field \"New Email Address\"", "field \"Repeat New Email Address\""}},
+        {"tab ACCOUNT", {"row \"Sign In\"", "row \"My Alerts\""}},
+    });
+    EXPECT_FALSE(sampleServer().requestsTo("/signin").empty());
+}
+
 } // namespace

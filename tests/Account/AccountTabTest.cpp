@@ -5,6 +5,7 @@
 #include "Account/TouchIDHelper.h"
 #include "Features/Account/ChangeEmail/KVTChangeEmailViewController.h"
 #include "Features/Account/ChangePassword/KVTChangePasswordViewController.h"
+#include "Features/Account/KVTFacadeUser.h"
 #include "Features/Account/Login/KVTLogInViewController.h"
 #include "Features/Account/SecuritySetting/KVTSecuritySettingViewController.h"
 #include "Foundation/CookieHelper.h"
@@ -207,6 +208,30 @@ TEST_F(AccountTabTest, AfterASignInThePickedPageIsShownOneRowUp) {
     ASSERT_TRUE(web);
     EXPECT_EQ(web->mURL(), sampleServer().apiBase() + "/account/orders");
     EXPECT_EQ(titles(*tab)[static_cast<std::size_t>(orders - 1)], "Order Status");
+}
+
+// The pane puts its signed-in screen in the sign-in screen's place as the
+// Touch ID offer closes: a YES still saves what was sent and the routing goes on.
+TEST_F(AccountTabTest, TheTouchIdOfferOutlivesTheSignInScreen) {
+    platform::Biometrics::shared().configure(true);
+    auto tab = showTab();
+    auto signIn = pane<KVTLogInViewController>(*tab);
+    ASSERT_TRUE(signIn);
+    signIn->emailTextField()->setText("shopper@kvt.test");
+    signIn->passwordTextField()->simulateTyping("Sample-Pass-2024");
+    signIn->loginButtonTapped();
+    ASSERT_TRUE(waitFor([&] { return !signIn->signInPending(); }));
+    drainNetwork();
+    ASSERT_TRUE(platform::AlertCenter::shared().top());
+    EXPECT_EQ(platform::AlertCenter::shared().top()->buttonTitles().front(), "YES");
+    std::weak_ptr<KVTLogInViewController> weak = signIn;
+    signIn.reset();
+    platform::AlertCenter::shared().tapButton(0);
+    drainNetwork();
+    EXPECT_TRUE(weak.expired()) << "the pane moved on";
+    EXPECT_TRUE(KVTFacadeUser::isCredentialsSaved());
+    EXPECT_EQ(KVTFacadeUser::userCredentials(), "Sample-Pass-2024");
+    EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab) << "routed home";
 }
 
 TEST_F(AccountTabTest, SignOutButtonSignsOutAndGoesHome) {

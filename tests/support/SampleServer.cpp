@@ -58,6 +58,13 @@ std::vector<nlohmann::json> SampleServer::requestsTo(const std::string& path) co
     return out;
 }
 
+std::vector<nlohmann::json> SampleServer::requestsUnder(const std::string& prefix) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& entry : requestLog())
+        if (entry.value("path", "").rfind(prefix, 0) == 0) out.push_back(entry);
+    return out;
+}
+
 void SampleServer::configurePlatform() const {
     auto& config = platform::Configuration::shared();
     config.set("http.caBundle", caFile().string());

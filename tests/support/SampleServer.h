@@ -34,6 +34,8 @@ public:
     // sample server's README for the fields).
     std::vector<nlohmann::json> requestLog() const { return server_->requestLog(); }
     std::vector<nlohmann::json> requestsTo(const std::string& path) const;
+    // Those whose path starts with the prefix.
+    std::vector<nlohmann::json> requestsUnder(const std::string& prefix) const;
     void clearRequestLog() { server_->clearRequestLog(); }
 
     // Points platform::Configuration at this server (http.caBundle,

@@ -43,11 +43,15 @@ bool hasTapGesture(const View& view) {
     return false;
 }
 
-// Whether a person could touch something inside the view other than the view itself.
+// Whether a person could touch something inside the view other than the view
+// itself. A plain scroll view (a pager's pages) is not such a thing: a tap on
+// its content reaches the view's own recognizer; its rows, cells and cards are.
 bool holdsControls(const View& view) {
     for (const auto& sub : view.subviews()) {
         if (!shown(*sub)) continue;
-        if (dynamic_cast<const Control*>(sub.get()) || dynamic_cast<const ScrollView*>(sub.get()) || holdsControls(*sub))
+        const View* v = sub.get();
+        if (dynamic_cast<const Control*>(v) || dynamic_cast<const TableView*>(v) || dynamic_cast<const CollectionView*>(v) ||
+            dynamic_cast<const TextView*>(v) || dynamic_cast<const WebView*>(v) || hasTapGesture(*v) || holdsControls(*v))
             return true;
     }
     return false;
@@ -256,7 +260,10 @@ private:
         for (std::size_t i = 0; i < links.size(); ++i) {
             add(ScreenItem::Kind::Link, links[i].text, depth, [weak, i] {
                 auto w = weak.lock();
-                return w && w->followLink(i);
+                if (!w || i >= w->pageLinks().size() || !w->receivesTouches()) return false;
+                // A command link is carried out by the page and its load refused: still taken.
+                w->followLink(i);
+                return true;
             });
             items.back().otherName = links[i].url;
         }

@@ -58,7 +58,8 @@ KVT_SAMPLE_ROUTES(LiveTV) {
         if (!day) return ex.text("<Error>bad day</Error>", "application/xml", 404);
         ex.text(ex.substitute(lf::daySchedule(ex.captures[1], *day, std::stoi(ex.captures[2]))), "application/xml; charset=utf-8");
     });
-    router.get(Site::Browse, "/show/Detail/(1|4)/(0|-1|-2|-3)/([0-9-]{10})/([0-9]{1,2})/?", [](Exchange& ex) {
+    // The older show-detail screen asks with a lower-case "detail".
+    router.get(Site::Browse, "/show/[Dd]etail/(1|4)/(0|-1|-2|-3)/([0-9-]{10})/([0-9]{1,2})/?", [](Exchange& ex) {
         auto day = lf::parseDay(ex.captures[3]);
         const int hour = std::stoi(ex.captures[4]);
         if (!day || hour > 23) return ex.text("<Error>no show</Error>", "application/xml", 404);

@@ -203,23 +203,25 @@ void KVTCreateAccountViewController::promptToEnableTouchWithCompletion(std::func
         if (completion) completion(false);
         return;
     }
-    std::weak_ptr<KVTCreateAccountViewController> weak = weakSelf<KVTCreateAccountViewController>();
+    // What was sent is saved even when this screen has gone by the time of the answer.
     kvtscreen::displayAlert(*this, "Secure Account Sign In", KVTConstants::AlertMessages::touchIDPrompt(), "YES", "NO",
-                            [weak, completion](bool yes) {
+                            [completion, email = sentEmail_, password = sentPassword_](bool yes) {
                                 KVTFacadeUser::setUserPreferenceTouchIDWithResponse(yes);
-                                if (auto self = weak.lock(); self && yes) self->saveCredentials();
+                                if (yes) saveCredentials(email, password);
                                 if (completion) completion(true);
                             });
 }
 
-void KVTCreateAccountViewController::saveCredentials() {
+void KVTCreateAccountViewController::saveCredentials() { saveCredentials(sentEmail_, sentPassword_); }
+
+void KVTCreateAccountViewController::saveCredentials(const std::string& email, const std::string& password) {
     // The account the successful request created, not what the fields hold now.
-    if (sentEmail_.empty() || sentPassword_.empty()) {
+    if (email.empty() || password.empty()) {
         platform::Console::log("Invalid credentials");
         return;
     }
-    KVTFacadeUser::setUserEmailWithEmail(sentEmail_);
-    KVTFacadeUser::saveUserCredentialsWithEmail(sentEmail_, sentPassword_);
+    KVTFacadeUser::setUserEmailWithEmail(email);
+    KVTFacadeUser::saveUserCredentialsWithEmail(email, password);
 }
 
 void KVTCreateAccountViewController::keyboardNotificationWithNotification(const platform::Notification& notification) {

@@ -51,6 +51,7 @@ public:
     void promptToEnableTouchWithCompletion(std::function<void(bool)> completion);
     bool shouldPromptToEnableTouch();
     void saveCredentials();
+    static void saveCredentials(const std::string& email, const std::string& password);
     bool isDeviceSetup() const;
 
     void keyboardNotificationWithNotification(const platform::Notification& notification);

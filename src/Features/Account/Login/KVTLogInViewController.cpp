@@ -239,35 +239,40 @@ void KVTLogInViewController::handleSignInSuccess(const KVTUser& user) {
         saveCredentials();
     std::weak_ptr<KVTLogInViewController> weak = weakSelf<KVTLogInViewController>();
     auto returnUrl = user.returnUrl;
-    promptToEnableTouchWithCompletion([weak, returnUrl] {
+    promptToEnableTouchWithCompletion([weak, returnUrl, sourceLink = sourceLink_]() mutable {
+        // The ACCOUNT pane puts its signed-in screen in this one's place as the offer closes.
         if (auto self = weak.lock()) self->routeAfterSignIn(returnUrl);
+        else route(returnUrl, sourceLink, nullptr);
     });
 }
 
 void KVTLogInViewController::routeAfterSignIn(const std::optional<std::string>& returnUrl) {
+    route(returnUrl, sourceLink_, navigationController());
+}
+
+void KVTLogInViewController::route(const std::optional<std::string>& returnUrl, std::optional<std::string>& sourceLink,
+                                   const std::shared_ptr<platform::NavigationController>& nav) {
     if (returnUrl && kvtGraphemeCount(*returnUrl) >= 6) {
-        sourceLink_ = "";
+        sourceLink = "";
         kvtaccount::openSitePathOrHome(*returnUrl);
         return;
     }
     if (kvtaccount::isPad()) {
         kvtaccount::postSelectItem();
-        if (!sourceLink_ || sourceLink_->empty()) PushController::homePage();
+        if (!sourceLink || sourceLink->empty()) PushController::homePage();
         return;
     }
-    if (!sourceLink_ || sourceLink_->empty()) {
+    if (!sourceLink || sourceLink->empty()) {
         PushController::homePage();
-    } else if (*sourceLink_ == "ChangePassword") {
-        sourceLink_ = "";
-        if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<KVTChangePasswordViewController>(), false);
-    } else if (*sourceLink_ == "ChangeEmail") {
-        sourceLink_ = "";
-        if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<KVTChangeEmailViewController>(), false);
+    } else if (*sourceLink == "ChangePassword") {
+        sourceLink = "";
+        if (nav) nav->pushViewController(std::make_shared<KVTChangePasswordViewController>(), false);
+    } else if (*sourceLink == "ChangeEmail") {
+        sourceLink = "";
+        if (nav) nav->pushViewController(std::make_shared<KVTChangeEmailViewController>(), false);
     } else {
-        kvtaccount::openSitePathOrHome(*sourceLink_);
-        sourceLink_ = "";
+        kvtaccount::openSitePathOrHome(*sourceLink);
+        sourceLink = "";
     }
 }
 
@@ -337,11 +342,12 @@ void KVTLogInViewController::promptToEnableTouchWithCompletion(std::function<voi
         if (completion) completion();
         return;
     }
-    std::weak_ptr<KVTLogInViewController> weak = weakSelf<KVTLogInViewController>();
+    // What was sent is saved even when this screen has gone by the time of the answer.
+    const bool save = !sentByFingerprint_;
     kvtscreen::displayAlert(*this, kSignInTitle, KVTConstants::AlertMessages::touchIDPrompt(), "YES", "NO",
-                            [weak, completion](bool yes) {
+                            [completion, save, email = sentEmail_, password = sentPassword_](bool yes) {
                                 KVTFacadeUser::setUserPreferenceTouchIDWithResponse(yes);
-                                if (auto self = weak.lock(); self && yes) self->saveCredentials();
+                                if (yes && save) saveCredentialsWith(email, password);
                                 if (completion) completion();
                             });
 }

@@ -86,7 +86,10 @@ public:
 private:
     bool sourceIs(const char* value) const { return sourceLink_ && *sourceLink_ == value; }
     // Saves only when the credential is usable (both texts present).
-    void saveCredentialsWith(const std::string& email, const std::string& password);
+    static void saveCredentialsWith(const std::string& email, const std::string& password);
+    // The routing after a sign-in; nav is where a phone pushes the next screen.
+    static void route(const std::optional<std::string>& returnUrl, std::optional<std::string>& sourceLink,
+                      const std::shared_ptr<platform::NavigationController>& nav);
 
     std::optional<std::string> sourceLink_;
     std::shared_ptr<platform::Label> titleLabel_;
