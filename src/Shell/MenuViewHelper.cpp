@@ -10,6 +10,7 @@
 #include "Model/KVTDrillDown.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Queues.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Shell/MenuViewData.h"
 
@@ -76,6 +77,16 @@ void MenuViewHelper::removeFromSearchHistory(const std::string& term) {
         auto list = readSearchHistory();
         if (std::erase(list, term) == 0) return;
         writeSearchHistory(list);
+    });
+}
+
+void MenuViewHelper::fetchSearchHistory(std::function<void(std::optional<std::vector<std::string>>)> block) {
+    searchHistoryQueue().async([block = std::move(block)]() mutable {
+        std::optional<std::vector<std::string>> stored;
+        if (UserDefaults::standard().object(kSearchHistoryKey).isArray()) stored = readSearchHistory();
+        platform::RunLoop::main().post([block = std::move(block), stored = std::move(stored)] {
+            if (block) block(stored);
+        });
     });
 }
 

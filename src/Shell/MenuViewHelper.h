@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ public:
     // Removes every entry equal to the term, on the same queue, so a delete
     // and a recorded search never overwrite one another.
     static void removeFromSearchHistory(const std::string& term);
+    // Reads "SearchHistory" on the same queue, after every update asked for
+    // so far, and hands it to the block on the main run loop: nullopt when
+    // the default holds no list.
+    static void fetchSearchHistory(std::function<void(std::optional<std::vector<std::string>>)> block);
     // Waits until every search-history update asked for so far is written.
     static void waitForSearchHistory();
     static constexpr std::size_t kSearchHistoryLimit = 12;

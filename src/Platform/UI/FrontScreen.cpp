@@ -195,14 +195,20 @@ private:
         long section = -1;
         std::size_t total = 0;
         for (long s = 0; s < table->numberOfSections(); ++s) total += static_cast<std::size_t>(std::max(0L, table->numberOfRows(s)));
+        auto header = [&](long s) {
+            std::string title = table->headerTitle(s).value_or("");
+            if (title.empty())
+                if (auto d = table->delegate())
+                    if (auto headerView = d->viewForHeader(*table, s)) title = readableText(headerView);
+            if (!title.empty()) add(ScreenItem::Kind::Header, title, depth);
+        };
+        // A table without rows still shows its section headers, stacked at the top.
+        if (total == 0)
+            for (long s = 0; s < table->numberOfSections(); ++s) header(s);
         for (const auto& ip : visible) {
             if (ip.section != section) {
                 section = ip.section;
-                std::string title = table->headerTitle(section).value_or("");
-                if (title.empty())
-                    if (auto d = table->delegate())
-                        if (auto headerView = d->viewForHeader(*table, section)) title = readableText(headerView);
-                if (!title.empty()) add(ScreenItem::Kind::Header, title, depth);
+                header(section);
             }
             auto cell = table->cellForRow(ip);
             if (!cell || !shown(*cell)) continue;
@@ -214,6 +220,7 @@ private:
             items.back().otherName = cell->accessibilityLabel();
             controlsInside(cell->contentView(), depth + 1);
             if (auto accessory = cell->accessoryView()) controlsInside(accessory, depth + 1);
+            if (auto editing = cell->editingControl()) controlsInside(editing, depth + 1);
         }
         if (visible.size() < total) add(ScreenItem::Kind::Note, std::to_string(total - visible.size()) + " more rows out of sight", depth);
         if (auto footer = table->tableFooterView()) view(footer, depth);

@@ -80,7 +80,40 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
     auto cell = ds ? ds->cellForRow(*this, ip) : nullptr;
     if (!cell)
         throw InternalInconsistencyException("UITableView dataSource must return a cell from cellForRow at " + ip.description());
+    updateEditingControl(cell, ip);
     return cell;
+}
+
+void TableView::updateEditingControl(const std::shared_ptr<TableViewCell>& cell, const IndexPath& ip) {
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    bool deletes = editing_ && ds && ds->canEditRow(*this, ip) &&
+                   (d ? d->editingStyleForRow(*this, ip) : TableViewCellEditingStyle::Delete) ==
+                       TableViewCellEditingStyle::Delete;
+    if (!deletes) {
+        cell->setEditingControl(nullptr);
+        return;
+    }
+    auto control = std::make_shared<Button>(Button::Type::System, Rect{0, 0, 82, cell->frame().height});
+    control->setTitle("Delete");
+    std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(shared_from_this());
+    std::weak_ptr<TableViewCell> weakCell = cell;
+    control->addAction(ControlEvent::TouchUpInside, [weakTable, weakCell](Control&) {
+        auto table = weakTable.lock();
+        auto row = weakCell.lock();
+        auto at = table && row ? table->indexPathForCell(*row) : std::nullopt;
+        if (at) table->simulateDeleteRow(*at);
+    });
+    cell->setEditingControl(control);
+}
+
+void TableView::setEditing(bool editing, bool) {
+    if (editing == editing_) return;
+    editing_ = editing;
+    if (!loaded_) return;
+    for (std::size_t s = 0; s < cells_.size(); ++s)
+        for (std::size_t r = 0; r < cells_[s].size(); ++r)
+            if (cells_[s][r]) updateEditingControl(cells_[s][r], {static_cast<long>(s), static_cast<long>(r)});
 }
 
 void TableView::ensureLoaded() {
@@ -374,6 +407,7 @@ bool TableView::simulateTapOnRow(const IndexPath& ip) {
     auto keep = shared_from_this();
     auto cell = cellForRow(ip);
     if (!cell || !receivesTouches() || !allowsSelection_) return false;
+    if (editing_ && !allowsSelectionDuringEditing_) return false;
     auto d = delegate_.lock();
     if (d && !d->shouldHighlightRow(*this, ip)) return false;
     std::optional<IndexPath> target = ip;
@@ -407,6 +441,15 @@ bool TableView::simulateAccessoryTap(const IndexPath& ip) {
     auto a = cell->accessoryType();
     if (a != TableViewCell::Accessory::DetailDisclosureButton && a != TableViewCell::Accessory::DetailButton) return false;
     if (auto d = delegate_.lock()) d->accessoryButtonTapped(*this, ip);
+    return true;
+}
+
+bool TableView::simulateDeleteRow(const IndexPath& ip) {
+    auto keep = shared_from_this();
+    auto cell = cellForRow(ip);
+    auto ds = dataSource_.lock();
+    if (!cell || !cell->editingControl() || !ds || !receivesTouches()) return false;
+    ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, ip);
     return true;
 }
 

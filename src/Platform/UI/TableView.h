@@ -14,6 +14,8 @@
 
 namespace platform {
 
+enum class TableViewCellEditingStyle { None, Delete, Insert };
+
 class TableViewCell : public View {
 public:
     enum class Style { Default, Value1, Value2, Subtitle };
@@ -41,6 +43,10 @@ public:
     void setSelectedBackgroundView(std::shared_ptr<View> v) { selectedBackgroundView_ = std::move(v); }
     EdgeInsets separatorInset() const { return separatorInset_; }
     void setSeparatorInset(EdgeInsets i) { separatorInset_ = i; }
+    // The delete control the table shows beside the row while it is editing;
+    // none otherwise.
+    std::shared_ptr<Button> editingControl() const { return editingControl_; }
+    void setEditingControl(std::shared_ptr<Button> b) { editingControl_ = std::move(b); }
 
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated = false) { selected_ = selected; }
@@ -60,6 +66,7 @@ private:
     SelectionStyle selectionStyle_ = SelectionStyle::Default;
     std::shared_ptr<View> backgroundView_;
     std::shared_ptr<View> selectedBackgroundView_;
+    std::shared_ptr<Button> editingControl_;
     EdgeInsets separatorInset_;
     bool selected_ = false;
     bool highlighted_ = false;
@@ -78,6 +85,8 @@ public:
     virtual std::vector<std::string> sectionIndexTitles(TableView&) { return {}; }
     virtual long sectionForSectionIndexTitle(TableView&, const std::string& title, long index) { return index; }
     virtual bool canEditRow(TableView&, const IndexPath&) { return false; }
+    // A person confirmed the row's editing control (a delete).
+    virtual void commitEditingStyle(TableView&, TableViewCellEditingStyle, const IndexPath&) {}
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
@@ -97,6 +106,10 @@ public:
     virtual void willDisplayCell(TableView&, TableViewCell&, const IndexPath&) {}
     virtual void didEndDisplayingCell(TableView&, TableViewCell&, const IndexPath&) {}
     virtual void accessoryButtonTapped(TableView&, const IndexPath&) {}
+    // For a row that can be edited.
+    virtual TableViewCellEditingStyle editingStyleForRow(TableView&, const IndexPath&) {
+        return TableViewCellEditingStyle::Delete;
+    }
 };
 
 enum class ScrollPosition { None, Top, Middle, Bottom };
@@ -145,6 +158,12 @@ public:
     void setAllowsSelection(bool a) { allowsSelection_ = a; }
     bool allowsMultipleSelection() const { return allowsMultiple_; }
     void setAllowsMultipleSelection(bool a) { allowsMultiple_ = a; }
+    // Editing: every row the data source lets be edited shows its delete
+    // control (a "Delete" button beside the row's content).
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated = false);
+    bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
+    void setAllowsSelectionDuringEditing(bool a) { allowsSelectionDuringEditing_ = a; }
 
     // Cells: a registered factory per reuse identifier, and the reuse pool.
     void registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory);
@@ -190,6 +209,8 @@ public:
     // previous row with its will/did, select, did-select) or its accessory.
     bool simulateTapOnRow(const IndexPath& ip);
     bool simulateAccessoryTap(const IndexPath& ip);
+    // A person deletes the row through its editing control.
+    bool simulateDeleteRow(const IndexPath& ip);
 
     void layoutSubviews() override;
 
@@ -199,6 +220,7 @@ protected:
 private:
     void ensureLoaded();
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& ip);
+    void updateEditingControl(const std::shared_ptr<TableViewCell>& cell, const IndexPath& ip);
     void enqueueForReuse(const std::shared_ptr<TableViewCell>& cell);
     void applyPending();
     void layoutRows();
@@ -214,6 +236,7 @@ private:
     EdgeInsets separatorInset_;
     std::shared_ptr<View> headerView_, footerView_, backgroundView_;
     bool allowsSelection_ = true, allowsMultiple_ = false;
+    bool editing_ = false, allowsSelectionDuringEditing_ = false;
     std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     bool loaded_ = false;

@@ -286,8 +286,9 @@ void ScrollView::didScroll() {
 
 void ScrollView::simulateScroll(Point offset) {
     if (!scrollEnabled_ || !receivesTouches()) return;
-    setContentOffset(offset);
     auto keep = shared_from_this();
+    if (auto d = scrollDelegate_.lock()) d->scrollViewWillBeginDragging(*this);
+    setContentOffset(offset);
     if (auto d = scrollDelegate_.lock()) {
         d->scrollViewDidEndDragging(*this, false);
         d->scrollViewDidEndDecelerating(*this);

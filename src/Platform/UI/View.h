@@ -258,6 +258,7 @@ class RefreshControl;
 class ScrollViewDelegate {
 public:
     virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
     virtual void scrollViewDidScroll(ScrollView&) {}
     virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}

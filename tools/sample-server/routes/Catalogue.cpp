@@ -1,6 +1,6 @@
-// The shop's catalogue on the API server: page layouts, grid pages, search,
-// product detail, ensembles, navigation and suggestions, all
-// built from SampleServer/Catalogue.h.
+// The shop's catalogue on the API server: page layouts, grid pages, product
+// detail, ensembles and navigation, all built from SampleServer/Catalogue.h
+// (search and its suggestions are served by the Search route file).
 //
 // Values are read from the raw request target, so an encoded "/" stays
 // inside its segment, and queries are split the way the app writes them:
@@ -11,6 +11,7 @@
 #include <map>
 
 #include "SampleServer/Catalogue.h"
+#include "SampleServer/RawTarget.h"
 #include "SampleServer/Routes.h"
 
 using sampleserver::Exchange;
@@ -19,65 +20,10 @@ using sampleserver::catalogue::Catalogue;
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string decoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 // The raw path's segments, each decoded.
-std::vector<std::string> segments(const Exchange& ex) {
-    const std::string& target = ex.request.target;
-    std::string path = target.substr(0, target.find('?'));
-    std::vector<std::string> out;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        auto slash = path.find('/', start);
-        out.push_back(decoded(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return out;
-}
+std::vector<std::string> segments(const Exchange& ex) { return sampleserver::rawtarget::segments(ex.request.target); }
 
-std::map<std::string, std::string> query(const Exchange& ex) {
-    std::map<std::string, std::string> out;
-    const std::string& target = ex.request.target;
-    auto mark = target.find('?');
-    if (mark == std::string::npos) return out;
-    std::string q = target.substr(mark + 1);
-    std::size_t start = 0;
-    while (start <= q.size()) {
-        auto amp = q.find('&', start);
-        std::string pair = q.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        auto eq = pair.find('=');
-        if (!pair.empty()) {
-            std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
-            if (!value.empty() && value.back() == '?') value.pop_back();
-            out[decoded(pair.substr(0, eq))] = decoded(value);
-        }
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    return out;
-}
+std::map<std::string, std::string> query(const Exchange& ex) { return sampleserver::rawtarget::query(ex.request.target); }
 
 std::string value(const std::map<std::string, std::string>& q, const std::string& key, const std::string& fallback = "") {
     auto it = q.find(key);
@@ -133,22 +79,6 @@ KVT_SAMPLE_ROUTES(Catalogue) {
         else notFound(ex, "List");
     });
 
-    router.get(Site::API, "/api/search/.*", [&shop](Exchange& ex) {
-        auto term = lastSegment(ex, 2);
-        auto q = query(ex);
-        if (!term) return notFound(ex, "Search");
-        answer(ex, shop.search(*term, value(q, "store"), number(q, "skip", 0), number(q, "take", 36),
-                               value(q, "sort", "default_Sort")));
-    });
-
-    router.get(Site::API, "/api/search-products/.*", [&shop](Exchange& ex) {
-        auto term = lastSegment(ex, 2);
-        auto q = query(ex);
-        if (!term) return notFound(ex, "Search");
-        answer(ex, shop.searchProducts(*term, value(q, "shop"), number(q, "skip", 0), number(q, "take", 36),
-                                       value(q, "sort", "default_Sort")));
-    });
-
     router.get(Site::API, "/api/product/detail/.*", [&shop](Exchange& ex) {
         auto id = lastSegment(ex, 3);
         auto body = id ? shop.productDetail(*id) : std::nullopt;
@@ -170,11 +100,5 @@ KVT_SAMPLE_ROUTES(Catalogue) {
         auto body = link ? shop.navigation(*link) : std::nullopt;
         if (body) answer(ex, *body);
         else notFound(ex, "Menu");
-    });
-
-    router.get(Site::API, "/api/search-suggestive/.*", [&shop](Exchange& ex) {
-        auto text = lastSegment(ex, 2);
-        if (!text) return notFound(ex, "Suggestions");
-        answer(ex, shop.suggestions(*text));
     });
 }

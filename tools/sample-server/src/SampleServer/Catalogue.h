@@ -223,6 +223,13 @@ public:
         return out;
     }
 
+    // A shopper's word that the catalogue names otherwise; null when none.
+    static const char* searchSynonym(const std::string& word) {
+        if (word == "silver") return "sterling";
+        if (word == "silk") return "satin";
+        return nullptr;
+    }
+
     // The first page of a search: a grid, a grid without results, or a redirect.
     json search(const std::string& term, const std::string& store, long skip, long take,
                 const std::string& sort) const {
@@ -537,6 +544,8 @@ private:
             if (std::isalnum(static_cast<unsigned char>(c))) word += c;
             else if (!word.empty()) words.push_back(word), word.clear();
         }
+        for (auto& w : words)
+            if (auto other = searchSynonym(w)) w = other;
         Narrowing n = filterValues(store);
         std::vector<const Product*> out;
         if (words.empty()) return out;
