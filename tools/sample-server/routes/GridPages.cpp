@@ -1,8 +1,11 @@
-// The shopper's favorites on the API server, kept for the server's run: the
-// list starts as the catalogue's six and follows every toggle.
+// The shopper's favorites on the API server, kept for the server's run (the
+// list starts as the catalogue's six and follows every toggle), and the
+// filters that a grid's or a search's filter term leaves.
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <optional>
 
 #include "SampleServer/Catalogue.h"
 #include "SampleServer/Routes.h"
@@ -22,6 +25,26 @@ void answerJSON(Exchange& ex, const nlohmann::json& body, int status = 200) {
     ex.text(ex.substitute(body.dump()), "application/json; charset=utf-8", status);
 }
 
+// The one value after the route's fixed segments, decoded; the raw target
+// keeps an encoded "/" inside its segment.
+std::optional<std::string> lastSegment(const Exchange& ex, const std::string& prefix) {
+    std::string path = ex.request.target.substr(0, ex.request.target.find('?'));
+    if (path.rfind(prefix, 0) != 0) return std::nullopt;
+    std::string raw = path.substr(prefix.size());
+    if (raw.find('/') != std::string::npos) return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+            out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 KVT_SAMPLE_ROUTES(GridPages) {
@@ -31,6 +54,19 @@ KVT_SAMPLE_ROUTES(GridPages) {
     router.get(Site::API, "/account/favorites/all-favorites/?", [favorites](Exchange& ex) {
         std::lock_guard<std::mutex> lock(favorites->mutex);
         answerJSON(ex, favorites->answer);
+    });
+
+    router.get(Site::API, "/api/page-layout-filters/.*", [](Exchange& ex) {
+        auto term = lastSegment(ex, "/api/page-layout-filters/");
+        auto body = term ? Catalogue::shared().pageFilters(*term) : std::nullopt;
+        if (body) answerJSON(ex, *body);
+        else answerJSON(ex, {{"Message", "Filters not found"}}, 404);
+    });
+
+    router.get(Site::API, "/api/search-filters/.*", [](Exchange& ex) {
+        auto term = lastSegment(ex, "/api/search-filters/");
+        if (!term) return answerJSON(ex, {{"Message", "Filters not found"}}, 404);
+        answerJSON(ex, Catalogue::shared().searchFilters(*term, ex.param("store")));
     });
 
     router.post(Site::API, "/account/favorites/add-remove-favorite-product/?", [favorites](Exchange& ex) {

@@ -55,11 +55,28 @@ struct Narrowing {
     int category = 0;
     std::vector<int> brands;  // filter ids 9101...
     std::vector<int> prices;  // filter ids 9201...
+    std::vector<int> colors;  // filter ids 9301...
 };
 
+struct ColorValue {
+    int id;
+    const char* name;
+    unsigned char r, g, b;
+};
+// A product's colour is its number modulo the list's size.
+inline const std::vector<ColorValue>& colors() {
+    static const std::vector<ColorValue> c = {{9301, "Red", 200, 30, 40},   {9302, "Blue", 30, 80, 200},
+                                              {9303, "Green", 40, 160, 70}, {9304, "Black", 20, 20, 20},
+                                              {9305, "Ivory", 240, 234, 214}};
+    return c;
+}
+
 inline const std::vector<std::string>& brands() {
-    static const std::vector<std::string> b = {"Ardenvale", "Belmira", "Corventa", "Dalvoren",
-                                               "Elsworth Row", "Fennimore", "Galloway Pike", "Harlow & Finch"};
+    static const std::vector<std::string> b = {
+        "Ardenvale",  "Belmira",     "Corventa",  "Dalvoren",   "Elsworth Row", "Fennimore",
+        "Galloway Pike", "Harlow & Finch", "Ashgrove", "Bramblewick", "Coriander Lane", "Juniper Hall",
+        "Kestrel & Co", "Larkspur",   "Marlowe",   "Northbrook", "Ostara",       "Pemberton",
+        "Quillon",    "Rosemoor",    "Sablewood", "Thistledown", "Underhill",   "Wrenfield"};
     return b;
 }
 
@@ -122,7 +139,9 @@ public:
     }
 
     // "1100-9103-9201" (or "id.1100-9103"): the category and the chosen filter values.
-    std::optional<Narrowing> narrowingFor(const std::string& term) const {
+    std::optional<Narrowing> narrowingFor(const std::string& given) const {
+        // A department row's refinement may start with "-" (its page id had letters).
+        std::string term = given.substr(std::min(given.find_first_not_of('-'), given.size()));
         auto dash = term.find('-');
         auto node = nodeFor(term.substr(0, dash));
         if (!node) return std::nullopt;
@@ -141,6 +160,7 @@ public:
             int value = std::atoi(part.c_str());
             if (value >= 9101 && value < 9101 + static_cast<int>(brands().size())) n.brands.push_back(value);
             else if (value >= 9201 && value <= 9204) n.prices.push_back(value);
+            else if (value >= 9301 && value < 9301 + static_cast<int>(colors().size())) n.colors.push_back(value);
             else if (auto node = nodeFor(part)) n.category = *node;
             if (dash == std::string::npos) break;
             start = dash + 1;
@@ -197,6 +217,76 @@ public:
         auto narrowing = narrowingFor(term);
         if (!narrowing) return std::nullopt;
         return listAnswer(sorted(select(*narrowing), sort), skip, take, sort);
+    }
+
+    // The filters a grid's filter term leaves: its groups and its category chain.
+    std::optional<json> pageFilters(const std::string& term) const {
+        if (auto best = bestSellersNarrowing(term))
+            return json{{"Filters", filtersFor(bestSellers(*best), *best)}, {"CategoryChain", json::array()}};
+        auto narrowing = narrowingFor(term);
+        if (!narrowing) return std::nullopt;
+        return json{{"Filters", filtersFor(select(*narrowing), *narrowing)}, {"CategoryChain", chain(narrowing->category)}};
+    }
+    json searchFilters(const std::string& term, const std::string& store) const {
+        Narrowing n = filterValues(store);
+        return json{{"Filters", filtersFor(matching(term, store), n)},
+                    {"CategoryChain", n.category ? chain(n.category) : json::array()}};
+    }
+
+    const ColorValue& colorOf(const Product& p) const { return colors()[static_cast<std::size_t>(p.number) % colors().size()]; }
+
+    // An 8 x 8 PNG of the colour, in Base64.
+    static std::string swatch(const ColorValue& c) {
+        std::vector<unsigned char> raw;
+        for (int y = 0; y < 8; ++y) {
+            raw.push_back(0);
+            for (int x = 0; x < 8; ++x) raw.insert(raw.end(), {c.r, c.g, c.b});
+        }
+        // Stored (uncompressed) deflate blocks inside a zlib stream.
+        std::vector<unsigned char> z = {0x78, 0x01, 0x01, static_cast<unsigned char>(raw.size() & 0xff),
+                                        static_cast<unsigned char>(raw.size() >> 8),
+                                        static_cast<unsigned char>(~raw.size() & 0xff),
+                                        static_cast<unsigned char>((~raw.size() >> 8) & 0xff)};
+        z.insert(z.end(), raw.begin(), raw.end());
+        std::uint32_t a = 1, b = 0;
+        for (unsigned char ch : raw) {
+            a = (a + ch) % 65521;
+            b = (b + a) % 65521;
+        }
+        std::uint32_t adler = (b << 16) | a;
+        for (int shift : {24, 16, 8, 0}) z.push_back(static_cast<unsigned char>(adler >> shift));
+        auto crc = [](const std::vector<unsigned char>& data) {
+            std::uint32_t r = 0xffffffffu;
+            for (unsigned char ch : data) {
+                r ^= ch;
+                for (int k = 0; k < 8; ++k) r = (r >> 1) ^ (0xedb88320u & (0u - (r & 1u)));
+            }
+            return r ^ 0xffffffffu;
+        };
+        std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+        auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+            for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<unsigned char>(data.size() >> shift));
+            std::vector<unsigned char> typed(type, type + 4);
+            typed.insert(typed.end(), data.begin(), data.end());
+            png.insert(png.end(), typed.begin(), typed.end());
+            std::uint32_t sum = crc(typed);
+            for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<unsigned char>(sum >> shift));
+        };
+        chunk("IHDR", {0, 0, 0, 8, 0, 0, 0, 8, 8, 2, 0, 0, 0});
+        chunk("IDAT", z);
+        chunk("IEND", {});
+        static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (std::size_t i = 0; i < png.size(); i += 3) {
+            std::uint32_t v = static_cast<std::uint32_t>(png[i]) << 16;
+            if (i + 1 < png.size()) v |= static_cast<std::uint32_t>(png[i + 1]) << 8;
+            if (i + 2 < png.size()) v |= png[i + 2];
+            out += alphabet[(v >> 18) & 63];
+            out += alphabet[(v >> 12) & 63];
+            out += i + 1 < png.size() ? alphabet[(v >> 6) & 63] : '=';
+            out += i + 2 < png.size() ? alphabet[v & 63] : '=';
+        }
+        return out;
     }
 
     // "bestsellers" (or "bestsellers-9101-9202"): the shop's 100 best-selling
@@ -527,6 +617,9 @@ private:
                     any = true;
             if (!any) return false;
         }
+        if (!n.colors.empty() &&
+            std::find(n.colors.begin(), n.colors.end(), colorOf(p).id) == n.colors.end())
+            return false;
         return true;
     }
 
@@ -640,6 +733,18 @@ private:
         }
         filters.push_back({{"FilterItems", priceItems}, {"FilterType", "Attribute"}, {"FilterName", "Price"},
                            {"Position", 3}});
+        json colorItems = json::array();
+        for (const auto& color : colors()) {
+            int n2 = 0;
+            for (const auto* p : list) n2 += colorOf(*p).id == color.id;
+            bool selected = std::find(n.colors.begin(), n.colors.end(), color.id) != n.colors.end();
+            if (n2 || selected)
+                colorItems.push_back({{"Refinement", std::to_string(color.id)}, {"Name", color.name},
+                                      {"Selected", selected}, {"ProductCount", n2}, {"Id", std::to_string(color.id)},
+                                      {"Image", swatch(color)}});
+        }
+        filters.push_back({{"FilterItems", colorItems}, {"FilterType", "Attribute"}, {"FilterName", "Color"},
+                           {"Position", 4}});
         return filters;
     }
 

@@ -4,6 +4,7 @@
 
 #include "Analytics/CoreMetrics.h"
 #include "Analytics/SortFilterGTMTag.h"
+#include "Browse/SortFilterViewController.h"
 #include "Shell/ConnectionAlert.h"
 #include "Foundation/InterfaceHelper.h"
 #include "Foundation/KVTFacadeAppSettings.h"
@@ -458,10 +459,21 @@ void ProductCollectionViewController::btnSortFilterTapped(const std::shared_ptr<
     CoreMetrics::throwManualLinkClickTagForPageID(name, apiServer(), name, std::string("gridfilter"),
                                                   std::string("changefilter"), std::string("NA"));
     SortFilterGTMTag::buttonFilterOnProductGrid();
-    auto panel = platform::Storyboard::has("SortFilter", "SortFilterViewController")
-                     ? platform::Storyboard::instantiate("SortFilter", "SortFilterViewController")
-                     : nullptr;
+    SortFilterViewController::registerStoryboards();
+    auto panel = platform::Storyboard::instantiateAs<SortFilterViewController>(SortFilterViewController::kStoryboard,
+                                                                               SortFilterViewController::kIdentifier);
     if (!panel) return;
+    auto filters = pageLayout_ ? pageLayout_->getFilters() : nullptr;
+    panel->listOfFilters = filters ? filters->copy() : KVTListOfFilters::modelObjectWithDictionary(platform::Value());
+    panel->selectedDepartmentId = selectedDepartmentId();
+    panel->kvtSortData = kvtSortData_;
+    panel->filterTerm = pageLayout_ ? pageLayout_->term.value_or("") : "";
+    panel->searchTerm = panel->filterTerm;
+    panel->delegate = weakSelf<SortFilterDelegate>();
+    panel->sender = sender;
+    panel->taxonomyName = name;
+    if (pageLayout_) panel->categoryChain = pageLayout_->categoryChain;
+    panel->isSearch = isSearch_;
     if (isTablet() && sectionHeaderView_)
         animateUIImageView(sectionHeaderView_->chevronImageView, "chevronUp.png", 0.25);
     sortFilterViewController_ = panel;
