@@ -6,6 +6,7 @@
 #include "Browse/FilterAPIClient.h"
 #include "Browse/FilterPickers.h"
 #include "Browse/KVTSortData.h"
+#include "Browse/SortFilterCells.h"
 #include "Browse/SortFilterViewController.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
@@ -143,6 +144,10 @@ protected:
         }
     }
     bool waitFor(const std::function<bool()>& pred) { return loop().runUntil(pred, 30); }
+    // A request's busy state ends when its answer (or failure) is in.
+    bool answered(platform::View& busy) {
+        return waitFor([&] { return busy.isUserInteractionEnabled(); });
+    }
     std::shared_ptr<ProductCollectionViewController> grid(const std::string& id) {
         std::shared_ptr<KVTPageLayout> page;
         KVTPageLayout::fetchPageLayout(id, std::nullopt, false, [&](std::shared_ptr<KVTPageLayout> p, bool) { page = p; });
@@ -153,6 +158,8 @@ protected:
         g->loadViewIfNeeded();
         settle();
         if (auto banner = g->bannerWebView()) banner->simulateFinishLoad();
+        // Cells on show page in the rest of the grid: let that finish first.
+        EXPECT_TRUE(waitFor([&] { return !g->isFetching(); }));
         return g;
     }
     // The grid's filter button, and the panel it opened.
@@ -203,12 +210,12 @@ TEST_F(SortFilterPanelTest, ApplyRefetchesTheGridWithTheChosenDepartmentBrandsAn
     EXPECT_EQ(walk->tableView->cellForRow({0, 2})->textLabel()->text(), "  Bands");
     sampleServer().clearRequestLog();
     ASSERT_TRUE(walk->tableView->simulateTapOnRow({0, 2}));
-    settle();
+    ASSERT_TRUE(answered(*walk->view()));
     EXPECT_EQ(filterRequests(), (std::vector<std::string>{"/api/page-layout-filters/1110"}));
     ASSERT_EQ(walk->tableView->numberOfRows(0), 3); // Jewelry, Rings, Bands: no further level
     EXPECT_EQ(walk->tableView->cellForRow({0, 2})->accessoryType(), platform::TableViewCell::Accessory::Checkmark);
     ASSERT_TRUE(walk->header->rightButton->simulateTap());
-    settle();
+    ASSERT_TRUE(answered(*panel->view()));
     EXPECT_FALSE(panel->presentedViewController());
     // A chain row's refinement: the page id's lettered part dropped, then the row's id.
     EXPECT_EQ(panel->filterTerm, "-1110");
@@ -227,7 +234,7 @@ TEST_F(SortFilterPanelTest, ApplyRefetchesTheGridWithTheChosenDepartmentBrandsAn
     first->toggleSelected();
     second->toggleSelected();
     ASSERT_TRUE(brandPicker->header->rightButton->simulateTap());
-    settle();
+    ASSERT_TRUE(answered(*panel->view()));
     const std::string term = "1110-" + first->filterItemsIdentifier.value_or("") + "-" + second->filterItemsIdentifier.value_or("");
     EXPECT_EQ(panel->filterTerm, term);
 
@@ -243,7 +250,7 @@ TEST_F(SortFilterPanelTest, ApplyRefetchesTheGridWithTheChosenDepartmentBrandsAn
     // Apply: the grid fetches the term as its page with view-all and the sort.
     sampleServer().clearRequestLog();
     ASSERT_TRUE(panel->header()->rightButton->simulateTap());
-    settle();
+    ASSERT_TRUE(waitFor([&] { return g->pageLayout()->term == term && g->view()->isUserInteractionEnabled(); }));
     auto pages = sampleServer().requestsTo("/api/page-layout/" + term);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0]["target"], "/api/page-layout/" + term + "?skip=0&take=36&sort=new_arrivals&view=all");
@@ -265,7 +272,8 @@ TEST_F(SortFilterPanelTest, CancelAndBackChangeNothing) {
     ASSERT_TRUE(panel->header()->leftButton->simulateTap());
     settle();
     EXPECT_FALSE(g->sortFilterPopover());
-    EXPECT_EQ(g->dataObjects(), before);
+    EXPECT_EQ(g->dataObjects().size(), before.size());
+    EXPECT_TRUE(g->dataObjects() == before);
     EXPECT_TRUE(sampleServer().requestLog().empty() || sampleServer().requestsTo("/api/page-layout/id.1100").empty());
 }
 
@@ -280,7 +288,7 @@ TEST_F(SortFilterPanelTest, AFailedRequestKeepsEveryList) {
     URLManager::sharedInstance().setApiserver(std::string("https://127.0.0.1:1"));
     panel->didApplyFilterIndexPath({1, brands});
     EXPECT_FALSE(panel->view()->isUserInteractionEnabled());
-    settle();
+    ASSERT_TRUE(answered(*panel->view()));
     EXPECT_TRUE(panel->view()->isUserInteractionEnabled());
     EXPECT_EQ(panel->listOfFilters, filters);
     EXPECT_EQ(panel->categoryChain.size(), chain.size());
@@ -293,7 +301,7 @@ TEST_F(SortFilterPanelTest, AFailedRequestKeepsEveryList) {
     auto walk = picker<DepartmentFilterViewController>(*panel);
     long rows = walk->tableView->numberOfRows(0);
     ASSERT_TRUE(walk->tableView->simulateTapOnRow({0, 2}));
-    settle();
+    ASSERT_TRUE(answered(*walk->view()));
     EXPECT_EQ(walk->tableView->numberOfRows(0), rows);
     EXPECT_EQ(walk->selectedDepartmentId, "1100");
     EXPECT_EQ(walk->tableView->cellForRow({0, 1})->accessoryType(), platform::TableViewCell::Accessory::Checkmark);
