@@ -75,12 +75,15 @@ void SortFilterTableViewCell::setup(const platform::IndexPath& ip, const KVTSort
     setAccessoryType(Accessory::DisclosureIndicator);
     if (ip.section == 0) {
         titleLabel->setText("Sort");
+        setAccessibilityLabel("Sort");
         bodyLabel->setText(sortData.sSelectedTitle.value_or(""));
         return;
     }
     auto group = filters.filters.at(static_cast<std::size_t>(ip.row));
     if (!group) return;
+    // The row goes by its group's name; the chosen values follow it.
     titleLabel->setText(group->filterName.value_or(""));
+    setAccessibilityLabel(group->filterName.value_or(""));
     bodyLabel->setText(group->filterName == "Departments" ? selectedDepartmentName.value_or("")
                                                           : group->selectedFilterNames());
 }

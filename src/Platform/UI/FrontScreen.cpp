@@ -216,7 +216,8 @@ private:
                 auto t = weak.lock();
                 return t && t->simulateTapOnRow(ip);
             });
-            items.back().selected = cell->isSelected();
+            // A checkmark is how a list shows what is chosen.
+            items.back().selected = cell->isSelected() || cell->accessoryType() == TableViewCell::Accessory::Checkmark;
             items.back().otherName = cell->accessibilityLabel();
             controlsInside(cell->contentView(), depth + 1);
             if (auto accessory = cell->accessoryView()) controlsInside(accessory, depth + 1);

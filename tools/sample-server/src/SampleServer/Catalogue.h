@@ -474,7 +474,7 @@ public:
                   {"Callouts", p.priceCents >= 5000 ? json::array({{{"Type", "FreeShipping"}}}) : json::array()},
                   {"Categories", chain(p.leaf)},
                   {"Brand", {{"Id", std::to_string(9101 + p.brand)}, {"Name", brands()[p.brand]}}},
-                  {"Note", nullptr},
+                  {"Note", ""},
                   {"Pacelet", p.priceCents >= 4000 ? "4 Easy Pays of " + money((p.priceCents + 3) / 4) : ""},
                   {"MoreColors", p.moreColors ? "More Colors Available" : ""}};
         if (!p.flag.empty()) {
@@ -703,7 +703,8 @@ private:
 
     json filtersFor(const std::vector<const Product*>& list, const Narrowing& n) const {
         json filters = json::array();
-        if (n.category != 0 && !nodes_.at(n.category).children.empty()) {
+        // A department without sub-departments still names its chain in the panel.
+        if (n.category != 0) {
             json items = json::array();
             for (int child : nodes_.at(n.category).children)
                 items.push_back({{"Refinement", std::to_string(child)}, {"Name", nodes_.at(child).name},

@@ -1,0 +1,116 @@
+// The app binary driven by steps through product grids: paging, the heart,
+// and the sort and filter panel with its pickers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Shell/AppBinaryFixture.h"
+
+namespace {
+
+class GridProgramTest : public shelltest::AppBinaryTest {
+protected:
+    std::string runSteps(const std::string& steps) {
+        auto script = dataRoot() / "steps.txt";
+        std::ofstream(script) << steps;
+        out_ = runApp("--script " + script.string());
+        return out_;
+    }
+    // The screen printed after one step (its "== step ==" heading up to the next).
+    std::string after(const std::string& step) const {
+        auto at = out_.find("== " + step + " ==\n");
+        if (at == std::string::npos) return {};
+        auto end = out_.find("\n== ", at + 1);
+        return out_.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    static std::size_t count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::string out_;
+};
+
+TEST_F(GridProgramTest, TheBestSellersPageInAsTheShopperScrollsAndTheHeartGoesToTheServer) {
+    runSteps("open kvtapp://shop/bestsellers\nscroll\nscroll\ntap Favorite\nquit\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
+    EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
+
+    // The first page, and the second asked for as soon as the first is full.
+    std::string opened = after("open kvtapp://shop/bestsellers");
+    EXPECT_NE(opened.find("ProductCollectionViewController \"Best Sellers\""), std::string::npos) << opened;
+    EXPECT_NE(opened.find("text \"(100 Products)\""), std::string::npos) << opened;
+    EXPECT_NE(opened.find("button \"FILTER & SORT\""), std::string::npos) << opened;
+    EXPECT_NE(opened.find("cell \"\xE2\x99\xA1 | Signature Satin Sweater | $52.95"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("(63 more cells out of sight)"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("NULL"), std::string::npos) << "no note reads as a word" << opened;
+
+    // The end of the list asks for the rest; at 100 nothing more is asked.
+    EXPECT_NE(after("scroll").find("more cells out of sight"), std::string::npos);
+    auto pages = sampleServer().requestsTo("/api/product/list/bestsellers");
+    ASSERT_EQ(pages.size(), 2u) << out_;
+    EXPECT_NE(pages[0].value("target", "").find("skip=36"), std::string::npos) << pages[0].dump();
+    EXPECT_NE(pages[1].value("target", "").find("skip=72"), std::string::npos) << pages[1].dump();
+    std::string scrolled = out_.substr(out_.rfind("== scroll ==\n"));
+    scrolled = scrolled.substr(0, scrolled.find("\n== tap"));
+    // All 100 are in the grid: those on show and those scrolled past.
+    auto past = scrolled.find("\n            (");
+    ASSERT_NE(past, std::string::npos) << scrolled;
+    EXPECT_EQ(std::stoul(scrolled.substr(past + 14)) + count(scrolled, "\n            cell \""), 100u) << scrolled;
+
+    // The heart: filled on the cell, and the server's list follows.
+    std::string hearted = after("tap Favorite");
+    EXPECT_NE(hearted.find("button \"\xE2\x99\xA5\" [selected]"), std::string::npos) << hearted;
+    auto toggles = sampleServer().requestsTo("/account/favorites/add-remove-favorite-product");
+    ASSERT_EQ(toggles.size(), 1u) << out_;
+    EXPECT_EQ(toggles[0].value("method", ""), "POST");
+}
+
+TEST_F(GridProgramTest, TheFilterPanelNarrowsACategoryGridAndCancelLeavesItAsItWas) {
+    runSteps("open kvtapp://shop/1100\n"
+             "tap FILTER & SORT\ntap Cancel\n"
+             "tap FILTER & SORT\n"
+             "tap Departments\ntap Bands\ntap Done\n"
+             "tap Brand\ntap Marlowe\ntap Ostara\ntap Done\n"
+             "tap Sort\ntap Newest\ntap Done\n"
+             "tap Apply\nquit\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
+    EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
+
+    std::string panel = after("tap FILTER & SORT");
+    for (const char* line : {"Popover:", "SortFilterViewController", "button \"Cancel\"", "button \"Apply\"",
+                             "row \"Sort | Featured\"", "row \"Departments | Jewelry > Rings\"", "row \"Brand\"",
+                             "row \"Color\"", "button \"Clear All\""})
+        EXPECT_NE(panel.find(line), std::string::npos) << line << "\n" << panel;
+    std::string cancelled = after("tap Cancel");
+    EXPECT_EQ(cancelled.find("Popover:"), std::string::npos) << cancelled;
+    EXPECT_NE(cancelled.find("text \"(52 Products)\""), std::string::npos) << cancelled;
+
+    // The department walk: the chain, the chosen one checked, then its own level.
+    std::string walk = after("tap Departments");
+    EXPECT_NE(walk.find("button \"DEPARTMENTS\""), std::string::npos) << walk;
+    EXPECT_NE(walk.find("row \"Rings\" [selected]"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("row \"  Bands\""), std::string::npos) << walk;
+    EXPECT_NE(after("tap Bands").find("row \"Bands\" [selected]"), std::string::npos) << after("tap Bands");
+
+    std::string brands = after("tap Ostara");
+    EXPECT_NE(brands.find("row \"Marlowe\" [selected]"), std::string::npos) << brands;
+    EXPECT_NE(brands.find("row \"Ostara\" [selected]"), std::string::npos) << brands;
+    std::string chosen = after("tap Newest");
+    EXPECT_NE(chosen.find("row \"Newest\" [selected]"), std::string::npos) << chosen;
+    std::string before = out_.substr(out_.rfind("== tap Done ==\n"));
+    EXPECT_NE(before.find("row \"Departments | Jewelry > Rings > Bands\""), std::string::npos) << before;
+    EXPECT_NE(before.find("row \"Brand | Marlowe, Ostara\""), std::string::npos) << before;
+    EXPECT_NE(before.find("row \"Sort | Newest\""), std::string::npos) << before;
+
+    // Apply: the grid of the term, newest first, with the sample server's count.
+    std::string applied = after("tap Apply");
+    EXPECT_EQ(applied.find("Popover:"), std::string::npos) << applied;
+    EXPECT_NE(applied.find("text \"(4 Products)\""), std::string::npos) << applied;
+    EXPECT_EQ(count(applied, "\n            cell \""), 4u) << applied;
+    auto grids = sampleServer().requestsTo("/api/page-layout/1110-9115-9117");
+    ASSERT_EQ(grids.size(), 1u) << out_;
+    EXPECT_NE(grids[0].value("target", "").find("sort=new_arrivals"), std::string::npos) << grids[0].dump();
+}
+
+} // namespace
