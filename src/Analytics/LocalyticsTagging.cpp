@@ -169,7 +169,7 @@ void LocalyticsTagging::tagCustomEvent(const std::vector<std::string>& arguments
     }
 
     Value attributes;
-    auto json = nlohmann::json::parse(text, nullptr, false);
+    auto json = platform::parseJson(text);
     if (!json.is_discarded()) attributes = platform::fromJson(json);
     // Attributes are read by name: anything but an object drops the event.
     if (!attributes.isNil() && !attributes.isDictionary()) {

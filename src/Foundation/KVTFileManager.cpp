@@ -7,6 +7,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Core/ValueJson.h"
 
 namespace fs = std::filesystem;
 using platform::Bytes;
@@ -68,7 +69,7 @@ std::optional<Bytes> KVTFileManager::getBookmarkFromNSDefaults(const std::string
 }
 
 std::optional<fs::path> KVTFileManager::urlForBookmark(const Bytes& bookmark) {
-    auto j = nlohmann::json::parse(bookmark.begin(), bookmark.end(), nullptr, false);
+    auto j = platform::parseJson(std::string_view(reinterpret_cast<const char*>(bookmark.data()), bookmark.size()));
     if (!j.is_object() || !j.contains("path") || !j["path"].is_string() || !j.contains("device") ||
         !j["device"].is_number_unsigned() || !j.contains("inode") || !j["inode"].is_number_unsigned())
         return std::nullopt;

@@ -73,7 +73,8 @@ void finish(const std::string& logURL, const HTTPResponse& response, const KVTNe
     } else {
         urlResponse = KVTURLResponse{response.status, response.headers, response.finalURL};
         if (!response.body.empty()) {
-            auto json = nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
+            auto json = platform::parseJson(
+                std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
             if (!json.is_discarded()) object = platform::fromJson(json);
         }
         if (response.status < 200 || response.status > 299) {
@@ -126,6 +127,7 @@ KVTError errorFromTransport(const platform::HTTPError& error) {
     case Kind::TooManyRedirects: code = -1007; break;
     case Kind::TLSFailure: code = -1202; break;
     case Kind::Cancelled: code = -999; break;
+    case Kind::TooLarge: code = -1103; break;
     case Kind::Other: code = -1; break;
     }
     return KVTError{"NSURLErrorDomain", code, error.description};

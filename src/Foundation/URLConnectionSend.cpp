@@ -113,7 +113,13 @@ void URLConnection::sendRequestForURL(const OptString& url, const OptString& use
         }
         if (contentType) request.headers.set("Content-Type", *contentType);
         HTTPResponse response = platform::HTTPTransport::perform(request);
-        if (!response.ok()) platform::Console::log("NS URL Error " + errorFromTransport(*response.error).description());
+        // A failed transfer (refused, timed out, cut short, too large) is no
+        // answer, whatever part of a body came before the failure.
+        if (!response.ok()) {
+            platform::Console::log("NS URL Error " + errorFromTransport(*response.error).description());
+            deliver(block, Value());
+            return;
+        }
         deliver(block, getDictionary(response.body));
     });
 }
@@ -155,7 +161,7 @@ Value URLConnection::getRequestForURL(const OptString& url, bool waitUntilDone) 
     HTTPRequest request = getRequestForURL(mUrl_);
     if (waitUntilDone) {
         HTTPResponse response = platform::HTTPTransport::perform(request);
-        if (cancelled_->load()) return Value();
+        if (cancelled_->load() || !response.ok()) return Value();
         return getDictionary(response.body);
     }
     auto cancelled = cancelled_;

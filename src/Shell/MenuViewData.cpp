@@ -149,7 +149,7 @@ bool MenuViewData::populateNextCategories(const KVTDrillDown& answer, long backI
 std::shared_ptr<KVTDrillDown> MenuViewData::readFromFile() {
     auto text = platform::readFile(platform::Paths::resource(std::string(kPellixResourceName) + ".json"));
     if (!text) return nullptr;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    auto json = platform::parseJson(*text);
     if (json.is_discarded()) return nullptr;
     return KVTDrillDown::modelObjectWithDictionary(platform::fromJson(json));
 }

@@ -11,6 +11,8 @@ namespace modelmodes {
 
 namespace {
 
+constexpr std::size_t kMaxGridPages = 100;
+
 const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : "-"; }
 
 // Runs the main loop until the one block of a fetch has run.
@@ -58,8 +60,15 @@ int pageMode(const std::vector<std::string>& args) {
     }
     std::optional<std::string> sort;
     if (args.size() > 1) sort = args[1];
-    auto [page, answered] = await<KVTPageLayout>(
+    // Plain variables, not a structured binding: the paging lambdas below capture them.
+    auto fetched = await<KVTPageLayout>(
         [&](KVTPageLayout::Block block) { KVTPageLayout::fetchPageLayout(args[0], sort, false, block); });
+    std::shared_ptr<KVTPageLayout> page = fetched.first;
+    bool answered = fetched.second;
+    if (!page) {
+        std::printf("page %s: no page came back\n", args[0].c_str());
+        return 1;
+    }
     std::printf("page %s  \"%s\"\n", text(page->term), text(page->screenName));
     std::printf("screen type %s", text(page->screenType));
     if (page->layout)
@@ -75,13 +84,17 @@ int pageMode(const std::vector<std::string>& args) {
     if (!chain.empty()) std::printf("category chain %s\n", chain.c_str());
 
     std::size_t index = 0;
-    std::printf("%zu cells\n", page->layout->cells.size());
-    for (const auto& cell : page->layout->cells) {
+    static const decltype(page->layout->cells) kNoCells;
+    const auto& cells = page->layout ? page->layout->cells : kNoCells;
+    std::printf("%zu cells\n", cells.size());
+    for (const auto& cell : cells) {
+        if (!cell) continue;
         std::printf("  [%zu] %.0fx%.0f", index++, cell->width, cell->height);
         if (cell->type) std::printf(" type %s", cell->type->c_str());
         if (cell->label && *cell->label != "null") std::printf(" label %s", cell->label->c_str());
         std::printf("  ");
-        printWidget(*cell->widget);
+        if (cell->widget) printWidget(*cell->widget);
+        else std::printf("(no widget)\n");
     }
     if (!page->isSearchGrid()) return 0;
 
@@ -93,10 +106,15 @@ int pageMode(const std::vector<std::string>& args) {
     std::string skip = page->getNextSkip(), take = page->getNextTake();
     std::string gridSort = page->getSort().value_or("default_Sort");
     while (take != "0") {
+        // A server that never stops offering more pages is cut off here.
+        if (pageNumber >= kMaxGridPages) {
+            std::printf("stopped after %zu pages, %zu products\n", pageNumber, shown);
+            return 0;
+        }
         auto [grid, gridAnswered] = await<KVTProductGrid>([&](KVTPageLayout::GridBlock block) {
             page->fetchMoreProducts(skip, take, gridSort, false, "", block);
         });
-        if (!gridAnswered) {
+        if (!gridAnswered || !grid) {
             std::printf("page %zu did not come back\n", pageNumber + 1);
             return 1;
         }
@@ -117,7 +135,7 @@ int productMode(const std::vector<std::string>& args) {
     }
     auto [detail, answered] = await<KVTProductDetail>(
         [&](KVTProductDetail::Block block) { KVTProductDetail::getProductDetailsWithPid(args[0], block); });
-    if (!answered) {
+    if (!answered || !detail) {
         std::printf("product %s: no detail came back\n", args[0].c_str());
         return 1;
     }

@@ -1,4 +1,5 @@
-// Process entry of the app, and the one-shot modes that show a subsystem at work:
+// Process entry of the app, and the one-shot modes that show a subsystem at work
+// (every form also takes --keys DIR, the folder of the key that seals secrets at rest):
 //   kvt-tablet [--config FILE] [--data DIR] fetch URL
 //   kvt-tablet [--config FILE] [--data DIR] api METHOD PATH
 //   kvt-tablet [--config FILE] [--data DIR] settings
@@ -8,9 +9,11 @@
 // Without a mode it runs the app itself (Shell/AppMode.h). `kvt-tablet --help`
 // lists every mode, option and step.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +27,16 @@
 #include "Foundation/URLConnection.h"
 #include "Model/KVTFacadeSettings.h"
 #include "Platform/Core/Configuration.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Guarded.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
+#include "Platform/Security/SealedFile.h"
 #include "Platform/UI/Application.h"
 #include "Shell/AppMode.h"
 #include "Shell/ModelModes.h"
@@ -48,6 +55,12 @@ int fetchMode(const Args& args) {
         std::fprintf(stderr, "usage: kvt-tablet fetch URL\n");
         return 2;
     }
+    // The client reports a failure only on the console: keep its line for the reason.
+    auto failure = std::make_shared<platform::Guarded<std::string>>();
+    auto previous = platform::Console::setSink([failure](const std::string& line) {
+        if (line.rfind("NS URL Error", 0) == 0) failure->set(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    });
     bool done = false;
     platform::Value result;
     URLConnection::getRequestForURL(args[0], [&](const platform::Value& dict) {
@@ -55,8 +68,17 @@ int fetchMode(const Args& args) {
         done = true;
     });
     waitFor(done);
+    platform::Console::setSink(previous);
+    if (!done) {
+        std::fprintf(stderr, "fetch: no answer within 60 s\n");
+        return 1;
+    }
     std::printf("%s\n", result.description().c_str());
-    return done ? 0 : 1;
+    if (std::string reason = failure->get(); !reason.empty()) {
+        std::fprintf(stderr, "fetch: failed: %s\n", reason.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int apiMode(const Args& args) {
@@ -65,17 +87,25 @@ int apiMode(const Args& args) {
         return 2;
     }
     bool done = false;
-    int status = 0;
+    std::optional<KVTError> failure;
     KVTNetworkingManager::request(args[1], args[0], platform::Value(), false, false,
-                                  [&](const std::optional<KVTURLResponse>& response, const platform::Value& object,
+                                  [&](const std::optional<KVTURLResponse>&, const platform::Value& object,
                                       const std::optional<KVTError>& error) {
                                       if (error) std::printf("error: %s\n", error->description().c_str());
-                                      if (response) status = response->statusCode;
                                       std::printf("%s\n", platform::toJson(object).dump(2).c_str());
+                                      failure = error;
                                       done = true;
                                   });
     waitFor(done);
-    return done && status >= 200 && status < 300 ? 0 : 1;
+    if (!done) {
+        std::fprintf(stderr, "api: no answer within 60 s\n");
+        return 1;
+    }
+    if (failure) {
+        std::fprintf(stderr, "api: failed: %s\n", failure->description().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 std::size_t imageCacheEntries() {
@@ -172,17 +202,17 @@ int settingsMode(const Args&) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runMain(int argc, char** argv) {
     auto& config = platform::Configuration::shared();
     CLI::App cli{"kvt-tablet: the tablet app of the TV shopping network, headless: it prints its screens as text\n"
                  "and is driven by steps. Without a mode it runs the app itself."};
     cli.option_defaults()->always_capture_default();
     std::string configFile = config.defaultFile().string();
     std::string dataDir;
+    std::string keyDir;
     cli.add_option("--config", configFile, "configuration file (environments, credentials, domains, keys)");
     cli.add_option("--data", dataDir, "folder of the app's own files (user defaults, caches, cookies)");
+    cli.add_option("--keys", keyDir, "folder of the key that seals secrets at rest (kept apart from the data folder)");
 
     appmode::Options app;
     auto* url = cli.add_option("--url", app.url, "launch as another app opening this URL (a deep link)");
@@ -218,8 +248,16 @@ int main(int argc, char** argv) {
                appmode::stepHelp());
     CLI11_PARSE(cli, argc, argv);
 
+
     if (!dataDir.empty()) platform::Paths::setDataRoot(dataDir);
+    if (!keyDir.empty()) platform::SecretKey::setFolder(keyDir);
     config.load(configFile);
+    // A second process on the same data folder would lose the first one's writes.
+    if (std::string holder = platform::DataFolderLock::acquire(platform::Paths::dataRoot()); !holder.empty()) {
+        std::fprintf(stderr, "kvt-tablet: %s\n", holder.c_str());
+        return 1;
+    }
+    platform::sweepStaleTemporaryFiles(platform::Paths::dataRoot());
     platform::RunLoop::main().bindToCurrentThread();
     platform::HTTPTransport::configureFromConfiguration();
     platform::CookieStore::shared().setPersistenceFile(platform::CookieStore::defaultPersistenceFile());
@@ -236,4 +274,18 @@ int main(int argc, char** argv) {
         {"account", accountmodes::accountMode},
     };
     return modes.at(mode)(modeArgs);
+}
+
+} // namespace
+
+// Nothing may run on a worker thread while static objects are destroyed:
+// transfers are cut short and every queue is stopped before the return.
+int main(int argc, char** argv) {
+    int status = runMain(argc, argv);
+    platform::HTTPTransport::stopForExit();
+    if (!platform::stopAllQueuesForExit()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "Foundation/Settings.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
+#include "Platform/Core/Configuration.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Net/CookieStore.h"
@@ -245,4 +246,43 @@ TEST_F(ClientsTest, CollectorRequestCarriesOnlyItsOwnCookies) {
     EXPECT_EQ(entry.find(".A="), std::string::npos) << entry;
     EXPECT_EQ(entry.find("other=v"), std::string::npos) << entry;
     EXPECT_EQ(entry.find("kvt-capabilities"), std::string::npos) << entry;
+}
+
+TEST_F(ClientsTest, HostileAnswersEndInTheClientsFailurePaths) {
+    auto& config = platform::Configuration::shared();
+    config.set("http.maxResponseBytes", Value(1024LL * 1024));
+    platform::HTTPTransport::configureFromConfiguration();
+    struct Restore {
+        ~Restore() {
+            platform::Configuration::shared().set("http.maxResponseBytes", Value());
+            platform::HTTPTransport::configureFromConfiguration();
+        }
+    } restore;
+
+    // The GET client: a failed transfer is no answer, whatever part of a body came.
+    for (const char* path : {"/test/hostile/truncated", "/test/hostile/big?mb=4", "/test/hostile/gzip-bomb?mb=4"}) {
+        SCOPED_TRACE(path);
+        platform::ConsoleCapture console;
+        EXPECT_TRUE(get(sampleServer().apiBase() + path).isNil());
+        EXPECT_EQ(console.countContaining("NS URL Error"), 1u);
+    }
+    // Nesting past the reader's limit is not JSON: the body arrives as data.
+    Value nested = get(sampleServer().apiBase() + "/test/hostile/nested-json");
+    EXPECT_TRUE(nested.objectForKey("data").isData());
+
+    // The API client: the same answers are errors, with nothing parsed.
+    const std::pair<const char*, long> cases[] = {
+        {"test/hostile/nested-json", 3840},
+        {"test/hostile/gzip-bomb?mb=4", -1103},
+        {"test/hostile/truncated", -1},
+    };
+    for (const auto& [path, code] : cases) {
+        SCOPED_TRACE(path);
+        auto r = api([&](KVTNetworkCompletion c) {
+            KVTNetworkingManager::request(std::string(path), "GET", Value(), false, false, c);
+        });
+        ASSERT_TRUE(r.error.has_value());
+        EXPECT_EQ(r.error->code, code) << r.error->description();
+        EXPECT_TRUE(r.object.isNil());
+    }
 }

@@ -34,12 +34,15 @@ protected:
         return file.string();
     }
 
-    // Standard input comes from the file (none: empty).
-    std::string runApp(const std::string& arguments, const std::string& inputFile = "/dev/null") {
+    // Standard input comes from the file (none: empty); with `withErrors`,
+    // standard error comes after standard output.
+    std::string runApp(const std::string& arguments, const std::string& inputFile = "/dev/null",
+                       bool withErrors = false) {
         std::string binary = std::string(KVT_TEST_BINARY_DIR) + "/kvt-tablet";
         EXPECT_EQ(::access(binary.c_str(), X_OK), 0) << binary;
-        std::string command = binary + " --config " + writeConfig() + " --data " + (dataRoot() / "app").string() + " " +
-                              arguments + " <" + inputFile + " 2>/dev/null";
+        std::string command = binary + " --config " + writeConfig() + " --data " + (dataRoot() / "app").string() +
+                              " --keys " + keyFolder().string() + " " + arguments + " <" + inputFile +
+                              (withErrors ? " 2>&1" : " 2>/dev/null");
         std::string output;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buf[4096];

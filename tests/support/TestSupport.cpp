@@ -9,6 +9,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Security/SealedFile.h"
 #include "Platform/UI/UIState.h"
 
 namespace kvttest {
@@ -32,12 +33,17 @@ fs::path sourceDir() { return fs::path(KVT_SOURCE_DIR); }
 
 void PlatformTest::SetUp() {
     dataDir_ = std::make_unique<TempDir>();
+    keyDir_ = std::make_unique<TempDir>();
+    previousKeyFolder_ = platform::SecretKey::folder();
+    platform::SecretKey::setFolder(keyDir_->path() / "keys");
     platform::RunLoop::resetMain(platform::RunLoop::ClockKind::Virtual);
     platform::Paths::setDataRoot(dataDir_->path());
     platform::UserDefaults::resetStandard(dataDir_->path() / "defaults.json");
     platform::Device::current().reset();
     platform::Bundle::clearOverrides();
     platform::Configuration::shared().load(sourceDir() / "config" / "app.json");
+    // Tests also reach their own servers by address.
+    platform::Configuration::shared().set("http.onlyListedHosts", platform::Value(false));
     platform::resetUIState();
 }
 
@@ -45,6 +51,8 @@ void PlatformTest::TearDown() {
     platform::RunLoop::main().runUntilIdle();
     platform::resetUIState();
     dataDir_.reset();
+    platform::SecretKey::setFolder(previousKeyFolder_);
+    keyDir_.reset();
 }
 
 } // namespace kvttest

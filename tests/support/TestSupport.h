@@ -29,9 +29,13 @@ protected:
     void TearDown() override;
     platform::RunLoop& loop() { return platform::RunLoop::main(); }
     const std::filesystem::path& dataRoot() const { return dataDir_->path(); }
+    // The folder of the key that seals secrets, apart from the data root.
+    std::filesystem::path keyFolder() const { return keyDir_->path() / "keys"; }
 
 private:
     std::unique_ptr<TempDir> dataDir_;
+    std::unique_ptr<TempDir> keyDir_;
+    std::filesystem::path previousKeyFolder_;
 };
 
 std::filesystem::path sourceDir();

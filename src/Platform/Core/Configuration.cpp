@@ -18,7 +18,7 @@ std::filesystem::path Configuration::defaultFile() const {
 bool Configuration::load(const std::filesystem::path& file) {
     auto text = readFile(file);
     nlohmann::json json;
-    if (text) json = nlohmann::json::parse(*text, nullptr, false);
+    if (text) json = parseJson(*text);
     if (!text || json.is_discarded() || !json.is_object()) {
         Console::log("Configuration: cannot read " + file.string());
         setRoot(Value(Dictionary()), file.parent_path());

@@ -1,12 +1,14 @@
 #include "Platform/Core/Paths.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -118,6 +120,55 @@ bool writeFileAtomically(const fs::path& path, std::string_view contents, fs::pe
         }
     }
     return true;
+}
+
+namespace {
+// "<name>.tmp.<pid>.<n>": the pid, or 0 when the name is not of that form.
+long temporaryFileOwner(const std::string& name) {
+    auto at = name.rfind(".tmp.");
+    if (at == std::string::npos || at == 0) return 0;
+    std::string rest = name.substr(at + 5);
+    auto dot = rest.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == rest.size()) return 0;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (i != dot && (rest[i] < '0' || rest[i] > '9')) return 0;
+    return std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+}
+} // namespace
+
+std::size_t sweepStaleTemporaryFiles(const fs::path& dir) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        long owner = temporaryFileOwner(it->path().filename().string());
+        if (owner == 0 || owner == static_cast<long>(::getpid())) continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
+}
+
+std::string DataFolderLock::acquire(const fs::path& root) {
+    createPrivateDirectories(root);
+    fs::path file = root / ".lock";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return "cannot lock the data folder " + root.string() + ": " + std::strerror(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        std::string holder = readFile(file).value_or("");
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+        ::close(fd);
+        return "the data folder " + root.string() + " is in use by process " +
+               (holder.empty() ? std::string("(unknown)") : holder) + "; stopping";
+    }
+    // Kept open (and so locked) until the process exits.
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+        (void)n;
+    }
+    return {};
 }
 
 std::optional<std::string> readFile(const fs::path& path) {

@@ -34,4 +34,18 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
                                                        std::filesystem::perms::owner_write);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
+// Removes what writeFileAtomically leaves when a process dies mid-write
+// ("<name>.tmp.<pid>.<n>" of other processes) anywhere under `dir`. Only safe
+// while this process holds the folder (DataFolderLock). Returns the count.
+std::size_t sweepStaleTemporaryFiles(const std::filesystem::path& dir);
+
+// One process at a time on a data folder: an exclusive lock on "<root>/.lock"
+// that lasts until the process exits.
+class DataFolderLock {
+public:
+    // Empty when this process now holds the folder; otherwise one line that
+    // names the process holding it.
+    static std::string acquire(const std::filesystem::path& root);
+};
+
 } // namespace platform

@@ -1,11 +1,35 @@
 #include "Platform/Core/Queues.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+
+#include "Platform/Core/RunLoop.h"
 
 namespace platform {
 
 namespace {
 std::atomic<std::size_t> gOutstanding{0};
+
+// Every queue alive, for the stop at exit; never destroyed.
+std::mutex& registryMutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+std::vector<WorkQueue*>& registry() {
+    static auto* queues = new std::vector<WorkQueue*>();
+    return *queues;
+}
+
+bool waitUntil(const std::function<bool()>& done, double seconds, bool pumpMain) {
+    if (pumpMain && RunLoop::main().isLoopThread()) return RunLoop::main().runUntil(done, seconds);
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 } // namespace
 
 std::size_t WorkQueue::outstandingEverywhere() { return gOutstanding.load(); }
@@ -14,24 +38,80 @@ WorkQueue::WorkQueue(std::size_t width) {
     if (width == 0) width = 1;
     threads_.reserve(width);
     for (std::size_t i = 0; i < width; ++i) threads_.emplace_back([this] { worker(); });
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry().push_back(this);
 }
 
 WorkQueue::~WorkQueue() {
+    {
+        std::lock_guard<std::mutex> lock(registryMutex());
+        auto& queues = registry();
+        queues.erase(std::remove(queues.begin(), queues.end(), this), queues.end());
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
     cv_.notify_all();
-    for (auto& t : threads_) t.join();
+    joinWorkers();
 }
 
 void WorkQueue::async(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (refused_) return;
         tasks_.push_back(std::move(task));
         ++gOutstanding;
     }
     cv_.notify_one();
+}
+
+std::size_t WorkQueue::refuseTasks() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        refused_ = true;
+        dropped.swap(tasks_);
+        gOutstanding -= dropped.size();
+        if (running_ == 0) idle_.notify_all();
+    }
+    cv_.notify_all();
+    return dropped.size(); // destroyed outside the lock
+}
+
+bool WorkQueue::idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tasks_.empty() && running_ == 0;
+}
+
+void WorkQueue::joinWorkers() {
+    for (auto& t : threads_)
+        if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+}
+
+bool WorkQueue::stop(double seconds) {
+    refuseTasks();
+    if (!waitUntil([this] { return idle(); }, seconds, true)) return false;
+    joinWorkers();
+    return true;
+}
+
+bool stopAllQueuesForExit(double seconds) {
+    std::vector<WorkQueue*> queues;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex());
+        queues = registry();
+    }
+    for (auto* q : queues) q->refuseTasks();
+    // The main loop is not pumped here: its pending completions may point
+    // into frames that have already returned.
+    bool stopped = waitUntil(
+        [&] { return std::all_of(queues.begin(), queues.end(), [](WorkQueue* q) { return q->idle(); }); }, seconds,
+        false);
+    if (stopped)
+        for (auto* q : queues) q->joinWorkers();
+    return stopped;
 }
 
 void WorkQueue::drain() {

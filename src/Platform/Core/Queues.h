@@ -28,7 +28,18 @@ public:
     // background work (a request, an image load) is under way.
     static std::size_t outstandingEverywhere();
 
+    // Stops the queue: tasks not yet started are dropped, later ones are
+    // refused, and the workers are joined once their running tasks finish.
+    // Waits at most `seconds`, pumping the main run loop meanwhile when called
+    // on its thread (a running task may wait on it). Returns whether the
+    // workers finished.
+    bool stop(double seconds = 10);
+
 private:
+    friend bool stopAllQueuesForExit(double seconds);
+    std::size_t refuseTasks();
+    bool idle();
+    void joinWorkers();
     void worker();
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -36,6 +47,7 @@ private:
     std::deque<std::function<void()>> tasks_;
     std::size_t running_ = 0;
     bool stopping_ = false;
+    bool refused_ = false;
     std::vector<std::thread> threads_;
 };
 
@@ -56,5 +68,10 @@ public:
 
 // The process-wide concurrent queue (the platform's global queue).
 WorkQueue& globalQueue();
+
+// Before the process exits: stops every queue that exists, as stop() does
+// but without running the main loop, so no worker runs while static objects
+// are destroyed. False when some task did not finish in time.
+bool stopAllQueuesForExit(double seconds = 5);
 
 } // namespace platform

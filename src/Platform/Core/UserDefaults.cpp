@@ -44,7 +44,7 @@ void UserDefaults::load() {
     if (file_.empty()) return;
     auto text = readFile(file_);
     if (!text) return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    auto json = parseJson(*text);
     if (json.is_discarded() || !json.is_object()) {
         Console::log("UserDefaults: ignoring unreadable file " + file_.string());
         return;

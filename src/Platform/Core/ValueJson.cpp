@@ -60,58 +60,127 @@ std::optional<Bytes> base64Decode(std::string_view text) {
     return out;
 }
 
-nlohmann::json toJson(const Value& value) {
-    switch (value.type()) {
-    case Value::Type::Nil:
-    case Value::Type::Null: return nullptr;
-    case Value::Type::String: return value.asString();
-    case Value::Type::Integer: return value.integerValue();
-    case Value::Type::Double: return value.doubleValue();
-    case Value::Type::Bool: return value.boolValue();
-    case Value::Type::Data: return nlohmann::json{{"$data", base64Encode(value.asData())}};
-    case Value::Type::Array: {
-        auto arr = nlohmann::json::array();
-        for (const auto& v : value.asArray()) arr.push_back(toJson(v));
-        return arr;
+bool jsonNestingWithin(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) --depth;
     }
-    case Value::Type::Dictionary: {
-        auto obj = nlohmann::json::object();
-        for (const auto& [k, v] : value.asDictionary()) obj[k] = toJson(v);
-        return obj;
-    }
-    }
-    return nullptr;
+    return true;
 }
 
-Value fromJson(const nlohmann::json& json) {
+nlohmann::json parseJson(std::string_view text) {
+    if (!jsonNestingWithin(text, kMaxJsonDepth)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+namespace {
+
+// Each returns false once the tree goes deeper than kMaxJsonDepth.
+bool toJsonAt(const Value& value, std::size_t depth, nlohmann::json& out) {
+    switch (value.type()) {
+    case Value::Type::Nil:
+    case Value::Type::Null: out = nullptr; return true;
+    case Value::Type::String: out = value.asString(); return true;
+    case Value::Type::Integer: out = value.integerValue(); return true;
+    case Value::Type::Double: out = value.doubleValue(); return true;
+    case Value::Type::Bool: out = value.boolValue(); return true;
+    case Value::Type::Data: out = nlohmann::json{{"$data", base64Encode(value.asData())}}; return true;
+    case Value::Type::Array: {
+        if (depth >= kMaxJsonDepth) return false;
+        out = nlohmann::json::array();
+        for (const auto& v : value.asArray()) {
+            nlohmann::json item;
+            if (!toJsonAt(v, depth + 1, item)) return false;
+            out.push_back(std::move(item));
+        }
+        return true;
+    }
+    case Value::Type::Dictionary: {
+        if (depth >= kMaxJsonDepth) return false;
+        out = nlohmann::json::object();
+        for (const auto& [k, v] : value.asDictionary()) {
+            nlohmann::json item;
+            if (!toJsonAt(v, depth + 1, item)) return false;
+            out[k] = std::move(item);
+        }
+        return true;
+    }
+    }
+    out = nullptr;
+    return true;
+}
+
+bool fromJsonAt(const nlohmann::json& json, std::size_t depth, Value& out) {
     switch (json.type()) {
-    case nlohmann::json::value_t::null: return Value::null();
-    case nlohmann::json::value_t::boolean: return Value(json.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(static_cast<long long>(json.get<std::int64_t>()));
+    case nlohmann::json::value_t::null: out = Value::null(); return true;
+    case nlohmann::json::value_t::boolean: out = Value(json.get<bool>()); return true;
+    case nlohmann::json::value_t::number_integer:
+        out = Value(static_cast<long long>(json.get<std::int64_t>()));
+        return true;
     case nlohmann::json::value_t::number_unsigned: {
         auto u = json.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<double>(u));
-        return Value(static_cast<long long>(u));
+        if (u > static_cast<std::uint64_t>(INT64_MAX)) out = Value(static_cast<double>(u));
+        else out = Value(static_cast<long long>(u));
+        return true;
     }
-    case nlohmann::json::value_t::number_float: return Value(json.get<double>());
-    case nlohmann::json::value_t::string: return Value(json.get<std::string>());
+    case nlohmann::json::value_t::number_float: out = Value(json.get<double>()); return true;
+    case nlohmann::json::value_t::string: out = Value(json.get<std::string>()); return true;
     case nlohmann::json::value_t::array: {
+        if (depth >= kMaxJsonDepth) return false;
         Value::ArrayType arr;
         arr.reserve(json.size());
-        for (const auto& item : json) arr.push_back(fromJson(item));
-        return Value(std::move(arr));
+        for (const auto& item : json) {
+            Value v;
+            if (!fromJsonAt(item, depth + 1, v)) return false;
+            arr.push_back(std::move(v));
+        }
+        out = Value(std::move(arr));
+        return true;
     }
     case nlohmann::json::value_t::object: {
+        if (depth >= kMaxJsonDepth) return false;
         if (json.size() == 1 && json.contains("$data") && json["$data"].is_string()) {
-            if (auto bytes = base64Decode(json["$data"].get<std::string>())) return Value(std::move(*bytes));
+            if (auto bytes = base64Decode(json["$data"].get<std::string>())) {
+                out = Value(std::move(*bytes));
+                return true;
+            }
         }
         Dictionary d;
         d.reserve(json.size());
-        for (auto it = json.begin(); it != json.end(); ++it) d.appendUnique(it.key(), fromJson(it.value()));
-        return Value(std::move(d));
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            Value v;
+            if (!fromJsonAt(it.value(), depth + 1, v)) return false;
+            d.appendUnique(it.key(), std::move(v));
+        }
+        out = Value(std::move(d));
+        return true;
     }
-    default: return Value();
+    default: out = Value(); return true;
     }
+}
+
+} // namespace
+
+nlohmann::json toJson(const Value& value) {
+    nlohmann::json out;
+    if (!toJsonAt(value, 0, out)) return nullptr;
+    return out;
+}
+
+Value fromJson(const nlohmann::json& json) {
+    Value out;
+    if (!fromJsonAt(json, 0, out)) return Value();
+    return out;
 }
 
 } // namespace platform

@@ -2,12 +2,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 #include "Platform/Core/Value.h"
 
 namespace platform {
 
+// Deepest nesting of arrays and objects taken from outside data; past it a
+// document counts as malformed (the conversions recurse once per level).
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parses JSON text; discarded (is_discarded()) when malformed or nested
+// deeper than kMaxJsonDepth, so no deep tree is ever built.
+nlohmann::json parseJson(std::string_view text);
+// Whether the text's arrays and objects nest at most `limit` deep (strings
+// skipped); a linear scan that does not validate the rest.
+bool jsonNestingWithin(std::string_view text, std::size_t limit);
+
 // Typed conversion between JSON documents and Values: numbers stay numbers,
-// null stays the null object. Raw bytes travel as {"$data": base64}.
+// null stays the null object. Raw bytes travel as {"$data": base64}. A tree
+// nested deeper than kMaxJsonDepth converts to nothing at all (nil, null).
 nlohmann::json toJson(const Value& value);
 Value fromJson(const nlohmann::json& json);
 

@@ -1,6 +1,7 @@
 #include "Platform/Net/CookieStore.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +9,9 @@
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/ValueJson.h"
 #include "Platform/Net/URL.h"
+#include "Platform/Security/SealedFile.h"
 
 namespace platform {
 
@@ -424,9 +427,16 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
     std::lock_guard<std::mutex> lock(mutex_);
     file_ = file;
     if (file_.empty()) return;
-    auto text = readFile(file_);
+    // Sealed like the keychain; a clear file of the older form is taken over
+    // and sealed by the write below.
+    std::string plain;
+    SealedStatus status = readSealedFile(file_, plain);
+    std::optional<std::string> text;
+    if (status == SealedStatus::Success || status == SealedStatus::NotSealed) text = std::move(plain);
+    else if (status != SealedStatus::Missing)
+        Console::log("CookieStore: cannot open " + file_.string() + "; starting empty");
     if (text) {
-        auto json = nlohmann::json::parse(*text, nullptr, false);
+        auto json = parseJson(*text);
         const nlohmann::json* list = nullptr;
         if (json.is_object() && json.contains("cookies") && json["cookies"].is_array()) list = &json["cookies"];
         if (!list) Console::log("CookieStore: ignoring unreadable " + file_.string());
@@ -489,8 +499,10 @@ void CookieStore::persistLocked() {
                         {"hostOnly", e.cookie.hostOnly}});
     }
     nlohmann::json root = {{"cookies", list}};
-    if (!writeFileAtomically(file_, root.dump(1)))
+    std::string text = root.dump(1);
+    if (writeSealedFile(file_, text) != SealedStatus::Success)
         Console::log("CookieStore: cannot write " + file_.string());
+    OPENSSL_cleanse(text.data(), text.size());
 }
 
 } // namespace platform

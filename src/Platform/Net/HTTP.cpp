@@ -58,6 +58,53 @@ void HTTPHeaders::remove(const std::string& name) {
                   fields_.end());
 }
 
+void HTTPHeaders::appendToLast(std::string_view text) {
+    if (fields_.empty()) return;
+    auto& value = fields_.back().second;
+    if (!value.empty() && !text.empty()) value += ' ';
+    value += text;
+}
+
+// ---- HTTPHeaderReader ----
+
+namespace {
+std::string trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+} // namespace
+
+bool HTTPHeaderReader::addLine(std::string_view line) {
+    bytes_ += line.size();
+    if (bytes_ > HTTPTransport::kMaxHeaderBytes) return false;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line: an interim or a fresh answer starts over.
+        headers_ = HTTPHeaders();
+        status_ = 0;
+        auto space = line.find(' ');
+        if (space != std::string_view::npos) {
+            for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
+                if (line[i] < '0' || line[i] > '9') break;
+                status_ = status_ * 10 + (line[i] - '0');
+            }
+        }
+        return true;
+    }
+    if (line.empty()) return true;
+    if ((line[0] == ' ' || line[0] == '\t') && !headers_.empty()) {
+        // Obsolete line folding: continue the previous value in place.
+        headers_.appendToLast(trimmed(line));
+        return true;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return true;
+    headers_.add(std::string(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    return true;
+}
+
 // ---- transport ----
 
 namespace {
@@ -65,6 +112,8 @@ namespace {
 struct Settings {
     std::filesystem::path caBundle;
     std::vector<std::string> resolve;
+    std::size_t maxResponseBytes = HTTPTransport::kDefaultMaxResponseBytes;
+    bool onlyListedHosts = false;
     std::uint64_t generation = 0;
     bool configured = false;
 };
@@ -89,6 +138,8 @@ Settings currentSettings() {
     std::lock_guard<std::mutex> lock(settingsMutex());
     return settingsLocked();
 }
+
+std::atomic<bool> gStopped{false};
 
 void globalInit() {
     static std::once_flag once;
@@ -190,68 +241,45 @@ struct HopResult {
 struct Transfer {
     HopResult* result;
     std::chrono::steady_clock::duration idle;
+    std::size_t maxBody;
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
     curl_off_t down = 0, up = 0;
+    HTTPHeaderReader headerReader{};
     bool idleExpired = false;
+    bool bodyTooLarge = false;
+    bool headersTooLarge = false;
     void touch() { lastActivity = std::chrono::steady_clock::now(); }
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
+    // Counted as decoded: a small compressed body may unpack to gigabytes.
+    if (n > t->maxBody - t->result->body.size()) {
+        t->bodyTooLarge = true;
+        return 0;
+    }
     t->result->body.insert(t->result->body.end(), reinterpret_cast<std::uint8_t*>(data),
                            reinterpret_cast<std::uint8_t*>(data) + n);
     t->touch();
     return n;
 }
 
-std::string trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
     t->touch();
-    std::string_view line(data, n);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new status line: an interim or a fresh answer starts over.
-        t->result->headers = HTTPHeaders();
-        auto space = line.find(' ');
-        t->result->status = 0;
-        if (space != std::string_view::npos) {
-            int status = 0;
-            for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
-                if (line[i] < '0' || line[i] > '9') break;
-                status = status * 10 + (line[i] - '0');
-            }
-            t->result->status = status;
-        }
-        return n;
+    if (!t->headerReader.addLine(std::string_view(data, n))) {
+        t->headersTooLarge = true;
+        return 0;
     }
-    if (line.empty()) return n;
-    if ((line[0] == ' ' || line[0] == '\t') && !t->result->headers.empty()) {
-        // Obsolete line folding: continue the previous value.
-        auto fields = t->result->headers.all();
-        auto last = fields.back();
-        HTTPHeaders rebuilt;
-        for (std::size_t i = 0; i + 1 < fields.size(); ++i) rebuilt.add(fields[i].first, fields[i].second);
-        rebuilt.add(last.first, last.second + " " + trim(line));
-        t->result->headers = std::move(rebuilt);
-        return n;
-    }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return n;
-    t->result->headers.add(std::string(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    t->result->status = t->headerReader.status();
     return n;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
+    if (gStopped.load()) return 1;
     if (dlnow != t->down || ulnow != t->up) {
         t->down = dlnow;
         t->up = ulnow;
@@ -317,16 +345,30 @@ std::string oneLine(const std::string& value) {
     return out;
 }
 
-HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds) {
+using Clock = std::chrono::steady_clock;
+
+HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline) {
     HopResult result;
+    long remainingMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (gStopped.load()) {
+        result.error = makeError(HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled", hop.url.string());
+        return result;
+    }
+    if (remainingMs <= 0) {
+        result.error = makeError(HTTPError::Kind::TimedOut, CURLE_OPERATION_TIMEDOUT, "The request timed out.",
+                                 hop.url.string());
+        return result;
+    }
     CURL* h = threadHandle.get(settings.generation);
     if (!h) {
         result.error = makeError(HTTPError::Kind::Other, CURLE_FAILED_INIT, "cannot start a transfer", hop.url.string());
         return result;
     }
     double seconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
-    Transfer transfer{&result, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                   std::chrono::duration<double>(seconds))};
+    Transfer transfer{&result,
+                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+                      settings.maxResponseBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(h, CURLOPT_URL, hop.url.string().c_str());
@@ -346,7 +388,10 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     for (const auto& entry : settings.resolve) resolve.append(entry);
     if (resolve.list) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.list);
     long ms = static_cast<long>(std::max(1.0, seconds * 1000));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min(ms, remainingMs));
+    // The total deadline: a server that trickles a byte now and then cannot hold the request.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, remainingMs);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResponseBytes));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
@@ -390,12 +435,25 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     }
 
     CURLcode rc = curl_easy_perform(h);
+    result.headers = transfer.headerReader.takeHeaders();
     // The handle outlives this call: drop pointers into our stack frame.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK) {
-        if (transfer.idleExpired) {
+        if (transfer.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            result.error = makeError(HTTPError::Kind::TooLarge, CURLE_FILESIZE_EXCEEDED,
+                                     "The answer is larger than " + std::to_string(settings.maxResponseBytes) +
+                                         " bytes.",
+                                     hop.url.string());
+        } else if (transfer.headersTooLarge) {
+            result.error = makeError(HTTPError::Kind::TooLarge, CURLE_WRITE_ERROR,
+                                     "The answer's header block is larger than " +
+                                         std::to_string(HTTPTransport::kMaxHeaderBytes) + " bytes.",
+                                     hop.url.string());
+        } else if (gStopped.load()) {
+            result.error = makeError(HTTPError::Kind::Cancelled, rc, "cancelled", hop.url.string());
+        } else if (transfer.idleExpired) {
             result.error = makeError(HTTPError::Kind::TimedOut, CURLE_OPERATION_TIMEDOUT, "The request timed out.",
                                      hop.url.string());
         } else {
@@ -410,7 +468,22 @@ bool isRedirect(int status) { return status == 301 || status == 302 || status ==
 
 bool isValidMethod(const std::string& method) { return isToken(method); }
 
+std::string lowercase(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Whether "host:port" starts one of the resolver entries ("host:port:address").
+bool isListedHost(const Settings& settings, const URL& url) {
+    std::string key = lowercase(url.host()) + ":" + std::to_string(url.effectivePort()) + ":";
+    for (const auto& entry : settings.resolve)
+        if (lowercase(entry).rfind(key, 0) == 0) return true;
+    return false;
+}
+
 } // namespace
+
+void HTTPTransport::stopForExit() { gStopped.store(true); }
 
 void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve) {
     std::lock_guard<std::mutex> lock(settingsMutex());
@@ -423,7 +496,14 @@ void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::
 
 void HTTPTransport::configureFromConfiguration() {
     auto& config = Configuration::shared();
+    Value cap = config.value("http.maxResponseBytes");
+    std::size_t maxBytes = kDefaultMaxResponseBytes;
+    if ((cap.isInteger() || cap.isDouble()) && cap.doubleValue() >= 1) maxBytes = static_cast<std::size_t>(cap.doubleValue());
+    bool onlyListed = config.boolean("http.onlyListedHosts");
     configure(config.caBundle(), config.resolveOverrides());
+    std::lock_guard<std::mutex> lock(settingsMutex());
+    settingsLocked().maxResponseBytes = maxBytes;
+    settingsLocked().onlyListedHosts = onlyListed;
 }
 
 HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
@@ -445,16 +525,29 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
         return response;
     }
     Settings settings = currentSettings();
+    double seconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
+    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Hop hop{request.method, url, request.headers, request.body};
     if (hop.method == "GET" || hop.method == "HEAD") hop.body.reset();
     auto& cookies = CookieStore::shared();
 
     for (int redirects = 0;; ++redirects) {
+        if (settings.onlyListedHosts && !isListedHost(settings, hop.url)) {
+            response.status = 0;
+            response.headers = HTTPHeaders();
+            response.body.clear();
+            response.finalURL = hop.url.string();
+            response.error = makeError(HTTPError::Kind::CannotFindHost, CURLE_COULDNT_RESOLVE_HOST,
+                                       "host " + hop.url.host() + ":" + std::to_string(hop.url.effectivePort()) +
+                                           " is not among the configured servers",
+                                       hop.url.string());
+            return response;
+        }
         HTTPHeaders sent = hop.headers;
         if (request.handleCookies && !sent.contains("Cookie")) {
             if (auto header = cookies.cookieHeaderForURL(hop.url.string())) sent.add("Cookie", *header);
         }
-        HopResult result = performHop(settings, Hop{hop.method, hop.url, sent, hop.body}, request.timeoutSeconds);
+        HopResult result = performHop(settings, Hop{hop.method, hop.url, sent, hop.body}, request.timeoutSeconds, deadline);
         response.status = result.status;
         response.headers = std::move(result.headers);
         response.body = std::move(result.body);
@@ -472,7 +565,7 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
                                        "too many HTTP redirects", hop.url.string());
             return response;
         }
-        URL next = hop.url.resolve(trim(*location));
+        URL next = hop.url.resolve(trimmed(*location));
         if (!next.isValid() || !next.isHTTP()) {
             response.error = makeError(HTTPError::Kind::BadURL, CURLE_URL_MALFORMAT,
                                        "redirect to an unsupported URL \"" + oneLine(*location) + "\"",

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     std::vector<std::string> getAll(const std::string& name) const;
     bool contains(const std::string& name) const { return get(name).has_value(); }
     void remove(const std::string& name);
+    // Continues the last field's value (a folded line), in place.
+    void appendToLast(std::string_view text);
     const std::vector<std::pair<std::string, std::string>>& all() const { return fields_; }
     bool empty() const { return fields_.empty(); }
     std::size_t size() const { return fields_.size(); }
@@ -33,19 +36,47 @@ private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+// Reads an answer's header block line by line as it arrives: status lines
+// (an interim answer's fields are dropped by the next), fields, and folded
+// continuation lines, joined in place.
+class HTTPHeaderReader {
+public:
+    // False once the block has grown past HTTPTransport::kMaxHeaderBytes.
+    bool addLine(std::string_view line);
+    int status() const { return status_; }
+    const HTTPHeaders& headers() const { return headers_; }
+    HTTPHeaders takeHeaders() { return std::move(headers_); }
+
+private:
+    HTTPHeaders headers_;
+    int status_ = 0;
+    std::size_t bytes_ = 0;
+};
+
 struct HTTPRequest {
     std::string method = "GET";
     std::string url;
     HTTPHeaders headers;
     std::optional<std::string> body;
-    // Idle timeout: the request fails when nothing moves for this long.
+    // The request fails when nothing moves for this long, and also when the
+    // whole exchange, redirects included, has not finished within it.
     double timeoutSeconds = 60;
     // Send the shared cookie store's cookies and store the answer's.
     bool handleCookies = true;
 };
 
 struct HTTPError {
-    enum class Kind { BadURL, TimedOut, CannotFindHost, CannotConnect, TLSFailure, TooManyRedirects, Cancelled, Other };
+    enum class Kind {
+        BadURL,
+        TimedOut,
+        CannotFindHost,
+        CannotConnect,
+        TLSFailure,
+        TooManyRedirects,
+        Cancelled,
+        TooLarge,
+        Other
+    };
     Kind kind = Kind::Other;
     int code = 0; // the libcurl result code
     std::string description;
@@ -69,14 +100,23 @@ struct HTTPResponse {
 class HTTPTransport {
 public:
     static constexpr int kMaxRedirects = 16;
+    // Default cap of one answer's body, counted after decompression.
+    static constexpr std::size_t kDefaultMaxResponseBytes = 32u * 1024 * 1024;
+    // Cap of one answer's header block.
+    static constexpr std::size_t kMaxHeaderBytes = 128u * 1024;
 
     // Synchronous; any thread may call it.
     static HTTPResponse perform(const HTTPRequest& request);
+    // For the process's exit: transfers under way end as cancelled and new
+    // ones fail at once.
+    static void stopForExit();
 
-    // Reads the CA bundle ("http.caBundle") and the resolver overrides
-    // ("http.resolve", "host:port:address") from platform::Configuration.
+    // Reads the CA bundle ("http.caBundle"), the resolver overrides
+    // ("http.resolve", "host:port:address"), the body cap
+    // ("http.maxResponseBytes") and whether only the hosts of the resolver
+    // list may be reached ("http.onlyListedHosts") from platform::Configuration.
     static void configureFromConfiguration();
-    // The same with explicit values; an empty bundle trusts the system's CAs.
+    // The CA bundle and resolver list alone; an empty bundle trusts the system's CAs.
     static void configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve);
 };
 

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <array>
 #include <cerrno>
@@ -15,6 +13,7 @@
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Security/Sealing.h"
 
 namespace platform {
 
@@ -22,11 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kMagic = "KVTKC1";
-constexpr std::size_t kKeySize = 32;
-constexpr std::size_t kIvSize = 12;
-constexpr std::size_t kTagSize = 16;
-const char* kKeyFile = "keychain.key";
+using sealing::Found;
+using sealing::Key;
+using sealing::Wiped;
+using sealing::loadKey;
+using sealing::readPrivateFile;
+using sealing::checkFolder;
+using sealing::seal;
+using sealing::unseal;
+
 const char* kStoreFile = "keychain.db";
 
 // Every file-backed keychain of the process shares one lock: two instances
@@ -36,72 +39,10 @@ std::mutex& fileMutex() {
     return m;
 }
 
-// Wipes a secret-bearing string before its memory is released.
-struct Wiped {
-    std::string text;
-    ~Wiped() {
-        if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-    }
-};
-
 void wipeItems(Keychain::Items& items) {
     for (auto& [service, accounts] : items)
         for (auto& [account, secret] : accounts)
             if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-}
-
-bool isPrivate(const struct stat& st) {
-    return st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
-enum class Found { Yes, Missing, Insecure, Error };
-
-// The folder must be a real directory of ours that nobody else can enter.
-Found checkFolder(const fs::path& dir, bool create) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) {
-        if (errno != ENOENT) return Found::Error;
-        if (!create) return Found::Missing;
-        if (!createPrivateDirectories(dir)) return Found::Error;
-        if (::lstat(dir.c_str(), &st) != 0) return Found::Error;
-    }
-    if (!S_ISDIR(st.st_mode) || !isPrivate(st)) return Found::Insecure;
-    return Found::Yes;
-}
-
-// Reads a regular owner-only file without following links; the checks run on
-// the opened descriptor so the file cannot be swapped in between.
-Found readPrivateFile(const fs::path& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return Found::Missing;
-        if (errno == ELOOP) return Found::Insecure;
-        return Found::Error;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return Found::Error;
-    }
-    if (!S_ISREG(st.st_mode) || !isPrivate(st)) {
-        ::close(fd);
-        return Found::Insecure;
-    }
-    out.clear();
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return Found::Error;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    OPENSSL_cleanse(buf, sizeof buf);
-    ::close(fd);
-    return Found::Yes;
 }
 
 KeychainStatus statusOf(Found f) {
@@ -160,77 +101,6 @@ bool parse(std::string_view in, Keychain::Items& items) {
         items[service][account] = std::move(secret.text);
     }
     return in.empty();
-}
-
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-bool seal(const unsigned char* key, std::string_view plain, std::string& out) {
-    unsigned char iv[kIvSize];
-    if (RAND_bytes(iv, sizeof iv) != 1) return false;
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx) return false;
-    int len = 0;
-    out.assign(kMagic);
-    out.append(reinterpret_cast<const char*>(iv), sizeof iv);
-    std::size_t head = out.size();
-    out.resize(head + plain.size() + kTagSize);
-    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + head;
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kIvSize), nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, iv) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kMagic.data()),
-                          static_cast<int>(kMagic.size())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), dst, &len, reinterpret_cast<const unsigned char*>(plain.data()),
-                          static_cast<int>(plain.size())) != 1)
-        return false;
-    int total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), dst + total, &len) != 1) return false;
-    total += len;
-    if (static_cast<std::size_t>(total) != plain.size()) return false;
-    return EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), dst + total) == 1;
-}
-
-bool unseal(const unsigned char* key, std::string_view sealed, std::string& plain) {
-    if (sealed.size() < kMagic.size() + kIvSize + kTagSize || sealed.substr(0, kMagic.size()) != kMagic) return false;
-    auto* iv = reinterpret_cast<const unsigned char*>(sealed.data()) + kMagic.size();
-    std::string_view body = sealed.substr(kMagic.size() + kIvSize);
-    std::size_t ctLen = body.size() - kTagSize;
-    std::array<unsigned char, kTagSize> tag{};
-    std::copy(body.begin() + static_cast<std::ptrdiff_t>(ctLen), body.end(), tag.begin());
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx) return false;
-    plain.assign(ctLen, '\0');
-    int len = 0;
-    auto* dst = reinterpret_cast<unsigned char*>(plain.data());
-    bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kIvSize), nullptr) == 1 &&
-              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, iv) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kMagic.data()),
-                                static_cast<int>(kMagic.size())) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), dst, &len, reinterpret_cast<const unsigned char*>(body.data()),
-                                static_cast<int>(ctLen)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1;
-    int total = len;
-    ok = ok && EVP_DecryptFinal_ex(ctx.get(), dst + total, &len) == 1;
-    if (!ok) {
-        OPENSSL_cleanse(plain.data(), plain.size());
-        plain.clear();
-    }
-    return ok;
-}
-
-struct Key {
-    std::array<unsigned char, kKeySize> bytes{};
-    ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-};
-
-Found readKey(const fs::path& dir, Key& key) {
-    Wiped text;
-    Found f = readPrivateFile(dir / kKeyFile, text.text);
-    if (f != Found::Yes) return f;
-    if (text.text.size() != kKeySize) return Found::Error;
-    std::copy(text.text.begin(), text.text.end(), key.bytes.begin());
-    return Found::Yes;
 }
 
 } // namespace
@@ -292,7 +162,8 @@ KeychainStatus Keychain::load(Items& items) const {
     Wiped sealed;
     Found sf = readPrivateFile(dir / kStoreFile, sealed.text);
     Key key;
-    Found kf = readKey(dir, key);
+    // The key lives in the key folder; one left beside the store moves there.
+    Found kf = loadKey(key, false, dir);
     // An insecure file anywhere refuses the whole store, even an unused key.
     if (sf == Found::Insecure || kf == Found::Insecure) return KeychainStatus::Insecure;
     if (sf == Found::Missing) return kf == Found::Error ? KeychainStatus::IOError : KeychainStatus::Success;
@@ -300,7 +171,7 @@ KeychainStatus Keychain::load(Items& items) const {
     if (kf != Found::Yes) return KeychainStatus::Corrupt;
 
     Wiped plain;
-    if (!unseal(key.bytes.data(), sealed.text, plain.text)) return KeychainStatus::Corrupt;
+    if (!unseal(key, sealed.text, plain.text)) return KeychainStatus::Corrupt;
     Items parsed;
     if (!parse(plain.text, parsed)) {
         wipeItems(parsed);
@@ -322,17 +193,12 @@ KeychainStatus Keychain::store(const Items& items) {
     if (f != Found::Yes) return statusOf(f);
 
     Key key;
-    Found kf = readKey(dir, key);
+    Found kf = loadKey(key, true, dir);
     if (kf == Found::Insecure) return KeychainStatus::Insecure;
-    if (kf != Found::Yes) {
-        // A missing or damaged key leaves nothing readable: start a new one.
-        if (RAND_priv_bytes(key.bytes.data(), static_cast<int>(key.bytes.size())) != 1) return KeychainStatus::IOError;
-        std::string_view raw(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size());
-        if (!writeFileAtomically(dir / kKeyFile, raw)) return KeychainStatus::IOError;
-    }
+    if (kf != Found::Yes) return KeychainStatus::IOError;
     Wiped plain, sealed;
     serialize(items, plain.text);
-    if (!seal(key.bytes.data(), plain.text, sealed.text)) return KeychainStatus::IOError;
+    if (!seal(key, plain.text, sealed.text)) return KeychainStatus::IOError;
     if (!writeFileAtomically(dir / kStoreFile, sealed.text)) return KeychainStatus::IOError;
     return KeychainStatus::Success;
 }

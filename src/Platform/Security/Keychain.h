@@ -21,9 +21,9 @@ enum class KeychainStatus {
 const char* keychainStatusText(KeychainStatus status);
 
 // Secrets by service and account. The file form keeps every item in one
-// AES-256-GCM encrypted file, under a random key kept in an owner-only key
-// file, both in an owner-only folder beside the user defaults
-// (<data root>/Library/Keychains). The in-memory form is for tests.
+// AES-256-GCM encrypted file in an owner-only folder beside the user defaults
+// (<data root>/Library/Keychains), sealed under the SecretKey, which lives
+// apart from the data root (SealedFile.h). The in-memory form is for tests.
 class Keychain {
 public:
     struct InMemory {};

@@ -19,24 +19,72 @@ namespace {
 // Refuse absurd sizes before allocating (a hostile header could ask for gigabytes).
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
+// Decoder memory beyond the pixels themselves (progressive JPEG coefficients,
+// PNG text and profile chunks) stays under this.
+constexpr long kMaxDecoderMemory = 64L * 1024 * 1024;
+
+struct PngReader {
+    const Bytes* data = nullptr;
+    std::size_t offset = 8;
+    std::jmp_buf jump;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (reader->data->size() - reader->offset < length) png_error(png, "truncated");
+    std::memcpy(out, reader->data->data() + reader->offset, length);
+    reader->offset += length;
+}
+
+void pngError(png_structp png, png_const_charp) {
+    auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
+    std::longjmp(reader->jump, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
 bool decodePng(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return false;
-    if (image.width == 0 || image.height == 0 ||
-        static_cast<long long>(image.width) * image.height > kMaxPixels) {
-        png_image_free(&image);
+    PngReader reader{};
+    reader.data = &data;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    if (!info || setjmp(reader.jump)) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return false;
     }
-    image.format = PNG_FORMAT_RGBA;
-    out.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
-        png_image_free(&image);
+    // The declared size is refused as soon as the header is read.
+    png_set_user_limits(png, 16384, 16384);
+    png_set_chunk_malloc_max(png, kMaxDecoderMemory);
+    png_set_chunk_cache_max(png, 128);
+    png_set_read_fn(png, &reader, pngRead);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (width == 0 || height == 0 || static_cast<long long>(width) * height > kMaxPixels) {
+        png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
+    // Whatever the stored format, read 8-bit RGBA.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    out.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.data() + static_cast<std::size_t>(y) * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    w = static_cast<int>(width);
+    h = static_cast<int>(height);
     return true;
 }
 
@@ -69,6 +117,13 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& ou
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    // Refused on the declared size, before the decoder allocates for it.
+    long long declared = static_cast<long long>(cinfo.image_width) * cinfo.image_height;
+    if (declared == 0 || declared > kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     long long total = static_cast<long long>(cinfo.output_width) * cinfo.output_height;

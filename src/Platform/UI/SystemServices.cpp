@@ -134,7 +134,7 @@ std::optional<std::filesystem::path> FileBookmark::resolve(const Bytes& bookmark
     std::string text(bookmark.begin(), bookmark.end());
     const std::string prefix = "kvtbookmark1:";
     if (text.rfind(prefix, 0) != 0) return std::nullopt;
-    auto json = nlohmann::json::parse(text.substr(prefix.size()), nullptr, false);
+    auto json = parseJson(text.substr(prefix.size()));
     if (json.is_discarded()) return std::nullopt;
     Value v = fromJson(json);
     const Value* parsed = &v;

@@ -31,6 +31,7 @@ long errorCodeFor(const HTTPError& e) {
     case HTTPError::Kind::TLSFailure: return WebErrorCode::ServerCertificateUntrusted;
     case HTTPError::Kind::TooManyRedirects: return WebErrorCode::HTTPTooManyRedirects;
     case HTTPError::Kind::Cancelled: return WebErrorCode::Cancelled;
+    case HTTPError::Kind::TooLarge:
     case HTTPError::Kind::Other: break;
     }
     return WebErrorCode::Unknown;

@@ -191,7 +191,9 @@ TEST_F(CookieStoreTest, PersistsOnlyLastingCookiesPrivatelyAndReloadsThem) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     auto text = platform::readFile(file);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->find("session"), std::string::npos);
+    // Sealed: not even the lasting cookie shows in the file.
+    for (const char* clear : {"session", "kept", "kvt.test"})
+        EXPECT_EQ(text->find(clear), std::string::npos) << clear;
 
     CookieStore reloaded;
     reloaded.setClock([this] { return now + seconds(20); });
@@ -210,4 +212,22 @@ TEST_F(CookieStoreTest, PersistsOnlyLastingCookiesPrivatelyAndReloadsThem) {
     damaged.setPersistenceFile(file);
     EXPECT_TRUE(damaged.allCookies().empty());
     EXPECT_EQ(console.countContaining("ignoring unreadable"), 1u);
+}
+
+TEST_F(CookieStoreTest, AClearFileOfTheOlderFormIsTakenOverAndSealed) {
+    kvttest::TempDir dir;
+    auto file = dir.path() / "Cookies.json";
+    platform::writeFileAtomically(file, R"({"cookies": [{"name": ".A", "value": "signed-in", "domain": ".kvt.test",
+        "path": "/", "expires": 1809640000, "created": 1709640000, "secure": true, "httpOnly": true,
+        "hostOnly": false}]})");
+    store.setPersistenceFile(file);
+    ASSERT_EQ(store.allCookies().size(), 1u);
+    EXPECT_EQ(store.allCookies()[0].value, "signed-in");
+    EXPECT_EQ(platform::readFile(file).value_or("").find("signed-in"), std::string::npos);
+
+    CookieStore again;
+    again.setClock([this] { return now; });
+    again.setPersistenceFile(file);
+    ASSERT_EQ(again.allCookies().size(), 1u);
+    EXPECT_EQ(again.allCookies()[0].name, ".A");
 }

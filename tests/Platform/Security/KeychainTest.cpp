@@ -8,6 +8,7 @@
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Security/Keychain.h"
+#include "Platform/Security/SealedFile.h"
 #include "support/TestSupport.h"
 
 using platform::Keychain;
@@ -80,9 +81,13 @@ TEST_F(KeychainTest, FilesAreOwnerOnlyAndNeverHoldTheSecretInTheClear) {
     ASSERT_EQ(k.set("KVTLogin", "shopper@kvt.test", "Secret-Passw0rd"), KeychainStatus::Success);
     EXPECT_EQ(k.folder(), folder());
     EXPECT_EQ(modeOf(folder()), 0700u);
-    EXPECT_EQ(modeOf(folder() / "keychain.key"), 0600u);
     EXPECT_EQ(modeOf(folder() / "keychain.db"), 0600u);
-    EXPECT_EQ(fileBytes(folder() / "keychain.key").size(), 32u);
+    // The key lives apart from the data folder.
+    EXPECT_FALSE(fs::exists(folder() / "keychain.key"));
+    EXPECT_EQ(platform::SecretKey::file(), keyFolder() / "keychain.key");
+    EXPECT_EQ(modeOf(keyFolder()), 0700u);
+    EXPECT_EQ(modeOf(keyFolder() / "keychain.key"), 0600u);
+    EXPECT_EQ(fileBytes(keyFolder() / "keychain.key").size(), 32u);
     for (const auto& entry : fs::directory_iterator(folder())) {
         std::string bytes = fileBytes(entry.path());
         for (const char* clear : {"Secret-Passw0rd", "shopper@kvt.test", "KVTLogin"})
@@ -101,7 +106,9 @@ TEST_F(KeychainTest, FilesOthersCanReachAreRefused) {
     };
     const Case cases[] = {
         {"store readable by others", [](const fs::path& d) { ::chmod((d / "keychain.db").c_str(), 0644); }},
-        {"key readable by group", [](const fs::path& d) { ::chmod((d / "keychain.key").c_str(), 0640); }},
+        {"key readable by group", [](const fs::path&) { ::chmod(platform::SecretKey::file().c_str(), 0640); }},
+        {"key folder open to others",
+         [](const fs::path&) { ::chmod(platform::SecretKey::folder().c_str(), 0755); }},
         {"folder open to others", [](const fs::path& d) { ::chmod(d.c_str(), 0755); }},
         {"store is a link", [](const fs::path& d) {
              fs::rename(d / "keychain.db", d / "elsewhere.db");
@@ -116,6 +123,12 @@ TEST_F(KeychainTest, FilesOthersCanReachAreRefused) {
         ASSERT_EQ(k.set("KVTLogin", "password", "pw"), KeychainStatus::Success);
         c.spoil(d);
         std::string storeBefore = fileBytes(d / "keychain.db");
+        struct Restore {
+            ~Restore() {
+                ::chmod(platform::SecretKey::folder().c_str(), 0700);
+                ::chmod(platform::SecretKey::file().c_str(), 0600);
+            }
+        } restore;
 
         KeychainStatus st = KeychainStatus::Success;
         EXPECT_FALSE(k.get("KVTLogin", "password", &st));
@@ -134,7 +147,7 @@ TEST_F(KeychainTest, DamagedStoreReadsAsFailureAndIsReplacedOnTheNextWrite) {
             platform::writeFileAtomically(d / "keychain.db", bytes);
         },
         [](const fs::path& d) { platform::writeFileAtomically(d / "keychain.db", "KVT"); }, // truncated
-        [](const fs::path& d) { fs::remove(d / "keychain.key"); },                        // key lost
+        [](const fs::path&) { fs::remove(platform::SecretKey::file()); },                 // key lost
     };
     for (const auto& damage : damages) {
         kvttest::TempDir dir;
@@ -170,4 +183,26 @@ TEST_F(KeychainTest, SharedKeychainFollowsTheDataRootUnlessSwitchedToMemory) {
     EXPECT_EQ(shared.set("KVTLogin", "password", "memory"), KeychainStatus::Success);
     Keychain::setSharedInMemory(false);
     EXPECT_EQ(shared.get("KVTLogin", "password").value_or("-"), "pw");
+}
+
+TEST_F(KeychainTest, ACopyOfTheDataFolderAloneDoesNotDecrypt) {
+    Keychain k;
+    ASSERT_EQ(k.set("KVTLogin", "password", "pw"), KeychainStatus::Success);
+    kvttest::TempDir elsewhere;
+    platform::SecretKey::setFolder(elsewhere.path() / "other-keys");
+    KeychainStatus st = KeychainStatus::Success;
+    EXPECT_FALSE(k.get("KVTLogin", "password", &st));
+    EXPECT_EQ(st, KeychainStatus::Corrupt);
+    platform::SecretKey::setFolder(keyFolder());
+    EXPECT_EQ(k.get("KVTLogin", "password").value_or("-"), "pw");
+}
+
+TEST_F(KeychainTest, AKeyOfTheOlderLayoutMovesOutOfTheDataFolder) {
+    Keychain k;
+    ASSERT_EQ(k.set("KVTLogin", "password", "pw"), KeychainStatus::Success);
+    // As older versions kept it: beside the store.
+    fs::rename(keyFolder() / "keychain.key", folder() / "keychain.key");
+    EXPECT_EQ(k.get("KVTLogin", "password").value_or("-"), "pw");
+    EXPECT_FALSE(fs::exists(folder() / "keychain.key"));
+    EXPECT_EQ(fileBytes(keyFolder() / "keychain.key").size(), 32u);
 }

@@ -1,0 +1,152 @@
+// The transport against servers that misbehave: every answer ends in a clear
+// failure or a sound answer, soon, and within bounded memory.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Platform/Core/Configuration.h"
+#include "Platform/Net/HTTP.h"
+#include "support/RawServer.h"
+#include "support/SampleServer.h"
+
+using platform::HTTPError;
+using platform::HTTPRequest;
+using platform::HTTPResponse;
+using platform::HTTPTransport;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class HostileAnswersTest : public kvttest::SampleServerTest {
+protected:
+    void TearDown() override {
+        auto& config = platform::Configuration::shared();
+        config.set("http.maxResponseBytes", platform::Value());
+        config.set("http.onlyListedHosts", platform::Value(false));
+        HTTPTransport::configureFromConfiguration();
+        SampleServerTest::TearDown();
+    }
+
+    std::string api(const std::string& pathAndQuery) { return sampleServer().url("www.kvt.test", pathAndQuery); }
+
+    static HTTPResponse get(const std::string& url, double timeout = 60) {
+        HTTPRequest request;
+        request.url = url;
+        request.timeoutSeconds = timeout;
+        return HTTPTransport::perform(request);
+    }
+
+    static void setCap(long long bytes) {
+        platform::Configuration::shared().set("http.maxResponseBytes", platform::Value(bytes));
+        HTTPTransport::configureFromConfiguration();
+    }
+};
+
+std::string errorText(const HTTPResponse& r) { return r.error ? r.error->description : "no error"; }
+
+} // namespace
+
+TEST_F(HostileAnswersTest, BodiesPastTheCapFailAsTooLargeCountedAfterDecompression) {
+    setCap(4 * 1024 * 1024);
+    struct Case {
+        const char* path;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/test/hostile/big?mb=3", true},
+        {"/test/hostile/big?mb=40", false},      // streamed, no length declared
+        {"/test/hostile/gzip-bomb?mb=3", true},  // unpacks to 3 MB
+        {"/test/hostile/gzip-bomb?mb=64", false}, // 64 KB on the wire, 64 MB unpacked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HTTPResponse r = get(api(c.path));
+        if (c.fits) {
+            ASSERT_TRUE(r.ok()) << errorText(r);
+            EXPECT_GE(r.body.size(), 3u * 1024 * 1024);
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error->kind, HTTPError::Kind::TooLarge);
+            EXPECT_NE(r.error->description.find("larger than 4194304 bytes"), std::string::npos)
+                << r.error->description;
+            EXPECT_LE(r.body.size(), 4u * 1024 * 1024);
+        }
+    }
+    // A declared length past the cap is refused before the body comes.
+    kvttest::RawServer declared("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 900000000\r\n\r\n{}");
+    HTTPResponse r = get(declared.url());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->kind, HTTPError::Kind::TooLarge) << r.error->description;
+}
+
+TEST_F(HostileAnswersTest, ATricklingServerMeetsTheTotalDeadline) {
+    // A piece every 100 ms never trips the idle timeout, but the whole answer
+    // would take 10 s: the request ends at its deadline.
+    auto start = Clock::now();
+    HTTPResponse r = get(api("/test/trickle?chunks=100&ms=100"), 0.6);
+    auto took = Clock::now() - start;
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->kind, HTTPError::Kind::TimedOut) << r.error->description;
+    EXPECT_GE(took, std::chrono::milliseconds(550));
+    EXPECT_LT(took, std::chrono::seconds(3));
+
+    // The deadline covers the redirects too: each hop is quick, the chain is not.
+    start = Clock::now();
+    r = get(api("/test/hostile/slow-redirect/4?ms=250"), 0.6);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->kind, HTTPError::Kind::TimedOut) << r.error->description;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(HostileAnswersTest, CutShortAndResetTransfersAreFailures) {
+    HTTPResponse truncated = get(api("/test/hostile/truncated"));
+    ASSERT_FALSE(truncated.ok()) << "a body shorter than its declared length is no answer";
+
+    // Headers, then the connection closes in the middle of a chunked body.
+    kvttest::RawServer chunked("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n10\r\n{\"Layout\":{\"Cel");
+    HTTPResponse reset = get(chunked.url());
+    ASSERT_FALSE(reset.ok());
+}
+
+TEST_F(HostileAnswersTest, FoldedHeadersAreJoinedAndAHugeHeaderBlockIsRefused) {
+    kvttest::RawServer folded("HTTP/1.1 200 OK\r\nX-Note: first\r\n  second\r\n\tthird\r\nContent-Length: 2\r\n\r\nok");
+    HTTPResponse r = get(folded.url());
+    ASSERT_TRUE(r.ok()) << errorText(r);
+    EXPECT_EQ(r.headers.get("X-Note"), "first second third");
+    EXPECT_EQ(r.bodyText(), "ok");
+
+    // 280 KB of folded lines: refused at the header block's cap.
+    std::string block = "HTTP/1.1 200 OK\r\nX-Long: start\r\n";
+    while (block.size() < 280 * 1024) block += " folded-continuation-line-of-the-header\r\n";
+    block += "Content-Length: 2\r\n\r\nok";
+    kvttest::RawServer huge(block);
+    HTTPResponse big = get(huge.url());
+    ASSERT_FALSE(big.ok());
+    EXPECT_EQ(big.error->kind, HTTPError::Kind::TooLarge) << big.error->description;
+}
+
+TEST_F(HostileAnswersTest, OnlyListedHostsCanBeReachedWhenTheConfigurationSaysSo) {
+    kvttest::RawServer anywhere("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    EXPECT_TRUE(get(anywhere.url()).ok());
+
+    platform::Configuration::shared().set("http.onlyListedHosts", platform::Value(true));
+    HTTPTransport::configureFromConfiguration();
+    HTTPResponse refused = get(anywhere.url());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error->kind, HTTPError::Kind::CannotFindHost);
+    EXPECT_NE(refused.error->description.find("127.0.0.1:" + std::to_string(anywhere.port()) +
+                                              " is not among the configured servers"),
+              std::string::npos)
+        << refused.error->description;
+
+    EXPECT_TRUE(get(api("/test/echo")).ok()) << "a listed host still answers";
+    // A redirect cannot lead out of the list either.
+    std::string elsewhere = "https://elsewhere.kvt.test:" + std::to_string(sampleServer().port()) + "/test/echo";
+    HTTPResponse away = get(api("/test/redirect?to=" + elsewhere));
+    ASSERT_FALSE(away.ok());
+    EXPECT_EQ(away.error->kind, HTTPError::Kind::CannotFindHost) << away.error->description;
+    EXPECT_TRUE(sampleServer().requestsTo("/test/echo").size() == 1u) << "only the listed host's echo was asked";
+}

@@ -1,0 +1,81 @@
+// Image decoding of outside bytes: sound images decode, and a header that
+// declares an absurd size is refused before the decoder allocates for it.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "Platform/Core/Paths.h"
+#include "Platform/Net/HTTP.h"
+#include "Platform/UI/Image.h"
+#include "support/SampleServer.h"
+
+using platform::Bytes;
+using platform::Image;
+
+namespace {
+
+class ImageDecodeTest : public kvttest::SampleServerTest {};
+
+Bytes fileBytes(const std::filesystem::path& path) {
+    auto text = platform::readFile(path).value_or("");
+    return Bytes(text.begin(), text.end());
+}
+
+void putBigEndian(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// A valid PNG whose header declares width x height (the CRC made to match).
+Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
+    Bytes png = Image::fromPixels(2, 2, std::vector<std::uint8_t>(16, 0x80))->pngData();
+    // Signature (8), IHDR length (4), "IHDR" (4), width, height, 5 more bytes, CRC.
+    putBigEndian(png, 16, width);
+    putBigEndian(png, 20, height);
+    putBigEndian(png, 29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+} // namespace
+
+TEST_F(ImageDecodeTest, SoundImagesDecode) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 3 * 2 * 4; ++i) pixels.push_back(static_cast<std::uint8_t>(i * 10));
+    auto decoded = Image::fromData(Image::fromPixels(3, 2, pixels)->pngData());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels(), pixels);
+
+    // The bundle's PNGs, whatever their colour type, come out as RGBA.
+    std::size_t bundle = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Paths::resources())) {
+        if (entry.path().extension() != ".png") continue;
+        auto image = Image::fromData(fileBytes(entry.path()));
+        ASSERT_TRUE(image) << entry.path();
+        EXPECT_EQ(image->pixels().size(), static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4);
+        ++bundle;
+    }
+    EXPECT_GT(bundle, 0u);
+    auto jpeg = Image::fromData(
+        fileBytes(kvttest::sourceDir() / "tools/sample-server/fixtures/images/is/image/Tamberlyn/default.jpg"));
+    ASSERT_TRUE(jpeg);
+    EXPECT_GT(jpeg->pixelWidth(), 0);
+}
+
+TEST_F(ImageDecodeTest, HugeDeclaredSizesAreRefusedAtTheHeader) {
+    // 522 bytes that declare 60000x60000 progressive pixels, from a server.
+    platform::HTTPRequest request;
+    request.url = sampleServer().url("images.kvt.test", "/test/hostile/huge-declared.jpg");
+    auto response = platform::HTTPTransport::perform(request);
+    ASSERT_TRUE(response.ok());
+    ASSERT_LT(response.body.size(), 1024u);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Image::fromData(response.body));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+    EXPECT_TRUE(Image::fromData(pngDeclaring(2, 2))) << "the patched header itself is sound";
+    EXPECT_FALSE(Image::fromData(pngDeclaring(60000, 60000)));
+    EXPECT_FALSE(Image::fromData(pngDeclaring(16000, 16000))); // within libpng's limits, past the pixel cap
+}

@@ -1,0 +1,132 @@
+// Answers of a misbehaving server, for the tests that check the app survives
+// them: deep nesting, an image that declares a huge size, oversize and
+// compressed-bomb bodies, a body cut short, and a catalogue that never ends.
+// They answer on every host.
+
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "SampleServer/Catalogue.h"
+#include "SampleServer/Routes.h"
+
+using sampleserver::Exchange;
+
+namespace {
+
+long longParam(const Exchange& ex, const std::string& name, long fallback, long low, long high) {
+    try {
+        return std::clamp(std::stol(ex.param(name, std::to_string(fallback))), low, high);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+// `mb` megabytes of zeros, gzip-compressed (about a thousandth of that).
+std::string gzipOfZeros(long mb) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string zeros(1 << 20, '\0'), out, buffer(1 << 16, '\0');
+    for (long i = 0; i < mb; ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        z.avail_in = static_cast<uInt>(zeros.size());
+        int flush = i + 1 == mb ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// Grid widgets and product lists that always offer one more page.
+void offerMore(nlohmann::json& node, long skip) {
+    if (node.is_object() && node.contains("NextTake") && node.contains("NextSkip")) {
+        node["NextSkip"] = skip + 36;
+        node["NextTake"] = 36;
+    }
+    if (node.is_structured())
+        for (auto& child : node) offerMore(child, skip);
+}
+
+void answerEndless(Exchange& ex, std::optional<nlohmann::json> body, long skip) {
+    if (!body) return ex.json({{"Message", "not found"}}, 404);
+    offerMore(*body, skip);
+    ex.text(ex.substitute(body->dump()), "application/json; charset=utf-8");
+}
+
+} // namespace
+
+KVT_SAMPLE_ROUTES(HostileAnswers) {
+    // /test/hostile/nested-json?depth=<n>: n nested arrays inside an object, as JSON.
+    router.any("/test/hostile/nested-json", [](Exchange& ex) {
+        long depth = longParam(ex, "depth", 30000, 1, 1000000);
+        std::string body = "{\"Layout\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+        ex.text(body, "application/json; charset=utf-8");
+    });
+
+    // /test/hostile/huge-declared.jpg: a 522-byte progressive JPEG whose header
+    // declares 60000x60000 pixels.
+    router.any("/test/hostile/huge-declared.jpg", [](Exchange& ex) {
+        std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tools/sample-server/fixtures/hostile/huge-declared.jpg",
+                         std::ios::binary);
+        ex.text(std::string(std::istreambuf_iterator<char>(in), {}), "image/jpeg");
+    });
+
+    // /test/hostile/big?mb=<n>: n megabytes of JSON-ish text, streamed in chunks.
+    router.any("/test/hostile/big", [](Exchange& ex) {
+        long mb = longParam(ex, "mb", 200, 1, 4096);
+        auto chunk = std::make_shared<std::string>(1 << 20, ' ');
+        ex.response.set_chunked_content_provider(
+            "application/json", [mb, chunk, sent = 0L](std::size_t, httplib::DataSink& sink) mutable {
+                if (sent++ >= mb) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(chunk->data(), chunk->size());
+            });
+    });
+
+    // /test/hostile/gzip-bomb?mb=<n>: a small gzip body that unpacks to n megabytes.
+    router.any("/test/hostile/gzip-bomb", [](Exchange& ex) {
+        long mb = longParam(ex, "mb", 64, 1, 1024);
+        ex.text(gzipOfZeros(mb), "application/json");
+        ex.response.set_header("Content-Encoding", "gzip");
+    });
+
+    // /test/hostile/truncated: declares 4000 bytes of JSON, sends 100 and hangs up.
+    router.any("/test/hostile/truncated", [](Exchange& ex) {
+        ex.response.set_content_provider(4000, "application/json", [](std::size_t offset, std::size_t,
+                                                                      httplib::DataSink& sink) {
+            if (offset > 0) return false;
+            std::string start = "{\"Layout\":{\"Cells\":[" + std::string(80, ' ');
+            return sink.write(start.data(), start.size());
+        });
+    });
+
+    // /test/hostile/slow-redirect/<n>?ms=<gap>: n hops, each answered after `gap` ms.
+    router.any("/test/hostile/slow-redirect/([0-9]+)", [](Exchange& ex) {
+        long remaining = std::min(std::stol(ex.captures[1]), 100L);
+        long ms = longParam(ex, "ms", 200, 0, 10000);
+        if (!ex.wait(std::chrono::milliseconds(ms))) return;
+        if (remaining == 0) return ex.json({{"hops", "done"}});
+        ex.text("", "text/plain", 302);
+        ex.response.set_header("Location",
+                               "/test/hostile/slow-redirect/" + std::to_string(remaining - 1) + "?ms=" + std::to_string(ms));
+    });
+
+    // /test/endless/<API path>: the catalogue, with every grid offering another page.
+    router.any("/test/endless/api/page-layout/([^/?]+)", [](Exchange& ex) {
+        const auto& shop = sampleserver::catalogue::Catalogue::shared();
+        answerEndless(ex, shop.pageLayout(ex.captures[1], 0, 36, "default_Sort", true, ""), 0);
+    });
+    router.any("/test/endless/api/product/list/([^/?]+)", [](Exchange& ex) {
+        const auto& shop = sampleserver::catalogue::Catalogue::shared();
+        long skip = longParam(ex, "skip", 0, 0, 1L << 40);
+        answerEndless(ex, shop.productList(ex.captures[1], 0, 36, "default_Sort"), skip);
+    });
+}
