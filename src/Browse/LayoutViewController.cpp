@@ -209,9 +209,11 @@ void LayoutViewController::callPageLayoutWithTerm(const std::string& term) {
     isDrawing_ = true;
     std::weak_ptr<LayoutViewController> weak = self<LayoutViewController>();
     KVTPageLayout::fetchPageLayout(term, std::string("default_sort/?tmp=npb"), false,
-                                   [weak](std::shared_ptr<KVTPageLayout> page, bool answered) {
+                                   [weak, term](std::shared_ptr<KVTPageLayout> page, bool answered) {
                                        auto self = weak.lock();
                                        if (!self) return;
+                                       if (answered) self->failedTerm_.reset();
+                                       else self->failedTerm_ = page && page->term ? *page->term : term;
                                        // A refetch that brought no answer keeps the page drawn.
                                        if (!answered && self->hasCells()) {
                                            self->isDrawing_ = false;
@@ -227,6 +229,12 @@ void LayoutViewController::callPageLayoutWithTerm(const std::string& term) {
                                        self->drawView(page);
                                        PushController::stopSpinner();
                                    });
+}
+
+std::string LayoutViewController::screenNameForDump() const {
+    std::string name = RootViewController::screenNameForDump();
+    if (!failedTerm_) return name;
+    return (name.empty() ? "" : name + " ") + "failed: " + *failedTerm_;
 }
 
 void LayoutViewController::drawView(std::shared_ptr<KVTPageLayout> model) {

@@ -103,6 +103,9 @@ public:
     // The page cell shown in frame i of the grid, when there is one.
     std::shared_ptr<KVTCells> cellModelForItem(long item) const;
 
+    // The dump says when the page's layout could not be fetched, and which.
+    std::string screenNameForDump() const override;
+
 private:
     void drawView(std::shared_ptr<KVTPageLayout> model);
     void drawUI(const std::shared_ptr<KVTPageLayout>& model);
@@ -118,6 +121,8 @@ private:
     std::vector<platform::Size> sizeList_;
     bool isDrawing_ = false;
     bool isShowingError_ = false;
+    // The term of a page whose layout did not come.
+    std::optional<std::string> failedTerm_;
     std::shared_ptr<platform::RefreshControl> refreshControl_;
     std::shared_ptr<KVTPageLayout> pageLayout_;
     std::map<std::string, std::shared_ptr<SimpleWebView>> simpleWebViews_;

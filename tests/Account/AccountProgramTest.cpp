@@ -71,4 +71,25 @@ TEST_F(AccountProgramTest, SignInTakeTheFingerprintOfferChangeThePasswordSignOut
     EXPECT_FALSE(sampleServer().requestsTo("/signin").empty());
 }
 
+// The older sign-in screen, which no tablet screen leads to, through its opener's step.
+TEST_F(AccountProgramTest, TheOlderSignInOpensThroughItsOpenerAndSignsIn) {
+    platform::HTTPRequest reset;
+    reset.method = "POST";
+    reset.url = sampleServer().apiBase() + "/test/accounts/reset";
+    platform::HTTPTransport::perform(reset);
+
+    const std::string out = runSteps(
+        "older signin\ntap \"Email Address or Phone Number\"\ntype shopper@kvt.test\ntap Password\n"
+        "type Sample-Pass-2024\ntap \"Sign In Now\"\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"older signin", {"tab 4 \"ACCOUNT\" [selected]", "LoginViewController \"Sign In\"", "button \"Sign In Now\"",
+                          "button \"New Customer? Create Account\""}},
+        {"type shopper@kvt.test", {"field \"shopper@kvt.test\""}},
+        {"tap \"Sign In Now\"", {"tab 0 \"SHOP\" [selected]"}},
+    });
+    EXPECT_FALSE(sampleServer().requestsTo("/signin").empty());
+}
+
 } // namespace

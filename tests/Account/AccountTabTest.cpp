@@ -54,6 +54,15 @@ protected:
         platform::HTTPTransport::perform(request);
     }
 
+    // The sample shopper signs in on the screen, and the answers come in.
+    void signInAsShopper(KVTLogInViewController& signIn) {
+        signIn.emailTextField()->setText("shopper@kvt.test");
+        signIn.passwordTextField()->simulateTyping("Sample-Pass-2024");
+        signIn.loginButtonTapped();
+        ASSERT_TRUE(waitFor([&] { return !signIn.signInPending(); }));
+        drainNetwork();
+    }
+
     std::vector<std::string> titles(const AccountViewController& tab) {
         std::vector<std::string> out;
         for (const auto& row : tab.mTableData()) out.push_back(row.title);
@@ -199,11 +208,7 @@ TEST_F(AccountTabTest, AfterASignInThePickedPageIsShownOneRowUp) {
     tab->didSelectRow(*tab->mTableView(), platform::IndexPath{0, orders});
     auto signIn = pane<KVTLogInViewController>(*tab);
     ASSERT_TRUE(signIn);
-    signIn->emailTextField()->setText("shopper@kvt.test");
-    signIn->passwordTextField()->simulateTyping("Sample-Pass-2024");
-    signIn->loginButtonTapped();
-    ASSERT_TRUE(waitFor([&] { return !signIn->signInPending(); }));
-    drainNetwork();
+    signInAsShopper(*signIn);
     auto web = pane<WebViewController>(*tab);
     ASSERT_TRUE(web);
     EXPECT_EQ(web->mURL(), sampleServer().apiBase() + "/account/orders");
@@ -217,11 +222,7 @@ TEST_F(AccountTabTest, TheTouchIdOfferOutlivesTheSignInScreen) {
     auto tab = showTab();
     auto signIn = pane<KVTLogInViewController>(*tab);
     ASSERT_TRUE(signIn);
-    signIn->emailTextField()->setText("shopper@kvt.test");
-    signIn->passwordTextField()->simulateTyping("Sample-Pass-2024");
-    signIn->loginButtonTapped();
-    ASSERT_TRUE(waitFor([&] { return !signIn->signInPending(); }));
-    drainNetwork();
+    signInAsShopper(*signIn);
     ASSERT_TRUE(platform::AlertCenter::shared().top());
     EXPECT_EQ(platform::AlertCenter::shared().top()->buttonTitles().front(), "YES");
     std::weak_ptr<KVTLogInViewController> weak = signIn;
