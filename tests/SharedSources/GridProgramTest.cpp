@@ -31,13 +31,14 @@ protected:
     std::string out_;
 };
 
-TEST_F(GridProgramTest, TheBestSellersPageInAsTheShopperScrollsAndTheHeartGoesToTheServer) {
-    runSteps("open kvtapp://shop/bestsellers\nscroll\nscroll\ntap Favorite\nquit\n");
+TEST_F(GridProgramTest, BestSellersPageInOnScrollingTheHeartGoesToTheServerAndAFruitlessSearchShowsThem) {
+    runSteps("open kvtapp://shop/bestsellers\nwait (100 Products)\nscroll\nscroll\ntap Favorite\n"
+             "tap search\ntype xylophone\nenter\nwait NO RESULTS FOUND\nquit\n");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
     EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
 
     // The first page, and the second asked for as soon as the first is full.
-    std::string opened = after("open kvtapp://shop/bestsellers");
+    std::string opened = after("wait (100 Products)");
     EXPECT_NE(opened.find("ProductCollectionViewController \"Best Sellers\""), std::string::npos) << opened;
     EXPECT_NE(opened.find("text \"(100 Products)\""), std::string::npos) << opened;
     EXPECT_NE(opened.find("button \"FILTER & SORT\""), std::string::npos) << opened;
@@ -64,16 +65,23 @@ TEST_F(GridProgramTest, TheBestSellersPageInAsTheShopperScrollsAndTheHeartGoesTo
     auto toggles = sampleServer().requestsTo("/account/favorites/add-remove-favorite-product");
     ASSERT_EQ(toggles.size(), 1u) << out_;
     EXPECT_EQ(toggles[0].value("method", ""), "POST");
+
+    // A search without results: the header says so, the best sellers follow.
+    std::string none = after("wait NO RESULTS FOUND");
+    EXPECT_NE(none.find("text \"NO RESULTS FOUND FOR \\\"xylophone\\\"\""), std::string::npos) << none;
+    EXPECT_NE(none.find("BUT HERE ARE OUR BEST-SELLERS"), std::string::npos) << none;
+    EXPECT_NE(none.find("cell \"\xE2\x99\xA1 | Signature Satin Sweater"), std::string::npos) << none;
+    EXPECT_EQ(none.find("(100 Products)"), std::string::npos) << none;
 }
 
 TEST_F(GridProgramTest, TheFilterPanelNarrowsACategoryGridAndCancelLeavesItAsItWas) {
-    runSteps("open kvtapp://shop/1100\n"
+    runSteps("open kvtapp://shop/1100\nwait (52 Products)\n"
              "tap FILTER & SORT\ntap Cancel\n"
              "tap FILTER & SORT\n"
              "tap Departments\ntap Bands\ntap Done\n"
              "tap Brand\ntap Marlowe\ntap Ostara\ntap Done\n"
              "tap Sort\ntap Newest\ntap Done\n"
-             "tap Apply\nquit\n");
+             "tap Apply\nwait (4 Products)\nquit\n");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
     EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
 
@@ -104,7 +112,7 @@ TEST_F(GridProgramTest, TheFilterPanelNarrowsACategoryGridAndCancelLeavesItAsItW
     EXPECT_NE(before.find("row \"Sort | Newest\""), std::string::npos) << before;
 
     // Apply: the grid of the term, newest first, with the sample server's count.
-    std::string applied = after("tap Apply");
+    std::string applied = after("wait (4 Products)");
     EXPECT_EQ(applied.find("Popover:"), std::string::npos) << applied;
     EXPECT_NE(applied.find("text \"(4 Products)\""), std::string::npos) << applied;
     EXPECT_EQ(count(applied, "\n            cell \""), 4u) << applied;
