@@ -1,9 +1,10 @@
 // Answer bytes to model objects: the GET client's JSON read (body sniffing
 // included) plus the model build, for the answers the grid and page screens
-// wait on. The bytes are the sample server's catalogue as it serves them.
-#include <benchmark/benchmark.h>
-
+// wait on. The bytes are the sample server's catalogue as it serves them. The
+// peer, nlohmann::json, only parses the same bytes into its own tree.
 #include <string>
+
+#include "BenchSupport.h"
 
 #include "../tools/sample-server/src/SampleServer/Catalogue.h"
 #include "Foundation/URLConnection.h"
@@ -47,14 +48,14 @@ void BM_GridFirstPage(benchmark::State& state) {
     static const auto bytes = served(*Catalogue::shared().pageLayout("id:1100", 0, 36, "default_Sort", false, ""));
     build<KVTPageLayout>(state, bytes, 36, [](const KVTPageLayout& p) { return p.getProductCount(); });
 }
-BENCHMARK(BM_GridFirstPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridFirstPage)->Name("KVTModel/grid-first-page")->Unit(benchmark::kMicrosecond);
 
 // A next page of 36 products: the product-list answer of the paging request.
 void BM_GridNextPage(benchmark::State& state) {
     static const auto bytes = served(*Catalogue::shared().productList("id:3000", 36, 36, "default_Sort"));
     build<KVTProductGrid>(state, bytes, 36, [](const KVTProductGrid& g) { return g.products.size(); });
 }
-BENCHMARK(BM_GridNextPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridNextPage)->Name("KVTModel/grid-next-page")->Unit(benchmark::kMicrosecond);
 
 // The model build alone, from an answer already read (how the total splits).
 void BM_GridFirstPageModelOnly(benchmark::State& state) {
@@ -65,7 +66,7 @@ void BM_GridFirstPageModelOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(model);
     }
 }
-BENCHMARK(BM_GridFirstPageModelOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridFirstPageModelOnly)->Name("ModelOnly/grid-first-page")->Unit(benchmark::kMicrosecond);
 
 // The home page: a dozen widgets, about 170 product cards.
 void BM_HomePage(benchmark::State& state) {
@@ -80,8 +81,34 @@ void BM_HomePage(benchmark::State& state) {
         return n;
     });
 }
-BENCHMARK(BM_HomePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HomePage)->Name("KVTModel/home-page")->Unit(benchmark::kMicrosecond);
+
+void peerParse(benchmark::State& state, const platform::Bytes& bytes) {
+    for (auto _ : state) {
+        auto tree = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        benchmark::DoNotOptimize(tree);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_PeerGridFirstPage(benchmark::State& state) {
+    static const auto bytes = served(*Catalogue::shared().pageLayout("id:1100", 0, 36, "default_Sort", false, ""));
+    peerParse(state, bytes);
+}
+BENCHMARK(BM_PeerGridFirstPage)->Name("nlohmann/grid-first-page")->Unit(benchmark::kMicrosecond);
+
+void BM_PeerGridNextPage(benchmark::State& state) {
+    static const auto bytes = served(*Catalogue::shared().productList("id:3000", 36, 36, "default_Sort"));
+    peerParse(state, bytes);
+}
+BENCHMARK(BM_PeerGridNextPage)->Name("nlohmann/grid-next-page")->Unit(benchmark::kMicrosecond);
+
+void BM_PeerHomePage(benchmark::State& state) {
+    static const auto bytes = served(*Catalogue::shared().pageLayout("Home", 0, 36, "default_Sort", false, ""));
+    peerParse(state, bytes);
+}
+BENCHMARK(BM_PeerHomePage)->Name("nlohmann/home-page")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return kvtbench::runWithRatios(argc, argv, "KVTModel"); }

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <tuple>
+#include <unordered_map>
+
+#include "Platform/Core/Document.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 using platform::Value;
+namespace doc = platform::doc;
 
 namespace {
 
@@ -89,28 +93,29 @@ inline const char* scanRun(const char* p, const char* end) {
     }
 }
 
-void appendUTF8(std::string& out, std::uint32_t cp) {
+// Never longer than the escape it replaces, so text is rewritten in place.
+void writeUTF8(char*& out, std::uint32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
 
 // Cheap fingerprint of a member name: equal names give equal hashes; names up
 // to 16 bytes never collide.
-inline std::uint64_t keyHash(const std::string& key) {
+inline std::uint64_t keyHash(std::string_view key) {
     std::size_t n = key.size();
     std::uint64_t a = 0, b = 0;
     if (n <= 8) {
@@ -125,6 +130,10 @@ inline std::uint64_t keyHash(const std::string& key) {
     return h ^ (h >> 29);
 }
 
+constexpr char kTrue[] = "true";
+constexpr char kFalse[] = "false";
+constexpr char kNull[] = "null";
+
 } // namespace
 
 // Errors are added out of line: the scanning steps recurse once per nesting
@@ -137,7 +146,9 @@ void KVTJsonParser::failWithCode(unsigned code, const char* format, unsigned cha
     addErrorWithCode(code, buf);
 }
 
-void KVTJsonParser::failForKey(const std::string& key) { addErrorWithCode(3, "Object value expected for key: " + key); }
+void KVTJsonParser::failForKey(std::string_view key) {
+    addErrorWithCode(3, "Object value expected for key: " + std::string(key));
+}
 
 bool KVTJsonParser::isValidUTF8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -163,10 +174,9 @@ bool KVTJsonParser::isValidUTF8(std::string_view text) {
 }
 
 struct KVTJsonParser::Scratch {
-    std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<doc::Node> items;
+    std::vector<doc::Member> members;
     std::vector<std::uint64_t> keyHashes;
-    std::string escaped;
 };
 
 // Scratch space of the last reader on this thread, taken by the next one.
@@ -193,7 +203,7 @@ void KVTJsonParser::releaseScratch() {
     s.keyHashes.clear();
     // Keep what a usual answer needs, not what the largest one did.
     constexpr std::size_t kKeep = 4096;
-    if (s.items.capacity() > kKeep || s.members.capacity() > kKeep || s.escaped.capacity() > 16 * kKeep) {
+    if (s.items.capacity() > kKeep || s.members.capacity() > kKeep) {
         scratch_.reset();
         return;
     }
@@ -206,19 +216,30 @@ Value KVTJsonParser::fragmentWithString(std::optional<std::string_view> text) {
         addErrorWithCode(12, "Input was 'nil'");
         return {};
     }
+    if (text->size() >= UINT32_MAX) {
+        // Sizes in the document are 32-bit.
+        addErrorWithCode(11, "Input too large");
+        return {};
+    }
     depth_ = 0;
-    c_ = text->data();
-    end_ = c_ + text->size();
     invalidText_ = false;
+    // The copy, the nodes (16 bytes each, most values take a few bytes of
+    // text) and room to spare, in one block for most answers.
+    platform::DocumentBuilder builder(text->size() * 3 + 1024);
+    c_ = builder.copyText(*text);
+    end_ = c_ + text->size();
+    builder_ = &builder;
     acquireScratch();
-    Value o;
+    doc::Node o;
     bool ok = scanValue(o);
     if (ok && !scanIsAtEnd()) {
         addErrorWithCode(10, "Garbage after JSON");
         ok = false;
     }
     releaseScratch();
-    if (ok) return o;  // everything outside strings was ASCII, every string checked
+    builder_ = nullptr;
+    c_ = end_ = nullptr;
+    if (ok) return builder.finish(o);  // everything outside strings was ASCII, every string checked
     // Bytes that are not UTF-8 are no text at all: they read as no input.
     if (invalidText_ || !isValidUTF8(*text)) {
         clearErrorTrace();
@@ -234,8 +255,27 @@ Value KVTJsonParser::objectWithString(std::optional<std::string_view> text) {
     return {};
 }
 
-void KVTJsonParser::skipWhitespace() {
-    while (c_ < end_ && kTables.space[static_cast<unsigned char>(*c_)]) ++c_;
+void KVTJsonParser::skipWhitespaceRun() {
+    char* p = c_;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i four = _mm_set1_epi8(4);
+    while (end_ - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // ' ', or \t \n \v \f \r (9 to 13)
+        __m128i control = _mm_sub_epi8(v, tab);
+        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+        unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (mask) {
+            c_ = p + __builtin_ctz(mask);
+            return;
+        }
+        p += 16;
+    }
+#endif
+    while (p < end_ && kTables.space[static_cast<unsigned char>(*p)]) ++p;
+    c_ = p;
 }
 
 bool KVTJsonParser::scanIsAtEnd() {
@@ -243,13 +283,13 @@ bool KVTJsonParser::scanIsAtEnd() {
     return c_ == end_;
 }
 
-bool KVTJsonParser::scanValue(Value& o) {
+bool KVTJsonParser::scanValue(doc::Node& o) {
     skipWhitespace();
     int ch = peek();
     switch (ch) {
     case '{': ++c_; return scanRestOfDictionary(o);
     case '[': ++c_; return scanRestOfArray(o);
-    case '"': ++c_; return scanStringValue(o);
+    case '"': ++c_; return scanRestOfString(o);
     case 'f': ++c_; return scanRestOfFalse(o);
     case 't': ++c_; return scanRestOfTrue(o);
     case 'n': ++c_; return scanRestOfNull(o);
@@ -272,41 +312,34 @@ bool KVTJsonParser::scanValue(Value& o) {
 }
 
 namespace {
-inline bool restIs(const char*& c, const char* end, std::string_view rest) {
+inline bool restIs(char*& c, const char* end, std::string_view rest) {
     if (static_cast<std::size_t>(end - c) < rest.size() || std::memcmp(c, rest.data(), rest.size()) != 0) return false;
     c += rest.size();
     return true;
 }
 } // namespace
 
-bool KVTJsonParser::scanStringValue(Value& o) {
-    std::string s;
-    if (!scanRestOfString(s)) return false;
-    o = Value(std::move(s));
-    return true;
-}
-
-bool KVTJsonParser::scanRestOfTrue(Value& o) {
+bool KVTJsonParser::scanRestOfTrue(doc::Node& o) {
     if (restIs(c_, end_, "rue")) {
-        o = Value(std::string("true"));
+        o = doc::Node::string(kTrue, 4);
         return true;
     }
     fail(3, "Expected 'true'");
     return false;
 }
 
-bool KVTJsonParser::scanRestOfFalse(Value& o) {
+bool KVTJsonParser::scanRestOfFalse(doc::Node& o) {
     if (restIs(c_, end_, "alse")) {
-        o = Value(std::string("false"));
+        o = doc::Node::string(kFalse, 5);
         return true;
     }
     fail(3, "Expected 'false'");
     return false;
 }
 
-bool KVTJsonParser::scanRestOfNull(Value& o) {
+bool KVTJsonParser::scanRestOfNull(doc::Node& o) {
     if (restIs(c_, end_, "ull")) {
-        o = Value(std::string("null"));
+        o = doc::Node::string(kNull, 4);
         return true;
     }
     fail(3, "Expected 'null'");
@@ -321,23 +354,25 @@ bool KVTJsonParser::enterContainer() {
     return true;
 }
 
-bool KVTJsonParser::scanRestOfArray(Value& o) {
+bool KVTJsonParser::scanRestOfArray(doc::Node& o) {
     if (!enterContainer()) return false;
-    const std::size_t base = scratch_->items.size();
+    auto& items = scratch_->items;
+    const std::size_t base = items.size();
     while (c_ < end_) {
         skipWhitespace();
         if (peek() == ']') {
             ++c_;
             --depth_;
-            finishArray(base, o);
+            o = builder_->array(items.data() + base, items.size() - base);
+            items.resize(base);
             return true;
         }
-        Value v;
+        doc::Node v;
         if (!scanValue(v)) {
             fail(3, "Expected value while parsing array");
             return false;
         }
-        scratch_->items.push_back(std::move(v));
+        items.push_back(v);
         skipWhitespace();
         if (peek() == ',') {
             ++c_;
@@ -352,7 +387,7 @@ bool KVTJsonParser::scanRestOfArray(Value& o) {
     return false;
 }
 
-bool KVTJsonParser::scanRestOfDictionary(Value& o) {
+bool KVTJsonParser::scanRestOfDictionary(doc::Node& o) {
     if (!enterContainer()) return false;
     const std::size_t base = scratch_->members.size();
     while (c_ < end_) {
@@ -373,12 +408,12 @@ bool KVTJsonParser::scanRestOfDictionary(Value& o) {
         // local, since scanning may grow the stack.
         if (!scanMemberKey()) return false;
         const std::size_t member = scratch_->members.size() - 1;
-        Value v;
+        doc::Node v;
         if (!scanValue(v)) {
-            failForKey(scratch_->members[member].first);
+            failForKey(scratch_->members[member].name());
             return false;
         }
-        scratch_->members[member].second = std::move(v);
+        scratch_->members[member].value = v;
         skipWhitespace();
         if (peek() == ',') {
             ++c_;
@@ -394,7 +429,7 @@ bool KVTJsonParser::scanRestOfDictionary(Value& o) {
 }
 
 bool KVTJsonParser::scanMemberKey() {
-    std::string key;
+    doc::Node key;
     if (!scanRestOfString(key)) {
         fail(3, "Object key string expected");
         return false;
@@ -405,19 +440,12 @@ bool KVTJsonParser::scanMemberKey() {
         return false;
     }
     ++c_;
-    scratch_->keyHashes.push_back(keyHash(key));
-    scratch_->members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::tuple<>());
+    scratch_->keyHashes.push_back(keyHash(key.view()));
+    scratch_->members.push_back(doc::Member{key.text, key.size, doc::Node()});
     return true;
 }
 
-void KVTJsonParser::finishArray(std::size_t base, Value& o) {
-    Value::ArrayType array(std::make_move_iterator(scratch_->items.begin() + static_cast<std::ptrdiff_t>(base)),
-                           std::make_move_iterator(scratch_->items.end()));
-    scratch_->items.erase(scratch_->items.begin() + static_cast<std::ptrdiff_t>(base), scratch_->items.end());
-    o = Value(std::move(array));
-}
-
-void KVTJsonParser::finishDictionary(std::size_t base, Value& o) {
+void KVTJsonParser::finishDictionary(std::size_t base, doc::Node& o) {
     auto& members = scratch_->members;
     const std::size_t n = members.size() - base;
     const std::uint64_t* hashes = scratch_->keyHashes.data() + base;
@@ -432,7 +460,7 @@ void KVTJsonParser::finishDictionary(std::size_t base, Value& o) {
             std::uint64_t mask = std::uint64_t(1) << (bit & 63);
             if (word & mask) {
                 for (std::size_t j = 0; j < i; ++j)
-                    if (hashes[i] == hashes[j] && members[base + i].first == members[base + j].first) {
+                    if (hashes[i] == hashes[j] && members[base + i].name() == members[base + j].name()) {
                         repeated = true;
                         break;
                     }
@@ -444,39 +472,49 @@ void KVTJsonParser::finishDictionary(std::size_t base, Value& o) {
         std::sort(sorted.begin(), sorted.end());
         repeated = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
     }
-    platform::Dictionary dictionary;
-    dictionary.reserve(n);
-    for (std::size_t i = base; i < members.size(); ++i) {
-        if (repeated)
-            dictionary.set(std::move(members[i].first), std::move(members[i].second));
-        else
-            dictionary.appendUnique(std::move(members[i].first), std::move(members[i].second));
+    std::size_t unique = n;
+    if (repeated) {
+        // The first position of a name takes the last value.
+        std::unordered_map<std::string_view, std::size_t> first;
+        unique = 0;
+        for (std::size_t i = base; i < members.size(); ++i) {
+            auto [it, added] = first.try_emplace(members[i].name(), base + unique);
+            if (added)
+                members[base + unique++] = members[i];
+            else
+                members[it->second].value = members[i].value;
+        }
     }
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(base), members.end());
+    o = builder_->object(members.data() + base, unique);
+    members.resize(base);
     scratch_->keyHashes.resize(base);
-    o = Value(std::move(dictionary));
 }
 
-bool KVTJsonParser::scanRestOfString(std::string& o) {
-    // Most strings hold no escape: take them in one go.
+bool KVTJsonParser::scanRestOfString(doc::Node& o) {
+    // Most strings hold no escape: they stay where they are in the copy.
     const char* stop = scanRun(c_, end_);
     if (!stop) {
         invalidText_ = true;
         return false;
     }
     if (stop < end_ && *stop == '"') {
-        o.assign(c_, stop);
-        c_ = stop + 1;
+        o = doc::Node::string(c_, static_cast<std::uint32_t>(stop - c_));
+        c_ += stop - c_ + 1;
         return true;
     }
-    std::string& out = scratch_->escaped;
-    out.assign(c_, stop);
-    c_ = stop;
+    char* text = c_;
+    c_ += stop - c_;
+    return scanEscapedString(text, o);
+}
+
+bool KVTJsonParser::scanEscapedString(char* text, doc::Node& o) {
+    // Unescaped text is written behind the reading position: never past it.
+    char* out = c_;
     for (;;) {
         int ch = peek();
         if (ch == '"') {
             ++c_;
-            o = out;
+            o = doc::Node::string(text, static_cast<std::uint32_t>(out - text));
             return true;
         }
         if (ch == '\\') {
@@ -485,12 +523,12 @@ bool KVTJsonParser::scanRestOfString(std::string& o) {
             switch (e) {
             case '\\':
             case '/':
-            case '"': out.push_back(static_cast<char>(e)); break;
-            case 'b': out.push_back('\b'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case 'f': out.push_back('\f'); break;
+            case '"': *out++ = static_cast<char>(e); break;
+            case 'b': *out++ = '\b'; break;
+            case 'n': *out++ = '\n'; break;
+            case 'r': *out++ = '\r'; break;
+            case 't': *out++ = '\t'; break;
+            case 'f': *out++ = '\f'; break;
             case 'u': {
                 ++c_;
                 std::uint32_t cp;
@@ -498,7 +536,7 @@ bool KVTJsonParser::scanRestOfString(std::string& o) {
                     fail(6, "Broken unicode character");
                     return false;
                 }
-                appendUTF8(out, cp);
+                writeUTF8(out, cp);
                 --c_;  // the step below moves past the last hex digit
                 break;
             }
@@ -516,13 +554,15 @@ bool KVTJsonParser::scanRestOfString(std::string& o) {
             failWithCode(5, "Unescaped control character '0x%x'", ch == kEnd ? 0u : static_cast<unsigned>(ch));
             return false;
         }
-        stop = scanRun(c_, end_);
+        const char* stop = scanRun(c_, end_);
         if (!stop) {
             invalidText_ = true;
             return false;
         }
-        out.append(c_, stop);
-        c_ = stop;
+        std::size_t run = static_cast<std::size_t>(stop - c_);
+        if (out != c_) std::memmove(out, c_, run);
+        out += run;
+        c_ += run;
     }
 }
 
@@ -573,7 +613,7 @@ bool KVTJsonParser::scanHexQuad(std::uint32_t& x) {
     return true;
 }
 
-bool KVTJsonParser::scanNumber(Value& o) {
+bool KVTJsonParser::scanNumber(doc::Node& o) {
     const char* ns = c_;
     if (peek() == '-') ++c_;
     if (peek() == '0') {
@@ -605,6 +645,6 @@ bool KVTJsonParser::scanNumber(Value& o) {
         }
         while (c_ < end_ && isDigit(*c_)) ++c_;
     }
-    o = Value(std::string(ns, c_));
+    o = doc::Node::string(ns, static_cast<std::uint32_t>(c_ - ns));
     return true;
 }

@@ -11,6 +11,13 @@
 #include "Foundation/KVTJsonBase.h"
 #include "Platform/Core/Value.h"
 
+namespace platform {
+class DocumentBuilder;
+namespace doc {
+struct Node;
+}
+} // namespace platform
+
 // Strict JSON reader whose tree holds every scalar as a string: numbers keep
 // their literal text, true/false/null become "true"/"false"/"null".
 // One reader serves one call at a time; use a reader per thread.
@@ -35,36 +42,42 @@ private:
     void acquireScratch();
     void releaseScratch();
 
-    bool scanValue(platform::Value& o);
-    bool scanRestOfTrue(platform::Value& o);
-    bool scanRestOfFalse(platform::Value& o);
-    bool scanRestOfNull(platform::Value& o);
-    bool scanRestOfArray(platform::Value& o);
-    bool scanRestOfDictionary(platform::Value& o);
-    bool scanRestOfString(std::string& o);
+    bool scanValue(platform::doc::Node& o);
+    bool scanRestOfTrue(platform::doc::Node& o);
+    bool scanRestOfFalse(platform::doc::Node& o);
+    bool scanRestOfNull(platform::doc::Node& o);
+    bool scanRestOfArray(platform::doc::Node& o);
+    bool scanRestOfDictionary(platform::doc::Node& o);
+    bool scanRestOfString(platform::doc::Node& o);
     bool scanUnicodeChar(std::uint32_t& x);
     bool scanHexQuad(std::uint32_t& x);
-    bool scanNumber(platform::Value& o);
+    bool scanNumber(platform::doc::Node& o);
     bool scanIsAtEnd();
 
-    [[gnu::noinline]] bool scanStringValue(platform::Value& o);
+    [[gnu::noinline]] bool scanEscapedString(char* text, platform::doc::Node& o);
     [[gnu::noinline]] bool scanMemberKey();
-    [[gnu::noinline]] void finishArray(std::size_t base, platform::Value& o);
-    [[gnu::noinline]] void finishDictionary(std::size_t base, platform::Value& o);
+    [[gnu::noinline]] void finishDictionary(std::size_t base, platform::doc::Node& o);
     bool enterContainer();
     [[gnu::noinline]] void fail(unsigned code, const char* text);
     [[gnu::noinline]] void failWithCode(unsigned code, const char* format, unsigned character);
-    [[gnu::noinline]] void failForKey(const std::string& key);
-    void skipWhitespace();
+    [[gnu::noinline]] void failForKey(std::string_view key);
+    void skipWhitespace() {
+        if (c_ < end_ && static_cast<unsigned char>(*c_) > ' ') return;
+        skipWhitespaceRun();
+    }
+    void skipWhitespaceRun();
     int peek() const { return c_ < end_ ? static_cast<unsigned char>(*c_) : kEnd; }
 
     static constexpr int kEnd = -1;
 
-    const char* c_ = nullptr;
-    const char* end_ = nullptr;
+    // The text is scanned in the document's own copy, where strings with
+    // escapes are rewritten in place.
+    char* c_ = nullptr;
+    char* end_ = nullptr;
     bool invalidText_ = false;  // a string held bytes that are not UTF-8
-    // Members and items of the open containers; each container takes its own
-    // at its end, so trees are built with exact sizes and few allocations.
-    // Kept per thread between readers.
+    platform::DocumentBuilder* builder_ = nullptr;
+    // Items and members of the open containers; each container takes its own
+    // at its end, so it is written once, with its exact size. Kept per thread
+    // between readers.
     std::unique_ptr<Scratch> scratch_;
 };

@@ -4,16 +4,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 using platform::Value;
+namespace doc = platform::doc;
 
 namespace {
-const std::string kStringValue = "StringValue";
+constexpr std::string_view kStringValue = "StringValue";
+// Groups of a wide element found by scanning, past this many by hashing.
+constexpr std::size_t kScannedGroups = 16;
 
 struct ParserDeleter {
     void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
+
+bool isDropped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 } // namespace
 
 struct XMLReader::Callbacks {
@@ -40,9 +47,13 @@ Value XMLReader::dictionaryForXMLData(std::string_view data) {
 Value XMLReader::dictionaryForXMLString(std::string_view string) { return dictionaryForXMLData(string); }
 
 Value XMLReader::objectWithData(std::string_view data) {
-    Value root{platform::Dictionary()};
-    dictionaryStack_.assign(1, root.mutableDictionary());
+    // Names, texts and nodes together stay within about twice the input.
+    platform::DocumentBuilder builder(data.size() * 2 + 1024);
+    builder_ = &builder;
+    entries_.clear();
+    open_.assign(1, Open{0, nullptr, 0});
     textInProgress_.clear();
+    sawText_ = false;
     errorOccurred_ = false;
     inCdata_ = false;
 
@@ -72,56 +83,117 @@ Value XMLReader::objectWithData(std::string_view data) {
     } while (!data.empty());
 
     parser_ = nullptr;
-    dictionaryStack_.clear();
+    Value root;
+    if (ok && !errorOccurred_) root = builder.finish(closeElement(0, false));
+    builder_ = nullptr;
+    entries_.clear();
+    open_.clear();
     textInProgress_.clear();
-    if (!ok || errorOccurred_) return {};
     return root;
 }
 
 void XMLReader::didStartElement(const char* name, const char** attributes) {
-    if (dictionaryStack_.size() > kMaxDepth) {
+    if (open_.size() > kMaxDepth) {
         parseErrorOccurred();
         XML_StopParser(static_cast<XML_Parser>(parser_), XML_FALSE);
         return;
     }
-    platform::Dictionary element;
-    std::size_t count = 0;
-    while (attributes[2 * count]) ++count;
-    element.reserve(count);
+    const std::size_t length = std::strlen(name);
+    open_.push_back(Open{entries_.size(), builder_->copyText({name, length}), static_cast<std::uint32_t>(length)});
     // expat refuses repeated attribute names, so each is new.
-    for (std::size_t i = 0; i < count; ++i)
-        element.appendUnique(attributes[2 * i], Value(std::string(attributes[2 * i + 1])));
-
-    Value child(std::move(element));
-    platform::Dictionary* childDictionary = child.mutableDictionary();
-    platform::Dictionary* parent = dictionaryStack_.back();
-    if (Value* existing = parent->find(name)) {
-        if (auto* array = existing->mutableArray())
-            array->push_back(std::move(child));
-        else
-            *existing = Value(Value::ArrayType{*existing, std::move(child)});
-    } else {
-        parent->appendUnique(name, std::move(child));
+    for (const char** a = attributes; *a; a += 2) {
+        std::string_view key(a[0]), value(a[1]);
+        entries_.push_back(Entry{builder_->copyText(key), static_cast<std::uint32_t>(key.size()),
+                                 doc::Node::string(builder_->copyText(value), static_cast<std::uint32_t>(value.size()))});
     }
-    dictionaryStack_.push_back(childDictionary);
 }
 
 void XMLReader::didEndElement() {
-    if (!textInProgress_.empty()) {
+    const bool withText = sawText_ || !textInProgress_.empty();
+    Open element = open_.back();
+    open_.pop_back();
+    doc::Node object = closeElement(element.base, withText);
+    entries_.push_back(Entry{element.name, element.length, object});
+}
+
+doc::Node XMLReader::closeElement(std::size_t base, bool withText) {
+    const std::size_t n = entries_.size() - base;
+    const Entry* entries = entries_.data() + base;
+    // A name seen before joins its first entry's group, which becomes an array.
+    groupOf_.resize(n);
+    groupCount_.clear();
+    members_.clear();
+    std::unordered_map<std::string_view, std::uint32_t> byName;
+    std::uint32_t last = 0;
+    auto groupNamed = [&](std::string_view name) -> std::int64_t {
+        if (!members_.empty() && members_[last].name() == name) return last;
+        if (members_.size() <= kScannedGroups) {
+            for (std::uint32_t g = 0; g < members_.size(); ++g)
+                if (members_[g].name() == name) return g;
+            return -1;
+        }
+        if (byName.empty())
+            for (std::uint32_t g = 0; g < members_.size(); ++g) byName.emplace(members_[g].name(), g);
+        auto it = byName.find(name);
+        return it == byName.end() ? -1 : it->second;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t g = groupNamed(entries[i].view());
+        if (g < 0) {
+            g = static_cast<std::int64_t>(members_.size());
+            members_.push_back(doc::Member{entries[i].name, entries[i].length, entries[i].value});
+            groupCount_.push_back(0);
+            if (!byName.empty()) byName.emplace(entries[i].view(), static_cast<std::uint32_t>(g));
+        }
+        last = static_cast<std::uint32_t>(g);
+        groupOf_[i] = last;
+        ++groupCount_[last];
+    }
+    bool grouped = false;
+    for (std::uint32_t g = 0; g < members_.size(); ++g) {
+        if (groupCount_[g] < 2) continue;
+        grouped = true;
+        doc::Node array;
+        array.kind = doc::Kind::Array;
+        array.items = static_cast<doc::Node*>(builder_->allocate(groupCount_[g] * sizeof(doc::Node), alignof(doc::Node)));
+        members_[g].value = array;
+    }
+    if (grouped) {
+        for (std::size_t i = 0; i < n; ++i) {
+            doc::Node& group = members_[groupOf_[i]].value;
+            if (group.kind != doc::Kind::Array) continue;
+            const_cast<doc::Node*>(group.items)[group.size++] = entries[i].value;
+        }
+    }
+
+    if (withText) {
+        // Line feeds removed, trailing spaces and tabs trimmed (leading ones never kept).
         std::string& text = textInProgress_;
         text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-        std::size_t first = text.find_first_not_of(" \t");
-        std::string trimmed;
-        if (first != std::string::npos) {
-            std::size_t last = text.find_last_not_of(" \t");
-            trimmed.assign(text, first, last - first + 1);
-        }
-        dictionaryStack_.back()->set(kStringValue, Value(std::move(trimmed)));
+        std::size_t end = text.find_last_not_of(" \t");
+        std::string_view trimmed(text.data(), end == std::string::npos ? 0 : end + 1);
+        doc::Node value = doc::Node::string(builder_->copyText(trimmed), static_cast<std::uint32_t>(trimmed.size()));
+        std::int64_t g = groupNamed(kStringValue);
+        if (g >= 0)
+            members_[static_cast<std::size_t>(g)].value = value;
+        else
+            members_.push_back(doc::Member{kStringValue.data(), static_cast<std::uint32_t>(kStringValue.size()), value});
         text.clear();
+        sawText_ = false;
     }
-    dictionaryStack_.pop_back();
+    doc::Node object = builder_->object(members_.data(), members_.size());
+    entries_.resize(base);
+    return object;
 }
 
 void XMLReader::foundCharacters(const char* characters, int length) {
-    if (!inCdata_) textInProgress_.append(characters, static_cast<std::size_t>(length));
+    if (inCdata_ || length <= 0) return;
+    sawText_ = true;
+    std::string_view chunk(characters, static_cast<std::size_t>(length));
+    if (textInProgress_.empty()) {
+        std::size_t i = 0;
+        while (i < chunk.size() && isDropped(chunk[i])) ++i;
+        chunk.remove_prefix(i);
+    }
+    textInProgress_.append(chunk);
 }

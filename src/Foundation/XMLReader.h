@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Platform/Core/Document.h"
 #include "Platform/Core/Value.h"
 
 // Turns an XML answer into nested dictionaries: {root name: root element}.
@@ -15,7 +17,7 @@
 // Elements nest at most kMaxDepth deep; deeper documents give nil as well.
 class XMLReader {
 public:
-    // The tree is freed recursively: hostile nesting must not exhaust the stack.
+    // Hostile nesting is refused early.
     static constexpr std::size_t kMaxDepth = 1024;
 
     static platform::Value dictionaryForXMLData(const platform::Bytes& data);
@@ -28,15 +30,38 @@ public:
 private:
     struct Callbacks;
     friend struct Callbacks;
+    // An attribute or a finished child element of an open element.
+    struct Entry {
+        const char* name;
+        std::uint32_t length;
+        platform::doc::Node value;
+        std::string_view view() const { return {name, length}; }
+    };
 
     void didStartElement(const char* name, const char** attributes);
     void didEndElement();
     void foundCharacters(const char* characters, int length);
     void parseErrorOccurred() { errorOccurred_ = true; }
+    // The element's entries as one object: repeated names grouped into arrays.
+    platform::doc::Node closeElement(std::size_t base, bool withText);
 
     void* parser_ = nullptr;  // the running expat parser
+    platform::DocumentBuilder* builder_ = nullptr;
     bool errorOccurred_ = false;
     bool inCdata_ = false;
-    std::vector<platform::Dictionary*> dictionaryStack_;
+    // Attributes and finished children of the open elements, innermost last.
+    std::vector<Entry> entries_;
+    struct Open {
+        std::size_t base;  // where its entries start
+        const char* name;
+        std::uint32_t length;
+    };
+    std::vector<Open> open_;  // the root's slot first
+    std::vector<std::uint32_t> groupOf_;
+    std::vector<std::uint32_t> groupCount_;
+    std::vector<platform::doc::Member> members_;
+    // Text since the last end tag. Leading spaces, tabs and line feeds are
+    // dropped on arrival (the trimmed text would lose them anyway).
     std::string textInProgress_;
+    bool sawText_ = false;
 };

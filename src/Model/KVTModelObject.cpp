@@ -15,7 +15,7 @@ bool NestingGuard::tooDeep() const { return nestingDepth > kMaxModelNesting; }
 
 std::optional<std::string> textReading(const platform::Value& v) {
     switch (v.type()) {
-    case platform::Value::Type::String: return v.asString();
+    case platform::Value::Type::String: return std::string(v.stringView());
     // Typed JSON hands numbers and flags where the string tree has their text.
     case platform::Value::Type::Integer:
     case platform::Value::Type::Double: return v.stringValue();
@@ -64,12 +64,41 @@ platform::Value elementsAsArray(const platform::Value& raw) {
 KVTList<platform::Value> dictionaryList(const platform::Value& raw) {
     auto list = KVTList<platform::Value>::emptyList();
     if (raw.isArray()) {
-        for (const auto& element : raw.asArray())
+        raw.forEachItem([&](const platform::Value& element) {
             if (element.isDictionary()) list.push_back(element);
+        });
     } else if (raw.isDictionary()) {
         list.push_back(raw);
     }
     return list;
+}
+
+namespace {
+std::size_t keyHash(std::string_view key) {
+    std::size_t h = 14695981039346656037ull;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+} // namespace
+
+KeyPlan::KeyPlan(std::vector<std::string_view> keys) : keys_(std::move(keys)) {
+    std::size_t capacity = 8;
+    while (capacity < keys_.size() * 2) capacity *= 2;
+    table_.assign(capacity, 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        std::size_t slot = keyHash(keys_[i]) & (capacity - 1);
+        while (table_[slot]) slot = (slot + 1) & (capacity - 1);
+        table_[slot] = static_cast<std::uint16_t>(i + 1);
+    }
+}
+
+int KeyPlan::slotOf(std::string_view key) const {
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = keyHash(key) & mask;; slot = (slot + 1) & mask) {
+        std::uint16_t at = table_[slot];
+        if (!at) return -1;
+        if (keys_[at - 1] == key) return at - 1;
+    }
 }
 
 } // namespace kvtmodel

@@ -9,6 +9,7 @@
 // and copy. A class whose reading is not flat hides initWithDictionary (or
 // copy) with its own and reuses the table through readKeys.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -129,6 +130,9 @@ struct KVTField {
     std::string_view key;
     unsigned uses = KVTAllUses;
     std::function<void(C&, const platform::Value&)> read; // from the answer dictionary
+    // The same from the value under the key (nil when absent, the null object
+    // kept), for the one pass over an answer; unset for readers of their own.
+    std::function<void(C&, const platform::Value&)> readValue;
     std::function<void(const C&, platform::Dictionary&)> represent;
     std::function<void(const C&, KVTCoder&)> encode;
     std::function<void(C&, const KVTCoder&)> decode;
@@ -142,6 +146,7 @@ struct KVTField {
     KVTField readWith(std::function<void(C&, const platform::Value&)> reader) const {
         KVTField f = *this;
         f.read = std::move(reader);
+        f.readValue = nullptr;
         return f;
     }
 };
@@ -167,8 +172,9 @@ KVTList<std::shared_ptr<S>> buildList(const platform::Value& raw) {
     NestingGuard guard;
     if (guard.tooDeep()) return list;
     if (raw.isArray()) {
-        for (const auto& element : raw.asArray())
+        raw.forEachItem([&](const platform::Value& element) {
             if (element.isDictionary()) list.push_back(S::modelObjectWithDictionary(element));
+        });
     } else if (raw.isDictionary()) {
         list.push_back(S::modelObjectWithDictionary(raw));
     }
@@ -177,6 +183,43 @@ KVTList<std::shared_ptr<S>> buildList(const platform::Value& raw) {
 
 // The list rule for lists kept as plain dictionaries.
 KVTList<platform::Value> dictionaryList(const platform::Value& raw);
+
+// The distinct keys a class reads, found by hashing: an answer is read in one
+// pass over its entries, whatever the number of fields.
+class KeyPlan {
+public:
+    explicit KeyPlan(std::vector<std::string_view> keys);
+    int slotOf(std::string_view key) const; // -1 for a key not read
+    std::size_t size() const { return keys_.size(); }
+
+private:
+    std::vector<std::string_view> keys_;
+    std::vector<std::uint16_t> table_; // slot + 1, 0 free
+};
+
+// The key slot of each field a class reads (-1 for the others), and the
+// fields of each slot in table order.
+struct ReadPlan {
+    KeyPlan keys;
+    std::vector<int> slotOfField;
+    std::vector<std::vector<std::size_t>> fieldsOfSlot;
+};
+
+template <class C>
+ReadPlan makeReadPlan(const std::vector<KVTField<C>>& table) {
+    std::vector<std::string_view> keys;
+    std::vector<int> slotOfField(table.size(), -1);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (!(table[i].uses & KVTRead)) continue;
+        auto at = std::find(keys.begin(), keys.end(), table[i].key);
+        slotOfField[i] = static_cast<int>(at - keys.begin());
+        if (at == keys.end()) keys.push_back(table[i].key);
+    }
+    std::vector<std::vector<std::size_t>> fieldsOfSlot(keys.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (slotOfField[i] >= 0) fieldsOfSlot[static_cast<std::size_t>(slotOfField[i])].push_back(i);
+    return ReadPlan{KeyPlan(std::move(keys)), std::move(slotOfField), std::move(fieldsOfSlot)};
+}
 
 template <class S>
 std::shared_ptr<S> unarchiveNested(const platform::Value& archive) {
@@ -248,16 +291,39 @@ public:
     }
 
 protected:
+    // The values under the class's keys are found in one pass over the
+    // answer's entries; then the fields are read in table order.
     void readFields(const platform::Value& dict) {
-        for (const auto& f : Derived::fields())
-            if (f.uses & KVTRead) f.read(self(), dict);
+        const auto& table = Derived::fields();
+        const kvtmodel::ReadPlan& plan = readPlan();
+        std::vector<platform::Value> found(plan.keys.size());
+        dict.forEachEntry([&](std::string_view key, const platform::Value& value) {
+            if (int slot = plan.keys.slotOf(key); slot >= 0) found[static_cast<std::size_t>(slot)] = value;
+        });
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            int slot = plan.slotOfField[i];
+            if (slot < 0) continue;
+            if (table[i].readValue)
+                table[i].readValue(self(), found[static_cast<std::size_t>(slot)]);
+            else
+                table[i].read(self(), dict);
+        }
     }
     // Reads only the fields under these keys, in this order.
     void readKeys(const platform::Value& dict, std::initializer_list<std::string_view> keys) {
         const auto& table = Derived::fields();
-        for (auto key : keys)
-            for (const auto& f : table)
-                if (f.key == key && (f.uses & KVTRead)) f.read(self(), dict);
+        const kvtmodel::ReadPlan& plan = readPlan();
+        for (auto key : keys) {
+            int slot = plan.keys.slotOf(key);
+            if (slot < 0) continue;
+            const platform::Value value = dict.objectForKey(key);
+            for (std::size_t i : plan.fieldsOfSlot[static_cast<std::size_t>(slot)]) {
+                if (table[i].readValue)
+                    table[i].readValue(self(), value);
+                else
+                    table[i].read(self(), dict);
+            }
+        }
     }
 
     // Field kinds.
@@ -266,6 +332,7 @@ protected:
         KVTField<C> f;
         f.key = key;
         f.read = [key, m](C& o, const platform::Value& d) { o.*m = kvtmodel::textReading(d.objectOrNilForKey(key)); };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = kvtmodel::textReading(v); };
         f.represent = [key, m](const C& o, platform::Dictionary& d) {
             if (o.*m) d.set(std::string(key), *(o.*m));
         };
@@ -285,6 +352,7 @@ protected:
         KVTField<C> f;
         f.key = key;
         f.read = [key, m](C& o, const platform::Value& d) { o.*m = kvtmodel::numberReading(d.objectOrNilForKey(key)); };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = kvtmodel::numberReading(v); };
         f.represent = [key, m](const C& o, platform::Dictionary& d) { d.set(std::string(key), o.*m); };
         f.encode = [key, m](const C& o, KVTCoder& c) { c.encodeDouble(o.*m, key); };
         f.decode = [key, m](C& o, const KVTCoder& c) { o.*m = c.decodeDoubleForKey(key); };
@@ -299,6 +367,7 @@ protected:
         f.read = [key, m](C& o, const platform::Value& d) {
             o.*m = kvtmodel::wholeNumber(kvtmodel::numberReading(d.objectOrNilForKey(key)));
         };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = kvtmodel::wholeNumber(kvtmodel::numberReading(v)); };
         f.represent = [key, m](const C& o, platform::Dictionary& d) { d.set(std::string(key), static_cast<int>(o.*m)); };
         f.encode = [key, m](const C& o, KVTCoder& c) { c.encodeDouble(o.*m, key); };
         f.decode = [key, m](C& o, const KVTCoder& c) { o.*m = kvtmodel::wholeNumber(c.decodeDoubleForKey(key)); };
@@ -311,6 +380,7 @@ protected:
         KVTField<C> f;
         f.key = key;
         f.read = [key, m](C& o, const platform::Value& d) { o.*m = kvtmodel::flagReading(d.objectOrNilForKey(key)); };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = kvtmodel::flagReading(v); };
         f.represent = [key, m](const C& o, platform::Dictionary& d) { d.set(std::string(key), o.*m); };
         f.encode = [key, m](const C& o, KVTCoder& c) { c.encodeBool(o.*m, key); };
         f.decode = [key, m](C& o, const KVTCoder& c) { o.*m = c.decodeBoolForKey(key); };
@@ -324,6 +394,7 @@ protected:
         KVTField<C> f;
         f.key = key;
         f.read = [key, m](C& o, const platform::Value& d) { o.*m = kvtmodel::buildNested<S>(d.objectForKey(key)); };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = kvtmodel::buildNested<S>(v); };
         f.represent = [key, m](const C& o, platform::Dictionary& d) {
             if (o.*m) d.set(std::string(key), (o.*m)->dictionaryRepresentation());
         };
@@ -341,6 +412,7 @@ protected:
         KVTField<C> f;
         f.key = key;
         f.read = [key, m](C& o, const platform::Value& d) { o.*m = kvtmodel::buildList<S>(d.objectForKey(key)); };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = kvtmodel::buildList<S>(v); };
         f.represent = [key, m](const C& o, platform::Dictionary& d) {
             platform::Value::ArrayType items;
             for (const auto& e : o.*m)
@@ -375,6 +447,7 @@ protected:
         KVTField<C> f;
         f.key = key;
         f.read = [key, m](C& o, const platform::Value& d) { o.*m = kvtmodel::dictionaryList(d.objectForKey(key)); };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = kvtmodel::dictionaryList(v); };
         f.represent = [key, m](const C& o, platform::Dictionary& d) {
             d.set(std::string(key), platform::Value(platform::Value::ArrayType((o.*m).items())));
         };
@@ -399,6 +472,7 @@ protected:
         KVTField<C> f;
         f.key = key;
         f.read = [key, m](C& o, const platform::Value& d) { o.*m = d.objectOrNilForKey(key); };
+        f.readValue = [m](C& o, const platform::Value& v) { o.*m = v.isNull() ? platform::Value() : v; };
         f.represent = [key, m](const C& o, platform::Dictionary& d) {
             d.set(std::string(key), kvtmodel::elementsAsArray(o.*m));
         };
@@ -409,6 +483,10 @@ protected:
     }
 
 private:
+    static const kvtmodel::ReadPlan& readPlan() {
+        static const kvtmodel::ReadPlan plan = kvtmodel::makeReadPlan(Derived::fields());
+        return plan;
+    }
     Derived& self() { return static_cast<Derived&>(*this); }
     const Derived& self() const { return static_cast<const Derived&>(*this); }
 };

@@ -1,5 +1,7 @@
 #include "Platform/Core/Value.h"
 
+#include "Platform/Core/Document.h"
+
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -130,6 +132,16 @@ Value Value::dictionary(std::initializer_list<std::pair<std::string, Value>> ite
     return Value(std::move(d));
 }
 
+namespace {
+Value::Type typeOf(const doc::Node& n) {
+    switch (n.kind) {
+    case doc::Kind::String: return Value::Type::String;
+    case doc::Kind::Array: return Value::Type::Array;
+    default: return Value::Type::Dictionary;
+    }
+}
+} // namespace
+
 Value::Type Value::type() const {
     switch (v_.index()) {
     case 0: return Type::Nil;
@@ -140,7 +152,8 @@ Value::Type Value::type() const {
     case 5: return Type::Bool;
     case 6: return Type::Data;
     case 7: return Type::Array;
-    default: return Type::Dictionary;
+    case 8: return Type::Dictionary;
+    default: return typeOf(*std::get<DocumentRef>(v_).node());
     }
 }
 
@@ -151,11 +164,20 @@ bool Value::isNumber() const {
 
 const std::string& Value::asString() const& {
     if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    if (auto* d = documentNode(); d && d->node()->kind == doc::Kind::String)
+        return Document::of(*d).cachedString(d->node());
     return emptyString();
+}
+
+std::string_view Value::stringView() const {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    if (auto* d = documentNode(); d && d->node()->kind == doc::Kind::String) return d->node()->view();
+    return {};
 }
 
 std::optional<std::string> Value::stringOrNil() const {
     if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    if (auto* d = documentNode(); d && d->node()->kind == doc::Kind::String) return std::string(d->node()->view());
     return std::nullopt;
 }
 
@@ -164,34 +186,98 @@ const Bytes& Value::asData() const& {
     return emptyBytes();
 }
 
+namespace {
+bool isDocument(const DocumentRef* d, doc::Kind kind) { return d && d->node()->kind == kind; }
+
+// Shares the kept form, holding the document for as long as the pointer lives.
+template <class T>
+std::shared_ptr<T> keptForm(const DocumentRef& d, const T& form) {
+    auto holder = std::make_shared<DocumentRef>(d);
+    return std::shared_ptr<T>(holder, const_cast<T*>(&form));
+}
+
+Value::ArrayType arrayOf(const DocumentRef& d) {
+    Value::ArrayType out;
+    const doc::Node* n = d.node();
+    out.reserve(n->size);
+    for (std::uint32_t i = 0; i < n->size; ++i) out.emplace_back(d.at(&n->items[i]));
+    return out;
+}
+
+Dictionary dictionaryOf(const DocumentRef& d) {
+    Dictionary out;
+    const doc::Node* n = d.node();
+    out.reserve(n->size);
+    for (std::uint32_t i = 0; i < n->size; ++i)
+        out.appendUnique(std::string(n->members[i].name()), Value(d.at(&n->members[i].value)));
+    return out;
+}
+} // namespace
+
 std::shared_ptr<Value::ArrayType> Value::arrayPtr() const {
     if (auto* p = std::get_if<std::shared_ptr<ArrayType>>(&v_)) return *p;
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Array)) return keptForm(*d, asArray());
     return nullptr;
 }
 
 std::shared_ptr<Dictionary> Value::dictionaryPtr() const {
     if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) return *p;
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Object)) return keptForm(*d, asDictionary());
     return nullptr;
 }
 
 const Value::ArrayType& Value::asArray() const& {
     if (auto* p = std::get_if<std::shared_ptr<ArrayType>>(&v_)) return **p;
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Array)) return Document::of(*d).cachedArray(*d);
     return emptyArray();
+}
+
+Value::ArrayType Value::asArray() const&& {
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Array)) return arrayOf(*d);
+    return asArray();
 }
 
 const Dictionary& Value::asDictionary() const& {
     if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) return **p;
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Object)) return Document::of(*d).cachedDictionary(*d);
     return emptyDictionary();
 }
 
+Dictionary Value::asDictionary() const&& {
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Object)) return dictionaryOf(*d);
+    return asDictionary();
+}
+
 Value::ArrayType* Value::mutableArray() {
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Array)) v_ = std::make_shared<ArrayType>(arrayOf(*d));
     if (auto* p = std::get_if<std::shared_ptr<ArrayType>>(&v_)) return p->get();
     return nullptr;
 }
 
 Dictionary* Value::mutableDictionary() {
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Object))
+        v_ = std::make_shared<Dictionary>(dictionaryOf(*d));
     if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) return p->get();
     return nullptr;
+}
+
+void Value::visitItems(void* fn, void (*call)(void*, const Value&)) const {
+    if (auto* p = std::get_if<std::shared_ptr<ArrayType>>(&v_)) {
+        for (const Value& v : **p) call(fn, v);
+    } else if (auto* d = documentNode(); isDocument(d, doc::Kind::Array)) {
+        const doc::Node* n = d->node();
+        for (std::uint32_t i = 0; i < n->size; ++i) call(fn, Value(d->borrowed(&n->items[i])));
+    }
+}
+
+void Value::visitEntries(void* fn, void (*call)(void*, std::string_view, const Value&)) const {
+    if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) {
+        for (const auto& [k, v] : **p) call(fn, k, v);
+    } else if (auto* d = documentNode(); isDocument(d, doc::Kind::Object)) {
+        const doc::Node* n = d->node();
+        for (std::uint32_t i = 0; i < n->size; ++i)
+            call(fn, n->members[i].name(), Value(d->borrowed(&n->members[i].value)));
+    }
 }
 
 bool Value::boolValue() const {
@@ -199,7 +285,7 @@ bool Value::boolValue() const {
     case Type::Bool: return std::get<bool>(v_);
     case Type::Integer: return std::get<std::int64_t>(v_) != 0;
     case Type::Double: return std::get<double>(v_) != 0.0;
-    case Type::String: return leadingBool(std::get<std::string>(v_));
+    case Type::String: return leadingBool(stringView());
     default: return false;
     }
 }
@@ -209,7 +295,7 @@ std::int64_t Value::integerValue() const {
     case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
     case Type::Integer: return std::get<std::int64_t>(v_);
     case Type::Double: return clampDouble(std::get<double>(v_));
-    case Type::String: return leadingInteger(std::get<std::string>(v_));
+    case Type::String: return leadingInteger(stringView());
     default: return 0;
     }
 }
@@ -226,14 +312,14 @@ double Value::doubleValue() const {
     case Type::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
     case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
     case Type::Double: return std::get<double>(v_);
-    case Type::String: return leadingDouble(std::get<std::string>(v_));
+    case Type::String: return leadingDouble(stringView());
     default: return 0.0;
     }
 }
 
 std::optional<std::string> Value::stringValue() const {
     switch (type()) {
-    case Type::String: return std::get<std::string>(v_);
+    case Type::String: return std::string(stringView());
     case Type::Bool: return std::string(std::get<bool>(v_) ? "1" : "0");
     case Type::Integer: return std::to_string(std::get<std::int64_t>(v_));
     case Type::Double: return formatDouble(std::get<double>(v_));
@@ -244,6 +330,8 @@ std::optional<std::string> Value::stringValue() const {
 Value Value::objectForKey(std::string_view key) const {
     if (auto* p = std::get_if<std::shared_ptr<Dictionary>>(&v_)) {
         if (const Value* v = (*p)->find(key)) return *v;
+    } else if (auto* d = documentNode(); isDocument(d, doc::Kind::Object)) {
+        if (const doc::Node* n = doc::find(*d->node(), key)) return Value(d->at(n));
     }
     return Value();
 }
@@ -262,12 +350,15 @@ void Value::removeObjectForKey(std::string_view key) {
 }
 
 std::size_t Value::count() const {
+    if (auto* d = documentNode()) return d->node()->kind == doc::Kind::String ? 0 : d->node()->size;
     if (isArray()) return asArray().size();
     if (isDictionary()) return asDictionary().size();
     return 0;
 }
 
 Value Value::objectAtIndex(std::size_t i) const {
+    if (auto* d = documentNode(); isDocument(d, doc::Kind::Array))
+        return i < d->node()->size ? Value(d->at(&d->node()->items[i])) : Value();
     const auto& a = asArray();
     return i < a.size() ? a[i] : Value();
 }
@@ -279,17 +370,18 @@ void Value::addObject(Value v) {
 Value Value::deepCopy() const {
     if (isArray()) {
         ArrayType out;
-        out.reserve(asArray().size());
-        for (const auto& item : asArray()) out.push_back(item.deepCopy());
+        out.reserve(count());
+        forEachItem([&](const Value& item) { out.push_back(item.deepCopy()); });
         return Value(std::move(out));
     }
     if (isDictionary()) {
         Dictionary out;
-        out.reserve(asDictionary().size());
-        for (const auto& [k, v] : asDictionary()) out.appendUnique(k, v.deepCopy());
+        out.reserve(count());
+        forEachEntry([&](std::string_view k, const Value& v) { out.appendUnique(std::string(k), v.deepCopy()); });
         return Value(std::move(out));
     }
     if (isData()) return Value(Bytes(asData()));
+    if (documentNode()) return Value(std::string(stringView()));
     return *this;
 }
 
@@ -303,30 +395,31 @@ bool Value::equals(const Value& other) const {
     switch (a) {
     case Type::Nil:
     case Type::Null: return true;
-    case Type::String: return asString() == other.asString();
+    case Type::String: return stringView() == other.stringView();
     case Type::Data: return asData() == other.asData();
     case Type::Array: {
-        const auto &x = asArray(), &y = other.asArray();
-        if (x.size() != y.size()) return false;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!x[i].equals(y[i])) return false;
+        const std::size_t n = count();
+        if (n != other.count()) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!objectAtIndex(i).equals(other.objectAtIndex(i))) return false;
         return true;
     }
     case Type::Dictionary: {
-        const auto &x = asDictionary(), &y = other.asDictionary();
-        if (x.size() != y.size()) return false;
-        for (const auto& [k, v] : x) {
-            const Value* o = y.find(k);
-            if (!o || !v.equals(*o)) return false;
-        }
-        return true;
+        if (count() != other.count()) return false;
+        bool same = true;
+        forEachEntry([&](std::string_view k, const Value& v) {
+            if (!same) return;
+            Value o = other.objectForKey(k);
+            same = !o.isNil() && v.equals(o);
+        });
+        return same;
     }
     default: return false;
     }
 }
 
 namespace {
-bool needsQuotes(const std::string& s) {
+bool needsQuotes(std::string_view s) {
     if (s.empty()) return true;
     for (unsigned char c : s) {
         if (!(std::isalnum(c) || c == '_' || c == '.' || c == '$' || c == '/' || c == ':')) return true;
@@ -334,7 +427,7 @@ bool needsQuotes(const std::string& s) {
     return false;
 }
 
-void appendQuoted(std::string& out, const std::string& s) {
+void appendQuoted(std::string& out, std::string_view s) {
     if (!needsQuotes(s)) {
         out += s;
         return;
@@ -359,8 +452,8 @@ void Value::describe(std::string& out, int indent, bool nested) const {
     case Type::Nil: out += "(null)"; break;
     case Type::Null: out += "<null>"; break;
     case Type::String:
-        if (nested) appendQuoted(out, asString());
-        else out += asString();
+        if (nested) appendQuoted(out, stringView());
+        else out += stringView();
         break;
     case Type::Data: {
         static const char* hex = "0123456789abcdef";
@@ -376,25 +469,26 @@ void Value::describe(std::string& out, int indent, bool nested) const {
     }
     case Type::Array: {
         out += "(\n";
-        const auto& a = asArray();
-        for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::size_t n = count();
+        std::size_t i = 0;
+        forEachItem([&](const Value& item) {
             out += inner;
-            a[i].describe(out, indent + 1, true);
-            if (i + 1 < a.size()) out += ',';
+            item.describe(out, indent + 1, true);
+            if (++i < n) out += ',';
             out += '\n';
-        }
+        });
         out += pad + ")";
         break;
     }
     case Type::Dictionary: {
         out += "{\n";
-        for (const auto& [k, v] : asDictionary()) {
+        forEachEntry([&](std::string_view k, const Value& v) {
             out += inner;
             appendQuoted(out, k);
             out += " = ";
             v.describe(out, indent + 1, true);
             out += ";\n";
-        }
+        });
         out += pad + "}";
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -14,8 +15,67 @@
 namespace platform {
 
 class Value;
+namespace doc {
+struct Node;
+}
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The reference count a parsed document starts with (its first holder's).
+struct DocumentHeader {
+    mutable std::atomic<std::uint32_t> references{1};
+};
+void destroyDocument(const DocumentHeader* document) noexcept;
+
+// A node of an immutable parsed document, holding the document alive. A
+// borrowed reference (handed out only by the document itself, for values it
+// keeps or passes to a visitor) holds no count; any copy of it does.
+class DocumentRef {
+public:
+    DocumentRef(const DocumentHeader* document, const doc::Node* node, bool owning) noexcept
+        : document_(document), node_(node), owning_(owning) {}
+    DocumentRef(const DocumentRef& other) noexcept : document_(other.document_), node_(other.node_), owning_(true) {
+        retain();
+    }
+    DocumentRef(DocumentRef&& other) noexcept
+        : document_(other.document_), node_(other.node_), owning_(other.owning_) {
+        other.owning_ = false;
+    }
+    DocumentRef& operator=(const DocumentRef& other) noexcept {
+        DocumentRef copy(other);
+        swap(copy);
+        return *this;
+    }
+    DocumentRef& operator=(DocumentRef&& other) noexcept {
+        DocumentRef moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~DocumentRef() {
+        if (owning_ && document_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) destroyDocument(document_);
+    }
+
+    const DocumentHeader* document() const { return document_; }
+    const doc::Node* node() const { return node_; }
+    // Another node of the same document, counted.
+    DocumentRef at(const doc::Node* node) const {
+        retain();
+        return DocumentRef(document_, node, true);
+    }
+    // Another node of the same document, borrowed from this one's count.
+    DocumentRef borrowed(const doc::Node* node) const { return DocumentRef(document_, node, false); }
+
+private:
+    void retain() const { document_->references.fetch_add(1, std::memory_order_relaxed); }
+    void swap(DocumentRef& other) noexcept {
+        std::swap(document_, other.document_);
+        std::swap(node_, other.node_);
+        std::swap(owning_, other.owning_);
+    }
+    const DocumentHeader* document_;
+    const doc::Node* node_;
+    bool owning_;
+};
 
 // Insertion-ordered string-keyed map; small maps are scanned, large ones get an index.
 class Dictionary {
@@ -66,7 +126,9 @@ struct NullTag {
 // The one dynamic value of the app: nil, the null object, string, integer,
 // floating number, boolean, raw bytes, array or dictionary. Arrays and
 // dictionaries are shared by reference (like mutable collections); use
-// deepCopy() for an independent tree.
+// deepCopy() for an independent tree. A value read from a parsed document
+// stands for a node of it: reads never copy, and the first mutation of a
+// container copies just that container (other holders keep what they saw).
 class Value {
 public:
     enum class Type { Nil, Null, String, Integer, Double, Bool, Data, Array, Dictionary };
@@ -88,6 +150,7 @@ public:
     Value(Bytes bytes) : v_(std::make_shared<Bytes>(std::move(bytes))) {}
     Value(ArrayType a) : v_(std::make_shared<ArrayType>(std::move(a))) {}
     Value(DictionaryType d) : v_(std::make_shared<DictionaryType>(std::move(d))) {}
+    explicit Value(DocumentRef node) : v_(std::move(node)) {}
 
     static Value null() { return Value(NullTag{}); }
     static Value array(std::initializer_list<Value> items = {}) { return Value(ArrayType(items)); }
@@ -111,18 +174,32 @@ public:
     // Typed access; empty/zero when the value is of another kind.
     // On a temporary these return copies, so `for (x : f().asArray())` is safe.
     const std::string& asString() const&;           // "" unless a string
-    std::string asString() const&& { return asString(); }
+    std::string asString() const&& { return std::string(stringView()); }
+    std::string_view stringView() const;            // "" unless a string; never copies
     std::optional<std::string> stringOrNil() const; // only for strings
     const Bytes& asData() const&;
     Bytes asData() const&& { return asData(); }
+    // For a node of a parsed document these stand for a read-only form kept by the document.
     std::shared_ptr<ArrayType> arrayPtr() const;
     std::shared_ptr<DictionaryType> dictionaryPtr() const;
     const ArrayType& asArray() const&;          // empty unless an array
-    ArrayType asArray() const&& { return asArray(); }
+    ArrayType asArray() const&&;
     const DictionaryType& asDictionary() const&; // empty unless a dictionary
-    DictionaryType asDictionary() const&& { return asDictionary(); }
+    DictionaryType asDictionary() const&&;
+    // A parsed container is copied into the mutable form first.
     ArrayType* mutableArray();
     DictionaryType* mutableDictionary();
+
+    // Visits the items of an array / the entries of a dictionary in order,
+    // without copying; the values passed live only for the call.
+    template <class F>
+    void forEachItem(F&& f) const {
+        visitItems(&f, [](void* fn, const Value& v) { (*static_cast<F*>(fn))(v); });
+    }
+    template <class F>
+    void forEachEntry(F&& f) const {
+        visitEntries(&f, [](void* fn, std::string_view k, const Value& v) { (*static_cast<F*>(fn))(k, v); });
+    }
 
     // Lenient readings of strings and numbers, as server answers are read.
     bool boolValue() const;          // true, non-zero number, or text starting Y/y/T/t/1-9
@@ -154,8 +231,11 @@ public:
 
 private:
     void describe(std::string& out, int indent, bool nested) const;
+    void visitItems(void* fn, void (*call)(void*, const Value&)) const;
+    void visitEntries(void* fn, void (*call)(void*, std::string_view, const Value&)) const;
+    const DocumentRef* documentNode() const { return std::get_if<DocumentRef>(&v_); }
     std::variant<std::monostate, NullTag, std::string, std::int64_t, double, bool, std::shared_ptr<Bytes>,
-                 std::shared_ptr<ArrayType>, std::shared_ptr<DictionaryType>>
+                 std::shared_ptr<ArrayType>, std::shared_ptr<DictionaryType>, DocumentRef>
         v_;
 };
 

@@ -1,0 +1,203 @@
+#include "Platform/Core/Document.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+namespace platform {
+
+namespace doc {
+
+namespace {
+std::size_t indexCapacity(std::uint32_t members) {
+    std::size_t capacity = 64;
+    while (capacity < std::size_t(members) * 2) capacity *= 2;
+    return capacity;
+}
+
+const std::uint32_t* indexOf(const Node& object) {
+    // Right after the members, which keep it 4-byte aligned.
+    return reinterpret_cast<const std::uint32_t*>(object.members + object.size);
+}
+
+std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+} // namespace
+
+const Node* find(const Node& object, std::string_view key) {
+    const Member* members = object.members;
+    if (object.indexed) {
+        const std::uint32_t* index = indexOf(object);
+        const std::size_t mask = indexCapacity(object.size) - 1;
+        for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+            std::uint32_t position = index[slot];
+            if (position == 0) return nullptr;
+            const Member& m = members[position - 1];
+            if (m.keyLength == key.size() && std::memcmp(m.key, key.data(), key.size()) == 0) return &m.value;
+        }
+    }
+    for (std::uint32_t i = 0; i < object.size; ++i) {
+        const Member& m = members[i];
+        if (m.keyLength == key.size() && std::memcmp(m.key, key.data(), key.size()) == 0) return &m.value;
+    }
+    return nullptr;
+}
+
+} // namespace doc
+
+// ---- arena ------------------------------------------------------------------
+
+struct Document::Chunk {
+    Chunk* next;
+    std::size_t size;
+};
+
+struct Document::Cache {
+    std::unordered_map<const doc::Node*, std::unique_ptr<std::string>> strings;
+    std::unordered_map<const doc::Node*, std::unique_ptr<Value::ArrayType>> arrays;
+    std::unordered_map<const doc::Node*, std::unique_ptr<Dictionary>> dictionaries;
+};
+
+namespace {
+constexpr std::size_t kChunkHeader = (sizeof(void*) * 2 + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+constexpr std::size_t kMinChunk = 4096;
+} // namespace
+
+Document::~Document() = default;
+
+void destroyDocument(const DocumentHeader* header) noexcept {
+    auto* document = const_cast<Document*>(static_cast<const Document*>(header));
+    Document::Chunk* chunk = document->chunks_;
+    document->~Document();
+    while (chunk) {
+        Document::Chunk* next = chunk->next;
+        std::free(chunk);
+        chunk = next;
+    }
+}
+
+DocumentBuilder::DocumentBuilder(std::size_t sizeHint) {
+    std::size_t size = std::max(kMinChunk, kChunkHeader + sizeof(Document) + sizeHint);
+    void* memory = std::malloc(size);
+    if (!memory) throw std::bad_alloc();
+    auto* chunk = static_cast<Document::Chunk*>(memory);
+    chunk->next = nullptr;
+    chunk->size = size;
+    char* base = static_cast<char*>(memory) + kChunkHeader;
+    document_ = new (base) Document();
+    document_->chunks_ = chunk;
+    cursor_ = base + sizeof(Document);
+    limit_ = static_cast<char*>(memory) + size;
+    nextChunk_ = std::max(kMinChunk, size);
+}
+
+DocumentBuilder::~DocumentBuilder() {
+    if (document_) destroyDocument(document_);
+}
+
+void* DocumentBuilder::grow(std::size_t bytes, std::size_t alignment) {
+    std::size_t size = std::max(nextChunk_, kChunkHeader + bytes + alignment);
+    nextChunk_ = size * 2;
+    void* memory = std::malloc(size);
+    if (!memory) throw std::bad_alloc();
+    auto* chunk = static_cast<Document::Chunk*>(memory);
+    chunk->size = size;
+    // Keep the first chunk (the one holding the document) at the end of the list.
+    chunk->next = document_->chunks_;
+    document_->chunks_ = chunk;
+    cursor_ = static_cast<char*>(memory) + kChunkHeader;
+    limit_ = static_cast<char*>(memory) + size;
+    return allocate(bytes, alignment);
+}
+
+doc::Node DocumentBuilder::array(const doc::Node* items, std::size_t count) {
+    doc::Node n;
+    n.kind = doc::Kind::Array;
+    n.size = static_cast<std::uint32_t>(count);
+    if (count) {
+        auto* out = static_cast<doc::Node*>(allocate(count * sizeof(doc::Node), alignof(doc::Node)));
+        std::memcpy(static_cast<void*>(out), items, count * sizeof(doc::Node));
+        n.items = out;
+    } else {
+        n.items = nullptr;
+    }
+    return n;
+}
+
+doc::Node DocumentBuilder::object(const doc::Member* members, std::size_t count) {
+    doc::Node n;
+    n.kind = doc::Kind::Object;
+    n.size = static_cast<std::uint32_t>(count);
+    n.indexed = count > doc::kIndexThreshold;
+    if (!count) {
+        n.members = nullptr;
+        return n;
+    }
+    std::size_t bytes = count * sizeof(doc::Member);
+    std::size_t capacity = n.indexed ? doc::indexCapacity(n.size) : 0;
+    auto* out = static_cast<doc::Member*>(
+        allocate(bytes + capacity * sizeof(std::uint32_t), alignof(doc::Member)));
+    std::memcpy(static_cast<void*>(out), members, bytes);
+    n.members = out;
+    if (n.indexed) {
+        auto* index = reinterpret_cast<std::uint32_t*>(out + count);
+        std::fill(index, index + capacity, 0u);
+        const std::size_t mask = capacity - 1;
+        for (std::uint32_t i = 0; i < n.size; ++i) {
+            std::size_t slot = doc::hashOf(out[i].name()) & mask;
+            while (index[slot] != 0) slot = (slot + 1) & mask;
+            index[slot] = i + 1;
+        }
+    }
+    return n;
+}
+
+Value DocumentBuilder::finish(const doc::Node& root) {
+    document_->root_ = root;
+    Document* document = document_;
+    document_ = nullptr;
+    // The builder's count passes to the value.
+    return Value(DocumentRef(document, &document->root_, true));
+}
+
+// ---- forms kept for reference-returning accessors ---------------------------
+
+const std::string& Document::cachedString(const doc::Node* node) const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (!cache_) cache_ = std::make_unique<Cache>();
+    auto& slot = cache_->strings[node];
+    if (!slot) slot = std::make_unique<std::string>(node->view());
+    return *slot;
+}
+
+const Value::ArrayType& Document::cachedArray(const DocumentRef& ref) const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (!cache_) cache_ = std::make_unique<Cache>();
+    auto& slot = cache_->arrays[ref.node()];
+    if (!slot) {
+        // Borrowed: the document keeps them, and must not hold itself alive.
+        slot = std::make_unique<Value::ArrayType>();
+        const doc::Node* node = ref.node();
+        slot->reserve(node->size);
+        for (std::uint32_t i = 0; i < node->size; ++i) slot->emplace_back(ref.borrowed(&node->items[i]));
+    }
+    return *slot;
+}
+
+const Dictionary& Document::cachedDictionary(const DocumentRef& ref) const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (!cache_) cache_ = std::make_unique<Cache>();
+    auto& slot = cache_->dictionaries[ref.node()];
+    if (!slot) {
+        slot = std::make_unique<Dictionary>();
+        const doc::Node* node = ref.node();
+        slot->reserve(node->size);
+        for (std::uint32_t i = 0; i < node->size; ++i)
+            slot->appendUnique(std::string(node->members[i].name()), Value(ref.borrowed(&node->members[i].value)));
+    }
+    return *slot;
+}
+
+} // namespace platform

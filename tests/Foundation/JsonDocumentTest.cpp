@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/KVTJSON.h"
+
+using platform::Value;
+
+namespace {
+const char* kAnswer = R"({"list":["1","2"],"inner":{"a":"b"},"s":"x\u00e9","n":12.5})";
+}
+
+TEST(JsonDocumentTest, AMutationAfterAParseLeavesOtherHoldersAsTheyWere) {
+    Value tree = KVTJSONValue(kAnswer);
+    Value holder = tree;
+    Value list = tree.objectForKey("list");
+    Value listHolder = list;
+
+    list.addObject("3");
+    EXPECT_EQ(list.count(), 3u);
+    EXPECT_EQ(listHolder.count(), 2u);
+    EXPECT_EQ(tree.objectForKey("list").count(), 2u);
+    // From its first mutation on, the container is shared by reference again.
+    Value alias = list;
+    alias.addObject("4");
+    EXPECT_EQ(list.count(), 4u);
+
+    tree.setObject("new", "v");
+    tree.removeObjectForKey("s");
+    EXPECT_EQ(tree.objectForKey("new").asString(), "v");
+    EXPECT_TRUE(tree.objectForKey("s").isNil());
+    EXPECT_TRUE(holder.objectForKey("new").isNil());
+    EXPECT_EQ(holder.objectForKey("s").asString(), "x\xC3\xA9");
+    EXPECT_EQ(holder.count(), 4u);
+
+    // A nested container reached through the mutable form changes in place there.
+    tree.mutableDictionary()->find("inner")->setObject("c", "d");
+    EXPECT_EQ(tree.objectForKey("inner").objectForKey("c").asString(), "d");
+    EXPECT_TRUE(holder.objectForKey("inner").objectForKey("c").isNil());
+    EXPECT_TRUE(holder.equals(KVTJSONValue(kAnswer)));
+}
+
+TEST(JsonDocumentTest, NodesOutliveTheirTreeAndReadWithoutCopies) {
+    Value s, inner, items;
+    {
+        Value tree = KVTJSONValue(kAnswer);
+        s = tree.objectForKey("s");
+        inner = tree.objectForKey("inner");
+        items = tree.objectForKey("list");
+    }
+    EXPECT_EQ(s.stringView(), "x\xC3\xA9");
+    EXPECT_EQ(s.asString(), "x\xC3\xA9");
+    EXPECT_EQ(inner.objectForKey("a").asString(), "b");
+    EXPECT_EQ(inner.asDictionary().entries().front().first, "a");
+    EXPECT_EQ(inner.dictionaryPtr(), inner.dictionaryPtr());
+    ASSERT_EQ(items.asArray().size(), 2u);
+    EXPECT_EQ(items.asArray()[1].asString(), "2");
+    std::vector<std::string> seen;
+    items.forEachItem([&](const Value& v) { seen.emplace_back(v.stringView()); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+    // A copy kept from a visit holds the document too.
+    Value kept;
+    inner.forEachEntry([&](std::string_view, const Value& v) { kept = v; });
+    inner = Value();
+    EXPECT_EQ(kept.asString(), "b");
+    EXPECT_EQ(KVTJSONValue(kAnswer).objectForKey("n").doubleValue(), 12.5);
+    EXPECT_EQ(KVTJSONValue(kAnswer).deepCopy().objectForKey("list").asArray().size(), 2u);
+}
+
+TEST(JsonDocumentTest, OneDocumentIsReadFromSeveralThreads) {
+    Value tree = KVTJSONValue(kAnswer);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([tree] {
+            for (int i = 0; i < 200; ++i) {
+                Value copy = tree.objectForKey("list");
+                EXPECT_EQ(copy.objectAtIndex(1).asString(), "2");
+                EXPECT_EQ(tree.objectForKey("inner").asDictionary().size(), 1u);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+}
