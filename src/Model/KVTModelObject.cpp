@@ -74,10 +74,16 @@ KVTList<platform::Value> dictionaryList(const platform::Value& raw) {
 }
 
 namespace {
+// Length and a few characters: keys of one class rarely share all of them,
+// and a shared hash only costs a probe.
 std::size_t keyHash(std::string_view key) {
-    std::size_t h = 14695981039346656037ull;
-    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-    return h;
+    std::size_t n = key.size();
+    if (n == 0) return 0;
+    auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(key[i])); };
+    std::size_t h = n * 0x9E3779B97F4A7C15ull;
+    h ^= at(0) | at(n / 2) << 8 | at(n - 1) << 16 | at(n > 1 ? 1 : 0) << 24;
+    h *= 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 31);
 }
 } // namespace
 

@@ -197,6 +197,23 @@ private:
     std::vector<std::uint16_t> table_; // slot + 1, 0 free
 };
 
+// Which key slots an answer had; no allocation for up to 64.
+class SlotSet {
+public:
+    explicit SlotSet(std::size_t n) {
+        if (n > 64) more_.resize(n);
+    }
+    void add(std::size_t slot) {
+        if (more_.empty()) bits_ |= std::uint64_t(1) << slot;
+        else more_[slot] = true;
+    }
+    bool contains(std::size_t slot) const { return more_.empty() ? (bits_ >> slot) & 1 : more_[slot]; }
+
+private:
+    std::uint64_t bits_ = 0;
+    std::vector<bool> more_;
+};
+
 // The key slot of each field a class reads (-1 for the others), and the
 // fields of each slot in table order.
 struct ReadPlan {
@@ -291,22 +308,28 @@ public:
     }
 
 protected:
-    // The values under the class's keys are found in one pass over the
-    // answer's entries; then the fields are read in table order.
+    // One pass over the answer's entries reads the fields whose key is
+    // there; then the others read absence, and readers of their own the
+    // dictionary.
     void readFields(const platform::Value& dict) {
         const auto& table = Derived::fields();
         const kvtmodel::ReadPlan& plan = readPlan();
-        std::vector<platform::Value> found(plan.keys.size());
+        kvtmodel::SlotSet seen(plan.keys.size());
         dict.forEachEntry([&](std::string_view key, const platform::Value& value) {
-            if (int slot = plan.keys.slotOf(key); slot >= 0) found[static_cast<std::size_t>(slot)] = value;
+            int slot = plan.keys.slotOf(key);
+            if (slot < 0) return;
+            seen.add(static_cast<std::size_t>(slot));
+            for (std::size_t i : plan.fieldsOfSlot[static_cast<std::size_t>(slot)])
+                if (table[i].readValue) table[i].readValue(self(), value);
         });
+        const platform::Value absent;
         for (std::size_t i = 0; i < table.size(); ++i) {
             int slot = plan.slotOfField[i];
             if (slot < 0) continue;
-            if (table[i].readValue)
-                table[i].readValue(self(), found[static_cast<std::size_t>(slot)]);
-            else
+            if (!table[i].readValue)
                 table[i].read(self(), dict);
+            else if (!seen.contains(static_cast<std::size_t>(slot)))
+                table[i].readValue(self(), absent);
         }
     }
     // Reads only the fields under these keys, in this order.
