@@ -167,6 +167,8 @@ void KVTNetworkingManager::request(const std::optional<std::string>& path, const
     });
 }
 
+void KVTNetworkingManager::waitUntilAllRequestsAreFinished() { sessionQueue().waitUntilAllOperationsAreFinished(); }
+
 void KVTNetworkingManager::postWithJSON(const std::string& path, const Value& parameters,
                                         KVTNetworkCompletion completion) {
     std::string url = URLManager::sharedInstance().apiserver().value_or("(null)") + "/" + path;

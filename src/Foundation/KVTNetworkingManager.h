@@ -60,6 +60,9 @@ public:
     static void setApplePayAllowedCheck(std::function<bool()> check);
     // How "navigator.userAgent" is read; the UI layer installs its web view.
     static void setUserAgentReader(std::function<std::string()> reader);
+    // Blocks until every request already sent has finished on the client's
+    // queue (its completion is then posted to the main loop).
+    static void waitUntilAllRequestsAreFinished();
 
     // Seconds the form serializer waits by default.
     static constexpr double kDefaultTimeout = 60;

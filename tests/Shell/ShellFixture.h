@@ -9,6 +9,7 @@
 
 #include "Analytics/CoreMetrics.h"
 #include "Analytics/GoogleTagHelper.h"
+#include "Features/Account/NetworkingManager.h"
 #include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/Settings.h"
 #include "Foundation/URLConnection.h"
@@ -117,11 +118,17 @@ protected:
 
     bool waitFor(const std::function<bool()>& pred) { return loop().runUntil(pred, 20.0); }
 
-    // Lets every request already sent finish and hands its answer to the main loop.
+    // Lets every request already sent finish and hands its answer to the main
+    // loop, on every client's queue: an answer left in flight would land in a
+    // later step. Completions may send more, so a few rounds.
     void drainNetwork() {
-        URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-        platform::globalQueue().drain();
-        loop().runUntilIdle();
+        for (int round = 0; round < 3; ++round) {
+            URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+            KVTNetworkingManager::waitUntilAllRequestsAreFinished();
+            NetworkingManager::waitUntilAllRequestsAreFinished();
+            platform::globalQueue().drain();
+            loop().runUntilIdle();
+        }
     }
 
     std::vector<std::string> collectorTags() {

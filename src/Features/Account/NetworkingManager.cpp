@@ -43,6 +43,8 @@ double timeoutSeconds() {
 
 } // namespace
 
+void NetworkingManager::waitUntilAllRequestsAreFinished() { sessionQueue().waitUntilAllOperationsAreFinished(); }
+
 std::string NetworkingManager::shortVersionString() { return platform::Bundle::shortVersion(); }
 
 platform::HTTPHeaders NetworkingManager::buildAppHeaders(bool isXHR) {

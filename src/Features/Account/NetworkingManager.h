@@ -36,4 +36,7 @@ public:
     static std::pair<platform::Value, std::optional<KVTError>> resultPair(const platform::HTTPResponse& response);
     // Fields sorted by name, "application/x-www-form-urlencoded" in UTF-8.
     static std::string formBody(const platform::Value& parameters);
+    // Blocks until every exchange already sent has finished on the module's
+    // queue (its completion is then posted to the main loop).
+    static void waitUntilAllRequestsAreFinished();
 };
