@@ -532,6 +532,21 @@ std::string stepHelp() {
     return out;
 }
 
+namespace {
+
+// The step as the dump's heading says it: what is typed into a secure field
+// is masked as the field shows it, so a password never reaches the output.
+std::string stepHeading(const std::string& raw) {
+    const std::string line = trimmed(raw);
+    const auto verbEnd = line.find_first_of(" \t");
+    if (verbEnd == std::string::npos || lowered(line.substr(0, verbEnd)) != "type") return line;
+    auto field = platform::focusedField();
+    if (!field || !field->isSecureTextEntry()) return line;
+    return line.substr(0, verbEnd) + " " + std::string(trimmed(line.substr(verbEnd)).size(), '*');
+}
+
+} // namespace
+
 StepResult runStep(const std::string& raw) {
     std::string line = trimmed(raw);
     if (line.empty() || line.front() == '#') {
@@ -593,6 +608,7 @@ int run(const Options& given) {
 
     int status = 0;
     auto perform = [&](const std::string& line) {
+        const std::string heading = stepHeading(line);
         StepResult r = runStep(line);
         if (!r.ok) {
             std::string text = "! " + r.message + "\n";
@@ -601,7 +617,7 @@ int run(const Options& given) {
             status = 1;
         }
         if (!r.note.empty()) std::printf("(%s)\n", r.note.c_str());
-        if (r.dump) dump(line);
+        if (r.dump) dump(heading);
         return !r.quit;
     };
     if (!given.script.empty()) {

@@ -56,7 +56,8 @@ TEST_F(AccountProgramTest, SignInTakeTheFingerprintOfferChangeThePasswordSignOut
     EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
     expectScreens(out, {
         {"tab ACCOUNT", {"row \"Sign In\" [selected]", "KVTLogInViewController \"Sign In\"", "field \"Email Address\""}},
-        {"type Sample-Pass-2024", {"field \"shopper@kvt.test\"", "field \"****************\" [selected]"}},
+        // What is typed into a password field is masked in the step's heading too.
+        {"type ****************", {"field \"shopper@kvt.test\"", "field \"****************\" [selected]"}},
         {"tap \"Secure Sign In\"", {"AlertController \"Secure Account Sign In\" \"Would you like to use your fingerprint"}},
         {"tap YES", {"tab 0 \"SHOP\" [selected]"}},
         {"tab ACCOUNT", {"button \"Sign Out\"", "row \"Security Settings\"", "row \"Change Password\""}},
@@ -69,6 +70,8 @@ TEST_F(AccountProgramTest, SignInTakeTheFingerprintOfferChangeThePasswordSignOut
         {"tab ACCOUNT", {"row \"Sign In\"", "row \"My Alerts\""}},
     });
     EXPECT_FALSE(sampleServer().requestsTo("/signin").empty());
+    for (const char* secret : {"Sample-Pass-2024", "Fresh-Pass-2025!"})
+        EXPECT_EQ(out.find(secret), std::string::npos) << secret << " shown in the output";
 }
 
 // The older sign-in screen, which no tablet screen leads to, through its opener's step.
