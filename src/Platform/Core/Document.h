@@ -93,9 +93,12 @@ public:
     DocumentBuilder& operator=(const DocumentBuilder&) = delete;
 
     void* allocate(std::size_t bytes, std::size_t alignment) {
-        std::size_t at = (reinterpret_cast<std::uintptr_t>(cursor_) + alignment - 1) & ~(alignment - 1);
+        const std::uintptr_t cursor = reinterpret_cast<std::uintptr_t>(cursor_);
+        const std::uintptr_t limit = reinterpret_cast<std::uintptr_t>(limit_);
+        const std::uintptr_t at = (cursor + alignment - 1) & ~(alignment - 1);
+        // Aligning may step past the end of an odd-sized chunk.
+        if (at < cursor || at > limit || limit - at < bytes) return grow(bytes, alignment);
         char* p = reinterpret_cast<char*>(at);
-        if (static_cast<std::size_t>(limit_ - p) < bytes || p < cursor_) return grow(bytes, alignment);
         cursor_ = p + bytes;
         return p;
     }
