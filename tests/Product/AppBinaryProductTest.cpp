@@ -26,6 +26,19 @@ TEST_F(AppBinaryProductTest, TheProductPageShowsItsGalleryAndVideoButton) {
     EXPECT_NE(out.find(" 1 of 3\""), std::string::npos) << out;
 }
 
+// The gallery turns with a swipe; a tap opens the zoom screen on the same
+// photo, and a thumbnail of its strip picks another.
+TEST_F(AppBinaryProductTest, TheGalleryTurnsAndItsTapOpensTheZoomWithThumbnails) {
+    std::string out = runSteps("swipe left\ntap \"Product images\"\ntap Side\n", "--url kvtapp://product/PDV3");
+    EXPECT_EQ(status_, 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"swipe left", {"PDPGalleryViewController screen=\"Back 2 of 3\""}},
+        {"tap \"Product images\"", {"PDPAltZoomViewController screen=\"Back\"", "cell \"Back\" [selected]"}},
+        {"tap Side", {"PDPAltZoomViewController screen=\"Side\"", "cell \"Side\" [selected]"}},
+    });
+}
+
 // Each step waits for the page or sheet it acts on, so a slow machine only makes it slower.
 TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
     const std::string steps =

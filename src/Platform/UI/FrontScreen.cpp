@@ -37,10 +37,15 @@ std::string buttonText(const Button& b) {
     return b.imageName();
 }
 
+// A single tap: a view that only answers double taps (a zoomable photo) lets
+// a single tap through to the view around it.
+bool singleTap(const std::shared_ptr<GestureRecognizer>& g) {
+    auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(g);
+    return tap && tap->isEnabled() && tap->numberOfTapsRequired() == 1;
+}
+
 bool hasTapGesture(const View& view) {
-    for (const auto& g : view.gestureRecognizers())
-        if (auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(g); tap && tap->isEnabled()) return true;
-    return false;
+    return std::any_of(view.gestureRecognizers().begin(), view.gestureRecognizers().end(), singleTap);
 }
 
 // Whether a person could touch something inside the view other than the view
@@ -117,7 +122,7 @@ public:
                 auto card = weak.lock();
                 if (!card) return false;
                 for (const auto& g : card->gestureRecognizers())
-                    if (auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(g); tap && tap->simulateTap()) return true;
+                    if (singleTap(g) && std::static_pointer_cast<TapGestureRecognizer>(g)->simulateTap()) return true;
                 return false;
             });
             items.back().otherName = v->accessibilityLabel();
