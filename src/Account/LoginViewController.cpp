@@ -291,14 +291,20 @@ void LoginViewController::showTouch() {
 }
 
 void LoginViewController::loginWithTouchID() {
+    // An account stored but not readable as text is there, yet unusable:
+    // the re-enter question, never a request.
     auto account = Helpers::retrieveAccount();
     auto password = Helpers::retrievePassword();
-    if (!account || account->empty()) {
+    if (account && account->empty()) {
         alert(10, kSetUp);
         return;
     }
     if (!password || password->empty()) {
         alert(11, kSetUp);
+        return;
+    }
+    if (!account) {
+        alert(7, kReenter);
         return;
     }
     accountName_ = *account;

@@ -173,6 +173,35 @@ TEST_F(OlderScreensTest, RefusalsCountTowardsTheTouchIdLimit) {
     EXPECT_TRUE(defaults.object("TouchIDAttempts").isNil());
 }
 
+TEST_F(OlderScreensTest, UnusableSavedCredentialsAskInsteadOfSigningIn) {
+    auto& defaults = platform::UserDefaults::standard();
+    struct Case {
+        const char* account; // stored as is; nullptr: none
+        const char* password; // nullptr: none
+        const char* opening;  // of the question asked
+    } cases[] = {
+        {nullptr, "Sample-Pass-2024", "Tap \"YES\" to enable Touch ID"},
+        {"c2hvcHBlckBrdnQudGVzdA==", nullptr, "Tap \"YES\" to enable Touch ID"},
+        {"not base64!", "Sample-Pass-2024", "Please reenter your user account and password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account ? c.account : "(no account)");
+        auto login = push<LoginViewController>();
+        // Stored once the screen is up (its appearance drops a password without an account).
+        defaults.set("TouchIDAvailable", Value(true));
+        defaults.set("TouchIDEnabled", Value(true));
+        if (c.account) defaults.set("KVTLogin", Value(std::string(c.account)));
+        else defaults.remove("KVTLogin");
+        if (c.password) Helpers::savePassword(c.password);
+        else Helpers::deletePassword();
+        login->loginWithTouchID();
+        EXPECT_EQ(lastAlertMessage().rfind(c.opening, 0), 0u) << lastAlertMessage();
+        tapAlert(0); // "No" turns Touch ID off
+        EXPECT_EQ(defaults.object("TouchIDEnabled"), Value(false));
+    }
+    EXPECT_TRUE(sampleServer().requestsTo("/signin").empty());
+}
+
 TEST_F(OlderScreensTest, ReturnUrlOpensOnlyTheSite) {
     struct Case {
         const char* answer;
