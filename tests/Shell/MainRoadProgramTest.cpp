@@ -12,10 +12,9 @@ namespace {
 using MainRoadProgramTest = AppBinaryTest;
 
 TEST_F(MainRoadProgramTest, TheShippedWalkShowsEachScreen) {
-    // The walk up to the search box's part (the search screen's tests take that road).
     std::ifstream in(kvttest::sourceDir() / "scripts" / "main-road.steps");
     std::string steps;
-    for (std::string line; std::getline(in, line) && line.rfind("# The debug panel", 0) != 0;) steps += line + "\n";
+    for (std::string line; std::getline(in, line);) steps += line + "\n";
 
     std::string out = runSteps(steps);
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
@@ -37,10 +36,12 @@ TEST_F(MainRoadProgramTest, TheShippedWalkShowsEachScreen) {
          {"tab 2 \"ARCADE\" [selected]", "PDPViewController screen=\"K100012\"", "/products/slug/K100012"}},
         {"tap inbox", {"tab 4 \"ACCOUNT\" [selected]", "2. InboxViewController"}},
         {"back", {"1. AccountViewController", "row \"Sign In\""}},
+        {"enter", {"5. AppSettingsViewController", "row \"Environment | PROD\"",
+                   "Alert \"\" \"Please reload app after change\" [0:OK]"}},
     });
     auto screens = screensByStep(out);
     for (const auto& [step, screen] : screens) {
-        if (step == "tap Ok") {
+        if (step == "tap Ok" || step == "tap OK") {
             EXPECT_EQ(screen.find("Alert "), std::string::npos) << "the alert was answered\n" << screen;
         }
     }
