@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-300}
 shift || true
 BUILD=build/fuzz
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -33,8 +33,11 @@ for binary in "$BUILD"/fuzz/kvt_fuzz_*; do
     Json*|ApiJson*) dict=(-dict=fuzz/json.dict) ;;
     Xml*) dict=(-dict=fuzz/xml.dict) ;;
     CookieHeader*) dict=(-dict=fuzz/cookie.dict) ;;
-    Url*) dict=(-dict=fuzz/url.dict) ;;
+    Url*|AppCommand*) dict=(-dict=fuzz/url.dict) ;;
     ResponseHeaders*) dict=(-dict=fuzz/headers.dict) ;;
+    SettingsAnswer*|Model*) dict=(-dict=fuzz/model.dict) ;;
+    HtmlLinks*|Sniffing*) dict=(-dict=fuzz/html.dict) ;;
+    Image*) dict=(-dict=fuzz/image.dict) ;;
   esac
   log=$BUILD/$name.log
   echo "fuzzing $name for ${SECONDS_EACH}s"

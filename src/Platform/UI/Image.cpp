@@ -58,6 +58,11 @@ bool decodePng(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out
     png_set_user_limits(png, 16384, 16384);
     png_set_chunk_malloc_max(png, kMaxDecoderMemory);
     png_set_chunk_cache_max(png, 128);
+    // Only the pixels are wanted: every chunk but the header, palette,
+    // transparency and image data is skipped unread. libpng would otherwise
+    // allocate a text or profile chunk at its declared size (its size limit
+    // is a mere warning when reading) and keep every inflated text.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, &reader, pngRead);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -78,4 +79,19 @@ TEST_F(ImageDecodeTest, HugeDeclaredSizesAreRefusedAtTheHeader) {
     EXPECT_TRUE(Image::fromData(pngDeclaring(2, 2))) << "the patched header itself is sound";
     EXPECT_FALSE(Image::fromData(pngDeclaring(60000, 60000)));
     EXPECT_FALSE(Image::fromData(pngDeclaring(16000, 16000))); // within libpng's limits, past the pixel cap
+}
+
+TEST_F(ImageDecodeTest, ChunksDeclaringHugeLengthsAreNotAllocated) {
+    // A sound 2x2 PNG with a text chunk after its header that declares 1.8 GB
+    // in a 300-byte file: skipped unread, no buffer of the declared size.
+    Bytes png = pngDeclaring(2, 2);
+    Bytes chunk = {0x70, 0x00, 0x00, 0x00, 'z', 'T', 'X', 't'};
+    chunk.insert(chunk.end(), 200, 's');
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(Image::fromData(png));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "peak resident kilobytes grew";
 }
