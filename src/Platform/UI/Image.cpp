@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "Platform/Core/Paths.h"
@@ -103,15 +104,22 @@ void jpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-void jpegSilence(j_common_ptr, int) {}
+// Warnings stay silent, but a scan whose data runs out (a marker or the end
+// of the bytes before the last block) is refused: libjpeg would fill the rest
+// of a declared 60-megapixel picture from a few hundred bytes.
+void jpegMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    int code = cinfo->err->msg_code;
+    if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) jpegErrorExit(cinfo);
+}
 
 bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
-    err.mgr.emit_message = jpegSilence;
-    std::vector<std::uint8_t> rgb;
+    err.mgr.emit_message = jpegMessage;
+    std::vector<std::uint8_t> row; // outside the jump: libjpeg's errors jump back over it
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -138,20 +146,26 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& ou
     }
     w = static_cast<int>(cinfo.output_width);
     h = static_cast<int>(cinfo.output_height);
-    rgb.assign(static_cast<std::size_t>(total) * 3, 0);
+    // Rows are appended as they decode, so a picture whose data runs out
+    // early costs only the rows it really has.
+    row.resize(static_cast<std::size_t>(w) * 3);
+    out.clear();
+    out.reserve(static_cast<std::size_t>(total) * 4);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * w * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        JSAMPROW rowPointer = row.data();
+        if (jpeg_read_scanlines(&cinfo, &rowPointer, 1) != 1) {
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
+        std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(w) * 4);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x) {
+            std::memcpy(&out[at + x * 4], &row[x * 3], 3);
+            out[at + x * 4 + 3] = 255;
+        }
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    out.resize(static_cast<std::size_t>(total) * 4);
-    for (long long i = 0; i < total; ++i) {
-        out[i * 4] = rgb[i * 3];
-        out[i * 4 + 1] = rgb[i * 3 + 1];
-        out[i * 4 + 2] = rgb[i * 3 + 2];
-        out[i * 4 + 3] = 255;
-    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -38,6 +39,17 @@ Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
     putBigEndian(png, 20, height);
     putBigEndian(png, 29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
     return png;
+}
+
+// Peak resident kilobytes the call adds to the process.
+template <class F>
+long peakGrowth(F&& call) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    call();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    return after.ru_maxrss - before.ru_maxrss;
 }
 
 } // namespace
@@ -88,10 +100,25 @@ TEST_F(ImageDecodeTest, ChunksDeclaringHugeLengthsAreNotAllocated) {
     Bytes chunk = {0x70, 0x00, 0x00, 0x00, 'z', 'T', 'X', 't'};
     chunk.insert(chunk.end(), 200, 's');
     png.insert(png.begin() + 33, chunk.begin(), chunk.end());
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    EXPECT_FALSE(Image::fromData(png));
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "peak resident kilobytes grew";
+    EXPECT_LT(peakGrowth([&] { EXPECT_FALSE(Image::fromData(png)); }), 256 * 1024);
+}
+
+TEST_F(ImageDecodeTest, JpegScansThatRunOutOfDataAreRefused) {
+    // The sample JPEG declaring 8000x8000 (within the pixel cap), its scan
+    // cut a few bytes in: ended by an end marker, or by the end of the bytes.
+    Bytes jpeg = fileBytes(kvttest::sourceDir() / "tools/sample-server/fixtures/images/is/image/Tamberlyn/default.jpg");
+    const std::uint8_t sofMarker[] = {0xff, 0xc0}, sosMarker[] = {0xff, 0xda};
+    auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(sofMarker), std::end(sofMarker));
+    auto sos = std::search(jpeg.begin(), jpeg.end(), std::begin(sosMarker), std::end(sosMarker));
+    ASSERT_TRUE(sof != jpeg.end() && sos != jpeg.end());
+    for (std::size_t at : {5, 7}) { // height, width
+        sof[at] = 8000 >> 8;
+        sof[at + 1] = 8000 & 0xff;
+    }
+    Bytes cut(jpeg.begin(), sos + 2 + ((sos[2] << 8) | sos[3]) + 8);
+    Bytes ended = cut;
+    ended.insert(ended.end(), {0xff, 0xd9});
+    for (const Bytes& bytes : {cut, ended}) {
+        EXPECT_LT(peakGrowth([&] { EXPECT_FALSE(Image::fromData(bytes)); }), 256 * 1024);
+    }
 }
