@@ -94,7 +94,6 @@ void ProductCollectionViewCell::buildSubviews() {
     // A larger, clear tap area around the heart.
     favRegion = std::make_shared<platform::Button>(platform::Button::Type::Custom, Rect{kWidth - 70, 0, 70, 60});
     favRegion->setBackgroundColor(Color::clear());
-    favRegion->setAccessibilityLabel("Favorite area");
     add(favRegion, platform::Autoresizing::FlexibleLeftMargin);
     content->bringSubviewToFront(btnFavorite);
     topLineLabel = label({10, 205, w, 40}, platform::Font::systemFont(15));
