@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Foundation/URLManager.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Guarded.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/CookieStore.h"
+#include "Platform/Net/URL.h"
 
 using platform::Cookie;
 using platform::CookieStore;
@@ -108,3 +110,41 @@ void CookieHelper::deleteSpecificCookie(const std::string& domain) {
 }
 
 void CookieHelper::setAccountStatusRefresh(std::function<void()> refresh) { refreshHook().set(std::move(refresh)); }
+
+namespace {
+// The host of a server base URL ("https://www.qa1.kvt.test:8443" -> "www.qa1.kvt.test").
+std::string hostOf(const std::optional<std::string>& base) {
+    if (!base) return "";
+    platform::URL url(*base);
+    return url.isValid() ? url.host() : "";
+}
+} // namespace
+
+void CookieHelper::test() {
+    const std::string host = hostOf(platform::Configuration::shared().string("environments.QA1.api"));
+    if (!host.empty()) deleteSpecificCookie(host);
+}
+
+bool CookieHelper::isCookieExpired() {
+    const std::string host = hostOf(URLManager::sharedInstance().apiserver());
+    // The store drops a cookie once it has expired.
+    for (const auto& cookie : CookieStore::shared().allCookies())
+        if (cookie.name == kTestCookieName && !host.empty() && domainMatches(cookie.domain, host)) return false;
+    return true;
+}
+
+void CookieHelper::addCookies() {
+    const std::string host = hostOf(URLManager::sharedInstance().apiserver());
+    if (host.empty()) return;
+    CookieStore::shared().setCookie(Cookie{kTestCookieName, "test", host, "/",
+                                           std::chrono::system_clock::now() + std::chrono::seconds(5), false, false,
+                                           true});
+}
+
+std::string CookieManager::cookiePreviewDate() { return CookieHelper::getCookie("m.PreviewDate"); }
+
+std::string CookieManager::cookieABTestID() {
+    std::string value = CookieHelper::getCookie("m.ABTestID");
+    platform::Console::log("From Cookies Storage " + value);
+    return value;
+}

@@ -21,6 +21,14 @@ public:
     static std::optional<std::chrono::system_clock::time_point> cookieExpireDateByDomain(const std::string& domain);
     static void deleteSpecificCookie(const std::string& domain);
 
+    // Manual test aids: delete the cookies of the QA1 site host; whether the
+    // API server's test cookie is gone (expired or never stored); store that
+    // test cookie for five seconds.
+    static void test();
+    static bool isCookieExpired();
+    static void addCookies();
+    static constexpr const char* kTestCookieName = "KVTTestCookie";
+
     // The site's web domain (a configuration value).
     static std::string webDomain();
     // RFC 6265 domain match: equal, or a subdomain of it; a leading dot on
@@ -30,4 +38,12 @@ public:
     // The account-status refresh that follows a deletion; the account
     // subsystem installs it at start-up.
     static void setAccountStatusRefresh(std::function<void()> refresh);
+};
+
+// The preview date and A/B test id as the site stores them in its cookies.
+struct CookieManager {
+    CookieManager() = delete;
+    // The value of the last "m.PreviewDate" / "m.ABTestID" cookie; "" when none.
+    static std::string cookiePreviewDate();
+    static std::string cookieABTestID();
 };

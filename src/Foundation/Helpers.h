@@ -2,12 +2,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Value.h"
+
+namespace platform {
+class Image;
+class View;
+} // namespace platform
 
 // Stateless class operations used across the app. Each concern keeps its
 // operations in its own section here and its own source file
@@ -75,15 +81,22 @@ public:
     // landscape, 5/6 face up/down); the undecided ones repeat the last answer.
     static bool isPortrait(long orientation);
     static bool isPortrait(platform::Orientation orientation) { return isPortrait(static_cast<long>(orientation)); }
+    // "tel://" and "sms:" open and the SIM's provider reports a mobile network code.
     static bool checkCellService();
+    // The view's frame on the console as "x, y, width, height".
+    static void NSLogFrameForView(const platform::View& view);
+    // The view rendered into an image of its frame size at scale 1.
+    static std::shared_ptr<platform::Image> screenShotOfView(const platform::View& view);
 
     // ---------------------------------------------------------------------
     // Older saved login (HelpersLogin.cpp): the e-mail in the user defaults
     // under "KVTLogin" (Base64), the password in the keychain service "KVTLogin".
 
     static bool isInDebugMode() { return false; }
-    // The HTTP stack keeps no URL cache: after this no answer is cached, as before.
-    static void noCache() {}
+    // The shared URL cache: none (0 bytes in memory and on disk), or 4 MiB in
+    // memory and 32 MiB on disk under "nsurlcache".
+    static void noCache();
+    static void yesCache();
     static void deletePassword();
     static void savePassword(std::string_view password);
     static void saveAccount(std::string_view account);
@@ -108,5 +121,8 @@ public:
     // Full https URL of a catalogue image on the image server its MD5 picks.
     static std::string imagePathForImageName(const std::string& imageName);
     static std::string imageWithUrl(const std::optional<std::string>& url, const std::string& recipe);
+    // The built-in image host of the name's MD5 digit: the second for odd, the first for even.
     static std::string imageServerForImageName(const std::string& imageName);
+    // The zoom viewer's address on the next image server, taking the four in turn.
+    static std::string scene7Server();
 };

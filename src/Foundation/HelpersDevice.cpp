@@ -1,7 +1,12 @@
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 #include "Foundation/Helpers.h"
+#include "Platform/Core/Console.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ImageContext.h"
+#include "Platform/UI/ViewRendering.h"
 
 bool Helpers::isAnIpad() { return platform::Device::current().idiom() == platform::Idiom::Tablet; }
 
@@ -30,5 +35,23 @@ bool Helpers::isPortrait(long orientation) {
     return answer;
 }
 
-// This device has no telephony: no carrier reports a mobile network code.
-bool Helpers::checkCellService() { return false; }
+bool Helpers::checkCellService() {
+    auto& app = platform::Application::shared();
+    if (!app.canOpenURL("tel://")) return false;
+    auto carrier = platform::Device::current().subscriberCellularProvider();
+    if (!carrier || carrier->mobileNetworkCode.empty()) return false;
+    return app.canOpenURL("sms:");
+}
+
+void Helpers::NSLogFrameForView(const platform::View& view) {
+    const platform::Rect f = view.frame();
+    char line[160];
+    std::snprintf(line, sizeof line, "%f, %f, %f, %f", f.x, f.y, f.width, f.height);
+    platform::Console::log(line);
+}
+
+std::shared_ptr<platform::Image> Helpers::screenShotOfView(const platform::View& view) {
+    platform::ImageContext context(view.frame().size(), false, 1.0);
+    platform::renderViewInContext(view, context);
+    return context.image();
+}

@@ -3,6 +3,7 @@
 #include "Foundation/Helpers.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/ValueJson.h"
+#include "Platform/Net/URLCache.h"
 #include "Platform/Security/Keychain.h"
 
 namespace {
@@ -51,4 +52,10 @@ std::optional<std::string> Helpers::decodeAString(std::string_view text) {
     std::string out(bytes->begin(), bytes->end());
     if (!isUtf8(out)) return std::nullopt;
     return out;
+}
+
+void Helpers::noCache() { platform::URLCache::setSharedURLCache(std::make_shared<platform::URLCache>(0, 0, "")); }
+
+void Helpers::yesCache() {
+    platform::URLCache::setSharedURLCache(std::make_shared<platform::URLCache>(4194304, 33554432, "nsurlcache"));
 }

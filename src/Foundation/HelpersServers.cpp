@@ -1,6 +1,8 @@
 // Launch-time server steps, the signed-in test and image URLs of Helpers.
 #include <openssl/evp.h>
 
+#include <atomic>
+
 #include "Foundation/BrowsePasswordStore.h"
 #include "Foundation/CookieHelper.h"
 #include "Foundation/Helpers.h"
@@ -96,19 +98,24 @@ std::string builtInImageHost(int which) {
     Value hosts = platform::Configuration::shared().value("imageServers");
     return hosts.objectAtIndex(static_cast<std::size_t>(which)).asString();
 }
-} // namespace
-
-std::string Helpers::imagePathForImageName(const std::string& imageName) {
-    std::string key = imageName.substr(0, imageName.find('?'));
-    std::optional<std::string> server;
+// The image-server setting of an index 0 to 3 (imageServer01 to imageServer04).
+std::string imageServerSetting(unsigned index) {
     auto& settings = Settings::sharedInstance();
-    switch (lastDigitOfMD5(key) & 3) {
+    std::optional<std::string> server;
+    switch (index & 3) {
     case 0: server = settings.imageServer01(); break;
     case 1: server = settings.imageServer02(); break;
     case 2: server = settings.imageServer03(); break;
     default: server = settings.imageServer04(); break;
     }
-    return "https://" + server.value_or("(null)") + "/is/image/Tamberlyn/" + imageName;
+    return server.value_or("(null)");
+}
+} // namespace
+
+std::string Helpers::imagePathForImageName(const std::string& imageName) {
+    std::string key = imageName.substr(0, imageName.find('?'));
+    return "https://" + imageServerSetting(static_cast<unsigned>(lastDigitOfMD5(key))) + "/is/image/Tamberlyn/" +
+           imageName;
 }
 
 std::string Helpers::imageWithUrl(const std::optional<std::string>& url, const std::string& recipe) {
@@ -119,4 +126,12 @@ std::string Helpers::imageWithUrl(const std::optional<std::string>& url, const s
 std::string Helpers::imageServerForImageName(const std::string& imageName) {
     std::string key = imageName.substr(0, imageName.find('?'));
     return builtInImageHost(lastDigitOfMD5(key) % 2 == 1 ? 1 : 0);
+}
+
+std::string Helpers::scene7Server() {
+    // One process-wide turn over the four servers; atomic, so concurrent callers still take them in turn.
+    static std::atomic<unsigned> turn{0};
+    const std::string host = imageServerSetting(turn.fetch_add(1) % 4);
+    return "http://" + host + "/s7viewers/dhtml/genericZoomMobile.html?serverUrl=http://" + host +
+           "/is/image/&asset=";
 }

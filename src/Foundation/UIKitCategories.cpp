@@ -55,6 +55,9 @@ void KVTAddition::showLayoutBorderWithColor(platform::View& v, platform::Color c
 void KVTAddition::showBottomShadow(platform::View& v) {
     v.setClipsToBounds(false);
     v.setCornerRadius(2);
+    v.setShadowOffset({0, 1});
+    v.setShadowRadius(1);
+    v.setShadowOpacity(0.5);
 }
 
 // ---- Buttons ------------------------------------------------------------------------

@@ -26,7 +26,7 @@ struct KVTAddition {
     static void setFrameWidthHeight(platform::View& v, double w, double h);
     static void showLayoutBorder(platform::View& v);
     static void showLayoutBorderWithColor(platform::View& v, platform::Color c);
-    // Not clipping, corner radius 2 (the headless views draw no shadow).
+    // Not clipping, corner radius 2, a shadow 1 point below, radius 1, opacity 0.5.
     static void showBottomShadow(platform::View& v);
 };
 
@@ -63,10 +63,11 @@ struct FlipAnimation {
     }
 };
 
-// Popover controllers stay enabled on a phone.
+// The switch the platform asks before it shows a popover on a phone: NO,
+// popover controllers stay enabled there.
 struct PopoverControllerIPhone {
     PopoverControllerIPhone() = delete;
-    static bool popoversDisabled() { return false; }
+    static bool _popoversDisabled() { return false; }
 };
 
 // The app's typeface.

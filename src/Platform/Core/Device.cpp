@@ -47,6 +47,17 @@ void Device::reset() {
     scale_ = 2.0;
     orientation_ = Orientation::Portrait;
     userAgent_ = kDefaultUserAgent;
+    carrier_.reset();
+}
+
+std::optional<Device::Carrier> Device::subscriberCellularProvider() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return carrier_;
+}
+
+void Device::setSubscriberCellularProvider(std::optional<Carrier> carrier) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    carrier_ = std::move(carrier);
 }
 
 Idiom Device::idiom() const {

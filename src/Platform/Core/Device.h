@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Platform/Core/Geometry.h"
@@ -44,6 +45,13 @@ public:
     std::string userAgent() const;
     void setUserAgent(std::string ua);
 
+    // The SIM's cellular provider; none on a device without one (the default).
+    struct Carrier {
+        std::string carrierName, mobileCountryCode, mobileNetworkCode;
+    };
+    std::optional<Carrier> subscriberCellularProvider() const;
+    void setSubscriberCellularProvider(std::optional<Carrier> carrier);
+
     // Back to the defaults (tests).
     void reset();
 
@@ -56,6 +64,7 @@ private:
     Orientation orientation_;
     std::string userAgent_;
     std::string vendorId_;
+    std::optional<Carrier> carrier_;
 };
 
 inline constexpr const char* kOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";

@@ -176,6 +176,18 @@ public:
     void setBorderWidth(double w) { borderWidth_ = w; }
     std::optional<Color> borderColor() const { return borderColor_; }
     void setBorderColor(std::optional<Color> c) { borderColor_ = c; }
+    // The layer's shadow: kept and reported, not drawn.
+    Color shadowColor() const { return shadowColor_; }
+    void setShadowColor(Color c) { shadowColor_ = c; }
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double r) { shadowRadius_ = r; }
+    double shadowOpacity() const { return shadowOpacity_; }
+    void setShadowOpacity(double o) { shadowOpacity_ = o; }
+    // A rotation transform in radians (positive turns clockwise on screen); kept and reported.
+    double rotation() const { return rotation_; }
+    void setRotation(double radians) { rotation_ = radians; }
     std::optional<Color> tintColor() const;
     void setTintColor(std::optional<Color> c) { tintColor_ = c; }
     ContentMode contentMode() const { return contentMode_; }
@@ -233,6 +245,11 @@ private:
     std::optional<Color> backgroundColor_;
     std::optional<Color> tintColor_;
     std::optional<Color> borderColor_;
+    Color shadowColor_ = Color::black();
+    Size shadowOffset_{0, -3};
+    double shadowRadius_ = 3;
+    double shadowOpacity_ = 0;
+    double rotation_ = 0;
     double alpha_ = 1;
     double cornerRadius_ = 0;
     double borderWidth_ = 0;
