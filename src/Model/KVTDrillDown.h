@@ -79,6 +79,9 @@ public:
     KVTList<std::shared_ptr<KVTPellixMenu>> pellixMenu;
     KVTList<std::shared_ptr<KVTMenu>> menu;
 
+    // A placeholder of the Pellix shop's prototype: takes nothing, changes nothing.
+    void pellixprototype() {}
+
     // GETs one level of the shop menu: the root for no or an empty link, else
     // the children of the entry with that link. The block runs once on the
     // main run loop (KVTDrillDown+Fetch.cpp).

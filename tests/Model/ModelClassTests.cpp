@@ -312,3 +312,15 @@ TEST(PaymentSummary, MissingLevelsAndCardDetails) {
     EXPECT_TRUE(card->dictionaryRepresentation().equals(dict({{"Network", "Visa"}})));
     EXPECT_TRUE(card->copy()->dictionaryRepresentation().equals(card->dictionaryRepresentation()));
 }
+
+TEST(NavigationTree, PellixPrototypeChangesNothing) {
+    const Value answer = Value::dictionary(
+        {{"Menu", Value::array({Value::dictionary({{"Name", "Jewelry"}, {"Link", "jewelry"}})})},
+         {"PellixMenu", Value::dictionary({{"Name", "Pellix"}})}});
+    auto tree = KVTDrillDown::modelObjectWithDictionary(answer);
+    const Value before = tree->dictionaryRepresentation();
+    tree->pellixprototype();
+    EXPECT_EQ(tree->dictionaryRepresentation(), before);
+    EXPECT_EQ(tree->menu.size(), 1u);
+    EXPECT_EQ(tree->pellixMenu.size(), 1u);
+}
