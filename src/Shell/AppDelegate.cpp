@@ -26,6 +26,7 @@
 #include "Product/ApplePayConstants.h"
 #include "Shell/KVTFacadeAppDelegate.h"
 #include "Shell/KVTSplashScreenLoader.h"
+#include "Shell/KVTTabBar.h"
 #include "Shell/MenuViewController.h"
 #include "Shell/PellixHelper.h"
 #include "Shell/PopoverViewController.h"
@@ -247,7 +248,7 @@ bool AppDelegate::hasBeenLaunchedBefore() {
 }
 
 void AppDelegate::hideTabBar(const platform::Notification& notification) {
-    if (mTabBarController_) mTabBarController_->tabBar()->setHidden(notification.object.boolValue());
+    if (mTabBarController_) KVTTabBar::hideTabBar(*mTabBarController_, notification.object.boolValue());
 }
 
 template <class T>
@@ -368,7 +369,7 @@ void AppDelegate::networkChanged(const platform::Notification&) {
 }
 
 // This HTTP stack keeps no shared URL cache, so there is none to install.
-void AppDelegate::cache() {}
+void AppDelegate::cache() { Helpers::yesCache(); }
 
 void AppDelegate::tagEvent(const std::string& eventName, const Value& attributes,
                            std::optional<std::int64_t> customerValueIncrease) {

@@ -99,3 +99,28 @@ void InboxBarButtonItem::inboxButtonTapped() {
 }
 
 std::string InboxBarButtonItem::describe() const { return "Inbox (" + badgeValue_ + ")"; }
+
+std::shared_ptr<FilterBarButtonItem> FilterBarButtonItem::sharedInstance() {
+    auto button = std::make_shared<platform::Button>(platform::Button::Type::Custom, platform::Rect{0, 0, 30, 30});
+    button->setBorderWidth(1);
+    button->setBorderColor(platform::Color::black());
+    button->setCornerRadius(4);
+    return nullptr; // the button is dropped: no filter item is ever shown
+}
+
+MenuButtonView::MenuButtonView(platform::Rect frame) : View(frame) {
+    setBackgroundColor(platform::Color::clear());
+    auto box = std::make_shared<platform::View>(platform::Rect{0, 0, frame.width, frame.height});
+    box->setBackgroundColor(UIColor::colorWithHexString("#00a3e0"));
+    box->setCornerRadius(frame.height / 4);
+    box->setClipsToBounds(true);
+    box->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    addSubview(box);
+    title_ = std::make_shared<platform::Label>(platform::Rect{0, 0, frame.width, frame.height});
+    title_->setText("MENU");
+    title_->setFont(platform::Font::boldSystemFont(14));
+    title_->setTextColor(platform::Color::white());
+    title_->setTextAlignment(platform::TextAlignment::Center);
+    title_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    addSubview(title_);
+}

@@ -53,3 +53,21 @@ public:
 private:
     std::string badgeValue_;
 };
+
+// A filter button that was never finished: it builds its 30 x 30 bordered
+// button and hands back none.
+class FilterBarButtonItem : public platform::BarButtonItem {
+public:
+    static std::shared_ptr<FilterBarButtonItem> sharedInstance();
+};
+
+// A "MENU" button look: a rounded box with the word in bold.
+class MenuButtonView : public platform::View {
+public:
+    explicit MenuButtonView(platform::Rect frame);
+    std::shared_ptr<platform::Label> titleLabel() const { return title_; }
+    std::string className() const override { return "MenuButtonView"; }
+
+private:
+    std::shared_ptr<platform::Label> title_;
+};

@@ -1,5 +1,7 @@
 #include "Shell/PopoverViewController.h"
 
+#include "Shell/PushController.h"
+
 #include "Foundation/SmallViews.h"
 #include "Foundation/UIDevice+Info.h"
 #include "Platform/Core/Device.h"
@@ -80,6 +82,11 @@ void PopoverViewController::closeButtonPressed() {
 
 bool PopoverViewController::closeWebView() {
     closeButtonPressed();
+    return true;
+}
+
+bool PopoverViewController::loadProductForNav(const std::string&, const std::string& term, const std::string&) {
+    PushController::productDetail("Simple", term, "slug");
     return true;
 }
 

@@ -20,6 +20,8 @@ public:
     void viewDidLoad() override;
     void closeButtonPressed();
     bool closeWebView() override;
+    // The web page's product command: the simple product page of the term.
+    bool loadProductForNav(const std::string& nav, const std::string& term, const std::string& sort) override;
     void respondToDeviceOrientationDidChangeNotification();
 
     std::shared_ptr<PopoverViewControllerDelegate> delegate() const { return delegate_.lock(); }

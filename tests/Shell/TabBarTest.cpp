@@ -6,6 +6,9 @@
 #include "LiveTV/WatchViewController.h"
 #include "Platform/Core/Device.h"
 #include "Platform/UI/ScreenDump.h"
+#include "Platform/Net/URLCache.h"
+#include "Product/PDPViewController.h"
+#include "Shell/KVTTabBar.h"
 #include "Shell/NavigationBarItems.h"
 #include "Shell/PopoverViewController.h"
 #include "Shell/PushController.h"
@@ -225,6 +228,62 @@ TEST_F(TabBarTest, OneWebPopupAtATimeThatLeavesWithItsScreen) {
     screen.reset();
     nav(0)->popViewController(false);
     EXPECT_FALSE(app->mPopoverViewController()) << "removed when its screen went away";
+    drainNetwork();
+}
+
+TEST_F(TabBarTest, TheTabBarSlidesOffTheScreenAndBack) {
+    auto view = tabs().view();
+    auto bar = tabs().tabBar();
+    const double height = view->bounds().height;
+    const double barHeight = bar->frame().height;
+    auto shown = nav(0)->view();
+    EXPECT_FALSE(KVTTabBar::isTabBarHidden(tabs()));
+
+    struct Step {
+        bool hide, animated;
+    };
+    for (const Step& step : {Step{true, true}, Step{true, true}, Step{false, true}, Step{true, false}, Step{false, false}}) {
+        KVTTabBar::hideTabBar(tabs(), step.hide, step.animated);
+        EXPECT_EQ(bar->frame().y, step.hide ? height : height - barHeight);
+        EXPECT_EQ(shown->frame().height, step.hide ? height : height - barHeight) << "the screen takes the bar's place";
+        if (step.hide && step.animated) EXPECT_FALSE(bar->isHidden()) << "still sliding";
+        loop().advanceBy(KVTTabBar::kSlideDuration);
+        EXPECT_EQ(bar->isHidden(), step.hide);
+        EXPECT_EQ(KVTTabBar::isTabBarHidden(tabs()), step.hide);
+    }
+    EXPECT_DOUBLE_EQ(platform::View::recordedAnimations().back().duration, 0);
+
+    // The delegate's handler hides from a notification's flag.
+    app->hideTabBar(platform::Notification{"hideTabBar", Value(true), Value()});
+    loop().runUntilIdle();
+    EXPECT_TRUE(KVTTabBar::isTabBarHidden(tabs()));
+    app->hideTabBar(platform::Notification{"hideTabBar", Value(false), Value()});
+    EXPECT_FALSE(KVTTabBar::isTabBarHidden(tabs()));
+
+    // Its URL cache is the larger one.
+    app->cache();
+    auto cache = platform::URLCache::sharedURLCache();
+    EXPECT_EQ(cache->memoryCapacity(), 4u * 1024 * 1024);
+    EXPECT_EQ(cache->diskCapacity(), 32u * 1024 * 1024);
+    EXPECT_EQ(cache->diskPath(), "nsurlcache");
+    platform::URLCache::setSharedURLCache(nullptr);
+}
+
+TEST_F(TabBarTest, ThePopupsProductCommandOpensTheSimpleProductPage) {
+    auto home = std::dynamic_pointer_cast<RootViewController>(nav(0)->topViewController());
+    ASSERT_TRUE(home);
+    home->loadWebViewPopupForURL(sampleServer().apiBase() + "/content/about-kvt");
+    auto popup = app->mPopoverViewController();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->loadProductForNav("Grid", "K100012", "default_Sort"));
+    auto container = std::dynamic_pointer_cast<iPadOrientationContainerViewController>(nav(0)->topViewController());
+    ASSERT_TRUE(container && !container->childViewControllers().empty());
+    auto page = std::dynamic_pointer_cast<PDPViewController>(container->childViewControllers().front());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->productType(), "Simple");
+    EXPECT_EQ(page->term(), "K100012");
+    EXPECT_EQ(page->slug(), "slug");
+    ASSERT_TRUE(waitFor([&] { return page->pdpApiClient()->productDetail() != nullptr; }));
     drainNetwork();
 }
 
