@@ -11,6 +11,7 @@
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Configuration.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
@@ -286,6 +287,47 @@ void CoreMetrics::throwRateKVTApp(const OptString& elementId, const OptString& e
     p.emplace_back("eid", orNull(elementId));
     p.emplace_back("ecat", orNull(elementCategory));
     p.emplace_back("pflg", "0");
+    transmitCoreMetricData(buildQuery(p));
+}
+
+// ---- Technical properties, push messages and deep links --------------------
+
+void CoreMetrics::throwTechnicalPropertiesTag() {
+    auto& device = platform::Device::current();
+    const platform::Rect screen = device.screenBounds();
+    char width[32], height[32];
+    std::snprintf(width, sizeof width, "%.0f", screen.width);
+    std::snprintf(height, sizeof height, "%.0f", screen.height);
+    Parameters p = head(6);
+    p.emplace_back("pi", upperAppKind() + "|TechnicalProperties");
+    p.emplace_back("sw", width);
+    p.emplace_back("sh", height);
+    p.emplace_back("dm", device.model());
+    p.emplace_back("os", device.systemVersion());
+    p.emplace_back("bn", platform::Bundle::version());
+    transmitCoreMetricData(buildQuery(p));
+}
+
+void CoreMetrics::throwPushNotificationTag() {
+    throwPushNotificationTagWithDate(Helpers::stringFromDate(platform::RunLoop::main().wallNow(), "yyyy-MM-dd HH:mm:ss"));
+}
+
+void CoreMetrics::throwPushNotificationTagWithDate(const OptString& date) {
+    Parameters p = head(5);
+    p.emplace_back("pi", upperAppKind() + "|PushNotification");
+    p.emplace_back("ti", nowText());
+    p.emplace_back("nm", "PushNotification");
+    p.emplace_back("dt", orNull(date));
+    p.emplace_back("ul", siteRoot());
+    transmitCoreMetricData(buildQuery(p));
+}
+
+void CoreMetrics::throwDeeplinkNotificationTagWithUrl(const OptString& url) {
+    Parameters p = head(5);
+    p.emplace_back("pi", upperAppKind() + "|DeepLink");
+    p.emplace_back("ti", nowText());
+    p.emplace_back("nm", "DeepLink");
+    p.emplace_back("ul", url && !url->empty() ? *url : siteRoot());
     transmitCoreMetricData(buildQuery(p));
 }
 

@@ -48,6 +48,15 @@ public:
                                        const OptString& cmSP, const OptString& cmRE, const OptString& ab);
 
     static void throwRateKVTApp(const OptString& elementId, const OptString& elementCategory);
+
+    // Technical properties (kind 6): screen size in points, device model,
+    // system version and build number.
+    static void throwTechnicalPropertiesTag();
+    // Push message and deep link (kind 5). The push tag without a date carries
+    // the current date ("yyyy-MM-dd HH:mm:ss", device time zone).
+    static void throwPushNotificationTag();
+    static void throwPushNotificationTagWithDate(const OptString& date);
+    static void throwDeeplinkNotificationTagWithUrl(const OptString& url);
     // Sends a finished query ("?tid=...") to the collector of the current API server.
     static void transmitCoreMetricData(const std::string& query);
     static void throwRegistrationTagForEmailAddress(const OptString& email, const OptString& customerId);

@@ -6,9 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Account/AccountStatus.h"
 #include "Analytics/AnalyticsText.h"
 #include "Analytics/LocalyticsGTM.h"
 #include "Foundation/KVTEnvironment.h"
+#include "Model/KVTAccountStatus.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
@@ -118,6 +120,14 @@ void LocalyticsTagging::setIntegrationId(const Value& launchOptions) { service()
 std::shared_ptr<platform::MarketingAnalyticsDelegate> LocalyticsTagging::analyticsDelegate() {
     static auto* delegate = new std::shared_ptr<platform::MarketingAnalyticsDelegate>(std::make_shared<MainLoopDelegate>());
     return *delegate;
+}
+
+void LocalyticsTagging::startup() {
+    AccountStatus().getAccountStatus([](std::shared_ptr<KVTAccountStatus> status) {
+        if (!status) return;
+        setLocaltyticsForAccountStatus(status->custStateDescription, status->custId, status->emailAddress,
+                                       status->name);
+    });
 }
 
 void LocalyticsTagging::setLocaltyticsForAccountStatus(const OptString& status, const OptString& custId,

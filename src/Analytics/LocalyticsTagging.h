@@ -35,6 +35,9 @@ public:
     // The analytics delegate to register with the service: it hands every
     // callback to the main run loop before tagEvent runs.
     static std::shared_ptr<platform::MarketingAnalyticsDelegate> analyticsDelegate();
+    // Polls the account status and puts its state, customer id, e-mail and
+    // name on the profile; a failed poll changes nothing.
+    static void startup();
     static void setLocaltyticsForAccountStatus(const OptString& status, const OptString& custId, const OptString& email,
                                                const OptString& name);
     static void tagInboxViewed();

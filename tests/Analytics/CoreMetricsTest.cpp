@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Analytics/AnalyticsFixture.h"
 #include "Analytics/CoreMetrics.h"
 #include "Platform/Core/Configuration.h"
@@ -69,6 +71,39 @@ TEST_F(CoreMetricsTest, GoldenQueryOfEachTagKind) {
 
     CoreMetrics::throwRateKVTApp(std::string("No, Thanks"), std::string("Rate This App"));
     EXPECT_EQ(takeOne(), kCollector + "?tid=15&" + kHead + "&ti=1700000000&eid=No,%20Thanks&ecat=Rate%20This%20App&pflg=0");
+}
+
+TEST_F(CoreMetricsTest, PushDeepLinkAndTechnicalPropertiesTags) {
+    // Kinds 5 and 6 need no cookie ids.
+    platform::Bundle::overrideVersion("412");
+    platform::Device::current().setSystemVersion("10.2.1");
+    struct Case {
+        std::function<void()> send;
+        std::string query;
+    };
+    const std::vector<Case> cases = {
+        {[] { CoreMetrics::throwTechnicalPropertiesTag(); },
+         "?tid=6&" + kHead + "&pi=TABLETAPP%7CTechnicalProperties&sw=768&sh=1024&dm=Tablet&os=10.2.1&bn=412"},
+        {[] { CoreMetrics::throwPushNotificationTagWithDate(std::string("2017-03-05 14:30:00")); },
+         "?tid=5&" + kHead + "&pi=TABLETAPP%7CPushNotification&ti=1700000000&nm=PushNotification" +
+             "&dt=2017-03-05%2014%3A30%3A00&ul=" + kRoot},
+        {[] { CoreMetrics::throwDeeplinkNotificationTagWithUrl(std::string("kvtapp://product/K1?cm=a&b=c")); },
+         "?tid=5&" + kHead + "&pi=TABLETAPP%7CDeepLink&ti=1700000000&nm=DeepLink" +
+             "&ul=kvtapp%3A%2F%2Fproduct%2FK1%3Fcm%3Da%26b%3Dc"},
+        {[] { CoreMetrics::throwDeeplinkNotificationTagWithUrl(std::nullopt); },
+         "?tid=5&" + kHead + "&pi=TABLETAPP%7CDeepLink&ti=1700000000&nm=DeepLink&ul=" + kRoot},
+    };
+    for (const auto& c : cases) {
+        c.send();
+        EXPECT_EQ(takeOne(), kCollector + c.query);
+    }
+    platform::Bundle::clearOverrides();
+
+    // Without a date the push tag carries the current one.
+    CoreMetrics::throwPushNotificationTag();
+    const std::string sent = takeOne();
+    EXPECT_NE(sent.find("?tid=5&"), std::string::npos);
+    EXPECT_NE(sent.find("&dt=2023-11-1"), std::string::npos) << sent; // 14 or 15 by the device's zone
 }
 
 TEST_F(CoreMetricsTest, LinkClicksFromPartsAndWebCommands) {

@@ -4,13 +4,19 @@
 #include "Analytics/KVTLocalyticsTagging.h"
 #include "Analytics/LocalyticsGTM.h"
 #include "Analytics/LocalyticsTagging.h"
+#include "Foundation/Helpers.h"
 #include "Foundation/KVTEnvironment.h"
+#include "Foundation/KVTNetworkingManager.h"
+#include "Foundation/URLManager.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/MarketingService.h"
 #include "Platform/Services/ServiceRecorder.h"
+#include "Platform/Net/CookieStore.h"
+#include "Platform/Net/HTTP.h"
+#include "support/SampleServer.h"
 
 using platform::Value;
 
@@ -277,4 +283,50 @@ TEST_F(LocalyticsTest, ServiceEventsReachTheBridgeOnTheMainLoop) {
     EXPECT_EQ(p[before + 1].objectForKey("metrics_event_label").asString(), "5deals");
     EXPECT_EQ(p[before + 1].objectForKey("metrics_event_action").asString(), "read");
     EXPECT_EQ(p[before + 2].objectForKey("metrics_event_label").asString(), "92");
+}
+
+namespace {
+
+// The account status comes from the sample server.
+class LocalyticsStartupTest : public LocalyticsTest {
+protected:
+    void SetUp() override {
+        LocalyticsTest::SetUp();
+        kvttest::SampleServer::shared().configurePlatform();
+        platform::CookieStore::shared().setPersistenceFile({});
+        Helpers::upgradeCheck();
+        Helpers::updateKVTServers();
+        KVTNetworkingManager::setSharedUserAgent("KVTTestAgent/1.0");
+    }
+
+    void startupAndWait() {
+        const auto before = kvttest::SampleServer::shared().requestsTo("/account/status").size();
+        LocalyticsTagging::startup();
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return kvttest::SampleServer::shared().requestsTo("/account/status").size() > before; }, 30));
+        loop().runUntilIdle();
+    }
+};
+
+} // namespace
+
+TEST_F(LocalyticsStartupTest, StartupPutsTheAccountStatusOnTheProfile) {
+    startupAndWait(); // signed out
+    EXPECT_EQ(calls(), (std::vector<std::string>{"dim0=Cold", "setCustomerId=nil", "setCustomerEmail=nil",
+                                                 "setCustomerFirstName=nil"}));
+
+    platform::HTTPRequest signin;
+    signin.method = "POST";
+    signin.url = *URLManager::sharedInstance().apiserver() + "/signin";
+    signin.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    signin.body = "emailAddress=shopper%40kvt.test&password=Sample-Pass-2024";
+    ASSERT_EQ(platform::HTTPTransport::perform(signin).status, 200);
+
+    startupAndWait();
+    const auto profile = calls();
+    ASSERT_EQ(profile.size(), 4u);
+    EXPECT_EQ(profile[0], "dim0=Hot");
+    EXPECT_NE(profile[1], "setCustomerId=nil");
+    EXPECT_EQ(profile[2], "setCustomerEmail=shopper@kvt.test");
+    EXPECT_EQ(profile[3], "setCustomerFirstName=Alex Rivera");
 }
