@@ -299,11 +299,11 @@ protected:
         KVTNetworkingManager::setSharedUserAgent("KVTTestAgent/1.0");
     }
 
+    // Until the four profile calls of one answer have been made.
     void startupAndWait() {
-        const auto before = kvttest::SampleServer::shared().requestsTo("/account/status").size();
+        const auto before = mk().recorder().records().size();
         LocalyticsTagging::startup();
-        ASSERT_TRUE(loop().runUntil(
-            [&] { return kvttest::SampleServer::shared().requestsTo("/account/status").size() > before; }, 30));
+        ASSERT_TRUE(loop().runUntil([&] { return mk().recorder().records().size() >= before + 4; }, 30));
         loop().runUntilIdle();
     }
 };
@@ -311,9 +311,9 @@ protected:
 } // namespace
 
 TEST_F(LocalyticsStartupTest, StartupPutsTheAccountStatusOnTheProfile) {
-    startupAndWait(); // signed out
-    EXPECT_EQ(calls(), (std::vector<std::string>{"dim0=Cold", "setCustomerId=nil", "setCustomerEmail=nil",
-                                                 "setCustomerFirstName=nil"}));
+    startupAndWait(); // signed out: the status names nobody
+    EXPECT_EQ(calls(), (std::vector<std::string>{"dim0=Cold", "setCustomerId=", "setCustomerEmail=",
+                                                 "setCustomerFirstName="}));
 
     platform::HTTPRequest signin;
     signin.method = "POST";

@@ -7,6 +7,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/UI/ScreenDump.h"
 #include "Platform/Net/URLCache.h"
+#include "Product/PDPApiClient.h"
 #include "Product/PDPViewController.h"
 #include "Shell/KVTTabBar.h"
 #include "Shell/NavigationBarItems.h"
@@ -242,11 +243,16 @@ TEST_F(TabBarTest, TheTabBarSlidesOffTheScreenAndBack) {
     struct Step {
         bool hide, animated;
     };
+    bool hidden = false;
     for (const Step& step : {Step{true, true}, Step{true, true}, Step{false, true}, Step{true, false}, Step{false, false}}) {
+        const bool sliding = step.hide && step.animated && !hidden; // a second hide changes nothing
+        hidden = step.hide;
         KVTTabBar::hideTabBar(tabs(), step.hide, step.animated);
         EXPECT_EQ(bar->frame().y, step.hide ? height : height - barHeight);
         EXPECT_EQ(shown->frame().height, step.hide ? height : height - barHeight) << "the screen takes the bar's place";
-        if (step.hide && step.animated) EXPECT_FALSE(bar->isHidden()) << "still sliding";
+        if (sliding) {
+            EXPECT_FALSE(bar->isHidden()) << "still sliding";
+        }
         loop().advanceBy(KVTTabBar::kSlideDuration);
         EXPECT_EQ(bar->isHidden(), step.hide);
         EXPECT_EQ(KVTTabBar::isTabBarHidden(tabs()), step.hide);
