@@ -26,6 +26,7 @@
 #include "Foundation/Settings.h"
 #include "Foundation/URLConnection.h"
 #include "Model/KVTFacadeSettings.h"
+#include "Platform/Core/CoalescedWrite.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
@@ -282,6 +283,7 @@ int runMain(int argc, char** argv) {
 // transfers are cut short and every queue is stopped before the return.
 int main(int argc, char** argv) {
     int status = runMain(argc, argv);
+    platform::CoalescedWrite::flushAll(); // what the last turn changed
     platform::HTTPTransport::stopForExit();
     if (!platform::stopAllQueuesForExit()) {
         std::fflush(nullptr);

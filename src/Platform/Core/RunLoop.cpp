@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Core/RunLoopTurn.h"
+
 namespace platform {
 
 namespace {
@@ -19,7 +21,33 @@ std::vector<std::shared_ptr<RunLoop>>& retired() {
     static auto* v = new std::vector<std::shared_ptr<RunLoop>>();
     return *v;
 }
+// The turn the calling thread is in, and what waits for its end.
+thread_local int turnDepth = 0;
+thread_local std::vector<std::function<void()>>* turnEnd = nullptr;
+
+struct Turn {
+    Turn() { ++turnDepth; }
+    ~Turn() {
+        --turnDepth;
+        while (turnEnd && !turnEnd->empty()) {
+            auto due = std::move(*turnEnd);
+            turnEnd->clear();
+            for (auto& fn : due) fn();
+        }
+    }
+};
 } // namespace
+
+bool isInRunLoopTurn() { return turnDepth > 0; }
+
+void atEndOfTurn(std::function<void()> fn) {
+    if (turnDepth == 0) {
+        fn();
+        return;
+    }
+    if (!turnEnd) turnEnd = new std::vector<std::function<void()>>(); // per thread, kept for its life
+    turnEnd->push_back(std::move(fn));
+}
 
 void Timer::invalidate() {
     valid_.store(false);
@@ -114,7 +142,10 @@ bool RunLoop::runOneDue(double limit) {
         tasks_.pop();
         if (kind_ == ClockKind::Virtual && task.due > virtualNow_.load()) virtualNow_.store(task.due);
     }
-    if (!task.cancelled || !task.cancelled->load()) task.fn();
+    if (!task.cancelled || !task.cancelled->load()) {
+        Turn turn;
+        task.fn();
+    }
     return true;
 }
 

@@ -53,6 +53,11 @@ void UserDefaults::load() {
 }
 
 bool UserDefaults::saveLocked() {
+    if (file_.empty() || writes_.defer()) return true;
+    return writeLocked();
+}
+
+bool UserDefaults::writeLocked() {
     if (file_.empty()) return true;
     return writeFileAtomically(file_, toJson(store_).dump());
 }
@@ -96,7 +101,8 @@ void UserDefaults::remove(const std::string& key) { set(key, Value()); }
 
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return saveLocked();
+    writes_.cancel();
+    return writeLocked();
 }
 
 void UserDefaults::registerDefaults(const Value& dictionary) {

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/CoalescedWrite.h"
 #include "Platform/Core/Value.h"
 
 namespace platform {
 
-// String keys to Values, persisted as one JSON file written atomically.
+// String keys to Values, persisted as one JSON file written atomically (the
+// changes of one run-loop turn in one write, when the turn ends).
 // The registration domain is consulted last and never written.
 class UserDefaults {
 public:
@@ -30,7 +32,7 @@ public:
 
     void set(const std::string& key, Value value); // nil removes
     void remove(const std::string& key);
-    bool synchronize();
+    bool synchronize(); // writes now
 
     void registerDefaults(const Value& dictionary);
     // Removes the whole persistent domain (the upgrade wipe).
@@ -42,10 +44,15 @@ public:
 private:
     void load();
     bool saveLocked();
+    bool writeLocked();
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     Value store_ = Value(Dictionary());
     Value registration_ = Value(Dictionary());
+    CoalescedWrite writes_{[this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writeLocked();
+    }};
 };
 
 } // namespace platform

@@ -424,6 +424,7 @@ void CookieStore::deleteAll() {
 }
 
 void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
+    writes_.flush(); // what is pending belongs to the previous file
     std::lock_guard<std::mutex> lock(mutex_);
     file_ = file;
     if (file_.empty()) return;
@@ -483,6 +484,11 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
 }
 
 void CookieStore::persistLocked() {
+    if (file_.empty() || writes_.defer()) return;
+    writeLocked();
+}
+
+void CookieStore::writeLocked() {
     if (file_.empty()) return;
     purgeExpiredLocked();
     nlohmann::json list = nlohmann::json::array();

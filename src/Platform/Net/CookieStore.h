@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/CoalescedWrite.h"
 #include "Platform/Net/HTTP.h"
 
 namespace platform {
@@ -72,13 +73,18 @@ private:
     bool storeLocked(Entry entry);
     void purgeExpiredLocked();
     std::vector<const Entry*> matchLocked(const std::string& url) const;
-    void persistLocked();
+    void persistLocked(); // at the end of the run-loop turn, or now outside one
+    void writeLocked();
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     std::uint64_t nextSequence_ = 0;
     std::filesystem::path file_;
     Clock clock_;
+    CoalescedWrite writes_{[this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writeLocked();
+    }};
 };
 
 } // namespace platform

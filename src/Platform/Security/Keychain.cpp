@@ -127,6 +127,7 @@ Keychain& Keychain::shared() {
 
 void Keychain::setSharedInMemory(bool inMemory) {
     Keychain& k = shared();
+    k.writes_.flush();
     std::lock_guard<std::mutex> lock(k.mutex_);
     wipeItems(k.memory_);
     k.memory_.clear();
@@ -152,6 +153,10 @@ fs::path Keychain::folder() const {
 KeychainStatus Keychain::load(Items& items) const {
     if (mode_ == Mode::Memory) {
         items = memory_;
+        return KeychainStatus::Success;
+    }
+    if (unwritten_) {
+        items = *unwritten_;
         return KeychainStatus::Success;
     }
     fs::path dir = mode_ == Mode::Folder ? folder_ : Paths::dataRoot() / "Library" / "Keychains";
@@ -220,9 +225,36 @@ KeychainStatus Keychain::modify(Fn&& change) {
         return st;
     }
     KeychainStatus result = change(items);
-    if (result == KeychainStatus::Success) result = store(items);
+    if (result == KeychainStatus::Success && mode_ != Mode::Memory) {
+        // Within a run-loop turn the write waits for its end; the folder is
+        // checked now so only a failing disk write is reported late.
+        fs::path dir = mode_ == Mode::Folder ? folder_ : Paths::dataRoot() / "Library" / "Keychains";
+        Found f = checkFolder(dir, true);
+        if (f != Found::Yes) {
+            result = statusOf(f);
+        } else if (writes_.defer()) {
+            if (unwritten_) wipeItems(*unwritten_);
+            unwritten_ = items;
+        } else {
+            if (unwritten_) wipeItems(*unwritten_);
+            unwritten_.reset();
+            result = store(items);
+        }
+    } else if (result == KeychainStatus::Success) {
+        result = store(items);
+    }
     wipeItems(items);
     return result;
+}
+
+void Keychain::writeUnwritten() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> files(fileMutex());
+    if (!unwritten_) return;
+    KeychainStatus st = store(*unwritten_);
+    wipeItems(*unwritten_);
+    unwritten_.reset();
+    if (st != KeychainStatus::Success) Console::log(std::string("Keychain: cannot write: ") + keychainStatusText(st));
 }
 
 KeychainStatus Keychain::set(std::string_view service, std::string_view account, std::string_view secret) {

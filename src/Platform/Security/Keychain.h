@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Core/CoalescedWrite.h"
+
 namespace platform {
 
 enum class KeychainStatus {
@@ -62,6 +64,7 @@ private:
     enum class Mode { DataRoot, Folder, Memory };
     KeychainStatus load(Items& items) const;
     KeychainStatus store(const Items& items);
+    void writeUnwritten();
     template <typename Fn>
     KeychainStatus modify(Fn&& change);
 
@@ -69,6 +72,9 @@ private:
     Mode mode_;
     std::filesystem::path folder_;
     Items memory_;
+    // Items changed in this run-loop turn, written when it ends.
+    std::optional<Items> unwritten_;
+    CoalescedWrite writes_{[this] { writeUnwritten(); }};
 };
 
 } // namespace platform

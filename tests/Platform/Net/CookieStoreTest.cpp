@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Net/CookieStore.h"
 #include "support/TestSupport.h"
 
@@ -212,6 +214,45 @@ TEST_F(CookieStoreTest, PersistsOnlyLastingCookiesPrivatelyAndReloadsThem) {
     damaged.setPersistenceFile(file);
     EXPECT_TRUE(damaged.allCookies().empty());
     EXPECT_EQ(console.countContaining("ignoring unreadable"), 1u);
+}
+
+TEST_F(CookieStoreTest, CookiesOfOneTurnReachTheFileWhenItEnds) {
+    platform::RunLoop::resetMain(platform::RunLoop::ClockKind::Virtual);
+    platform::RunLoop& loop = platform::RunLoop::main();
+    kvttest::TempDir dir;
+    auto file = dir.path() / "Cookies.json";
+    store.setPersistenceFile(file);
+    store.setCookieFromHeader("https://www.kvt.test/", "first=1; Path=/; Max-Age=3600"); // at once
+    std::string before = platform::readFile(file).value_or("");
+    ASSERT_FALSE(before.empty());
+    auto reload = [&] {
+        CookieStore reloaded;
+        reloaded.setClock([this] { return now; });
+        reloaded.setPersistenceFile(file);
+        std::vector<std::string> names;
+        for (const auto& c : reloaded.allCookies()) names.push_back(c.name + "=" + c.value);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    loop.post([&] {
+        store.setCookieFromHeader("https://www.kvt.test/", "first=2; Path=/; Max-Age=3600");
+        for (int i = 0; i < 20; ++i)
+            store.setCookieFromHeader("https://www.kvt.test/", "c" + std::to_string(i) + "=v; Path=/; Max-Age=3600");
+        EXPECT_NE(header("https://www.kvt.test/").find("first=2"), std::string::npos);
+        EXPECT_EQ(platform::readFile(file).value_or(""), before);
+    });
+    loop.runUntilIdle();
+    auto names = reload();
+    ASSERT_EQ(names.size(), 21u);
+    EXPECT_EQ(names.back(), "first=2");
+
+    // A change pending at a switch of file is written to the file it was made for.
+    loop.post([&] {
+        store.setCookieFromHeader("https://www.kvt.test/", "late=1; Path=/; Max-Age=3600");
+        store.setPersistenceFile(dir.path() / "Other.json");
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(reload().size(), 22u);
 }
 
 TEST_F(CookieStoreTest, AClearFileOfTheOlderFormIsTakenOverAndSealed) {

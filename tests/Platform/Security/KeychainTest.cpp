@@ -139,6 +139,36 @@ TEST_F(KeychainTest, FilesOthersCanReachAreRefused) {
     }
 }
 
+TEST_F(KeychainTest, ChangesOfOneTurnAreWrittenOnceWhenItEnds) {
+    Keychain k;
+    ASSERT_EQ(k.set("KVTLogin", "password", "old"), KeychainStatus::Success); // outside a turn: at once
+    std::string before = fileBytes(folder() / "keychain.db");
+    ASSERT_FALSE(before.empty());
+    loop().post([&] {
+        EXPECT_EQ(k.set("KVTLogin", "password", "new"), KeychainStatus::Success);
+        EXPECT_EQ(k.set("Account", "a@kvt.test", "a"), KeychainStatus::Success);
+        EXPECT_EQ(k.set("Account", "b@kvt.test", "b"), KeychainStatus::Success);
+        EXPECT_EQ(k.remove("Account", "a@kvt.test"), KeychainStatus::Success);
+        EXPECT_EQ(k.remove("Account", "a@kvt.test"), KeychainStatus::ItemNotFound);
+        // This instance reads its own changes; the file still holds the old store.
+        EXPECT_EQ(k.get("KVTLogin", "password").value_or("-"), "new");
+        EXPECT_EQ(k.accounts("Account"), std::vector<std::string>{"b@kvt.test"});
+        EXPECT_EQ(fileBytes(folder() / "keychain.db"), before);
+        EXPECT_EQ(Keychain(folder()).get("KVTLogin", "password").value_or("-"), "old");
+    });
+    loop().runUntilIdle();
+    Keychain again(folder());
+    EXPECT_EQ(again.get("KVTLogin", "password").value_or("-"), "new");
+    EXPECT_EQ(again.accounts("Account"), std::vector<std::string>{"b@kvt.test"});
+
+    // A folder others can reach is still refused at once, not at the turn's end.
+    ::chmod(folder().c_str(), 0755);
+    loop().post([&] { EXPECT_EQ(k.set("KVTLogin", "password", "x"), KeychainStatus::Insecure); });
+    loop().runUntilIdle();
+    ::chmod(folder().c_str(), 0700);
+    EXPECT_EQ(again.get("KVTLogin", "password").value_or("-"), "new");
+}
+
 TEST_F(KeychainTest, DamagedStoreReadsAsFailureAndIsReplacedOnTheNextWrite) {
     const std::function<void(const fs::path&)> damages[] = {
         [](const fs::path& d) {
