@@ -278,8 +278,9 @@ TEST_F(ClientsTest, HostileAnswersEndInTheClientsFailurePaths) {
     };
     for (const auto& [path, code] : cases) {
         SCOPED_TRACE(path);
+        const std::string route = path; // clang 14 captures no structured binding
         auto r = api([&](KVTNetworkCompletion c) {
-            KVTNetworkingManager::request(std::string(path), "GET", Value(), false, false, c);
+            KVTNetworkingManager::request(route, "GET", Value(), false, false, c);
         });
         ASSERT_TRUE(r.error.has_value());
         EXPECT_EQ(r.error->code, code) << r.error->description();

@@ -15,8 +15,10 @@ SampleServer* sharedInstance = nullptr;
 }
 
 SampleServer& SampleServer::shared() {
+    // Set once, with the instance: tests call this from several threads.
     static SampleServer instance;
-    sharedInstance = &instance;
+    static const bool noted = (sharedInstance = &instance, true);
+    (void)noted;
     return instance;
 }
 
