@@ -20,6 +20,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Core/Value.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Overlays.h"
@@ -352,6 +353,11 @@ void LayoutViewController::configure(platform::CollectionViewCell& cell, long it
     auto model = cellModelForItem(item);
     auto widget = model ? model->widget : nullptr;
     std::string type = widget ? widget->type.value_or("") : "";
+    // What the cell is and where it sits, for a reader of the page.
+    const platform::Rect at = cell.frame();
+    cell.setAccessibilityLabel((type.empty() ? std::string("(no widget)") : type) + " at " + platform::formatDouble(at.x) +
+                               "," + platform::formatDouble(at.y) + " " + platform::formatDouble(at.width) + "x" +
+                               platform::formatDouble(at.height));
     if (type == "BlankHtml") {
         auto address = widget->link ? widget->link->uri : std::nullopt;
         if (address && !address->empty()) {

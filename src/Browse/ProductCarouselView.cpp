@@ -226,6 +226,7 @@ void ProductCarouselView::buildCards(Geometry geometry) {
             if (average != 0) {
                 auto stars = std::make_shared<RatingView>(star);
                 stars->setRating(static_cast<float>(average));
+                stars->foregroundImageView()->setAccessibilityLabel(browsetext::starsText(average));
                 card->addSubview(stars);
             }
             if (count != 0) {

@@ -14,6 +14,7 @@
 #include "Platform/Core/Device.h"
 #include "Product/PDPViewController.h"
 #include "Shell/PopoverViewController.h"
+#include "Platform/UI/ScreenDump.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -334,3 +335,39 @@ TEST(ShopAllRule, BothClassesOpenOnlyANamedPage) {
 }
 
 } // namespace
+
+namespace browsetest {
+namespace {
+
+class PageDumpTest : public BrowseTest {};
+
+// The dump reads each widget cell as its kind and frame, then what a shopper
+// reads in it; strips show only the cards scrolled into sight.
+TEST_F(PageDumpTest, TheHomePageReadsAsItsWidgets) {
+    settlePages();
+    std::string dump = platform::describeScreen();
+    for (const char* want : {"cell \"BreadBox at 576,0 192x384\"\n              section \"Departments\"\n              row \"Jewelry (",
+                             "cell \"ProductCardCarouselRating at 0,384 768x192\"\n              button \"SPOTLIGHT\"\n",
+                             "card \"Signature Copper Pendant | $24.95 | 4 stars | (12)\"\n              card \"Weekend Walnut "
+                             "Pendant | $19.95 | (3)\"\n              card \"Classic Stoneware Pendant | $20.00\"\n              "
+                             "(2 more out of sight)",
+                             "card \"Garden Linen Band | $194.95 | A shopper favorite\""})
+        EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
+
+    auto page = home();
+    page->mCollectionView()->setContentOffset({0, page->mCollectionView()->contentSize().height - 400});
+    page->mCollectionView()->layoutIfNeeded();
+    std::shared_ptr<VerticleCarouselView> vertical;
+    for (long i = 0; i < itemCount(*page) && !vertical; ++i)
+        if (auto v = widgetAs<VerticleCarouselView>(*page, i); v && v->header() == "Host Picks") vertical = v;
+    ASSERT_TRUE(vertical);
+    ASSERT_TRUE(platform::simulatePageSwipe(*vertical->scrollView(), +1));
+    dump = platform::describeScreen();
+    for (const char* want : {"text \"HOST PICKS\"\n              card \"Signature Copper Pendant | $24.95 | A shopper favorite\"\n"
+                             "              (5 more out of sight)\n              (page 2 of 6)\n              button \"Shop All >\"",
+                             "cell \"CountdownClock at 192,2304 192x192\"\n"})
+        EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
+}
+
+} // namespace
+} // namespace browsetest

@@ -7,6 +7,7 @@
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/CollectionView.h"
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Overlays.h"
 #include "Platform/UI/RevealViewController.h"
@@ -62,6 +63,18 @@ bool holdsControls(const View& view) {
     return false;
 }
 
+// Whether a view holds lists, strips or web pages of its own (a page's
+// widget cell): such a cell is read as its accessibility label with its
+// insides under it, not as one line. A page control reads "page N of M".
+bool holdsScrollers(const View& view) {
+    for (const auto& sub : view.subviews()) {
+        if (!shown(*sub)) continue;
+        if (dynamic_cast<const ScrollView*>(sub.get()) || dynamic_cast<const WebView*>(sub.get()) || holdsScrollers(*sub))
+            return true;
+    }
+    return false;
+}
+
 void collectTexts(const std::shared_ptr<View>& view, std::vector<std::string>& out) {
     if (!view || !shown(*view)) return;
     if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) {
@@ -106,6 +119,7 @@ public:
         if (auto grid = std::dynamic_pointer_cast<CollectionView>(v)) return collectionView(grid, depth);
         if (auto web = std::dynamic_pointer_cast<WebView>(v)) return webView(web, depth);
         if (control(v, depth)) return;
+        if (auto strip = std::dynamic_pointer_cast<ScrollView>(v); strip && inWidgetCell_) return stripInCell(*strip, depth);
         if (auto label = std::dynamic_pointer_cast<Label>(v)) {
             if (!label->text().empty()) add(ScreenItem::Kind::Text, label->text(), depth);
         } else if (auto text = std::dynamic_pointer_cast<TextView>(v)) {
@@ -137,6 +151,12 @@ private:
     // Controls a person touches; true when the view was one.
     bool control(const std::shared_ptr<View>& v, int depth) {
         if (std::dynamic_pointer_cast<RefreshControl>(v)) return true; // pulled, not tapped
+        if (auto dots = std::dynamic_pointer_cast<PageControl>(v)) {
+            if (dots->numberOfPages() > 0)
+                add(ScreenItem::Kind::Note,
+                    "page " + std::to_string(dots->currentPage() + 1) + " of " + std::to_string(dots->numberOfPages()), depth);
+            return true;
+        }
         if (auto button = std::dynamic_pointer_cast<Button>(v)) {
             std::weak_ptr<Button> weak = button;
             add(ScreenItem::Kind::Button, buttonText(*button), depth, [weak] {
@@ -183,6 +203,23 @@ private:
             return true;
         }
         return false;
+    }
+
+    // A strip inside a widget cell: only what has scrolled into sight.
+    void stripInCell(const ScrollView& strip, int depth) {
+        const Rect seen{strip.contentOffset().x, strip.contentOffset().y, strip.bounds().width, strip.bounds().height};
+        std::size_t away = 0;
+        for (const auto& sub : strip.subviews()) {
+            const Rect f = sub->frame();
+            bool inSight = f.x < seen.x + seen.width && f.x + f.width > seen.x && f.y < seen.y + seen.height &&
+                           f.y + f.height > seen.y;
+            if (!inSight) {
+                away += shown(*sub) ? 1 : 0;
+                continue;
+            }
+            view(sub, depth);
+        }
+        if (away) add(ScreenItem::Kind::Note, std::to_string(away) + " more out of sight", depth);
     }
 
     // Buttons and other controls inside a row or cell, below it.
@@ -249,6 +286,13 @@ private:
             }
             auto cell = grid->cellForItem(ip);
             if (!cell || !shown(*cell)) continue;
+            if (holdsScrollers(*cell->contentView())) {
+                add(ScreenItem::Kind::Cell, cell->accessibilityLabel(), depth);
+                inWidgetCell_ = true;
+                for (const auto& sub : cell->contentView()->subviews()) view(sub, depth + 1);
+                inWidgetCell_ = false;
+                continue;
+            }
             std::string text = readableText(cell);
             if (text.empty()) text = cell->accessibilityLabel();
             add(ScreenItem::Kind::Cell, text, depth, [weak, ip] {
@@ -284,6 +328,7 @@ private:
 
     const ViewController* owner_;
     const View* root_ = nullptr;
+    bool inWidgetCell_ = false;
 };
 
 std::string normalized(const std::string& text) {
