@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Foundation/KVTImageView.h"
 #include "Model/KVTProducts.h"
 #include "Platform/UI/View.h"
 
@@ -15,6 +17,15 @@ public:
     static constexpr long kTagBase = 4096;
 
     using platform::View::View;
+
+    // A clipped card for the strip's product at `index`, its taps going to
+    // `onTap` (the delegate decides whether they begin).
+    static std::shared_ptr<ProductCardView> make(platform::Rect frame, const std::shared_ptr<KVTProducts>& product,
+                                                 long index, std::function<void(platform::GestureRecognizer&)> onTap,
+                                                 std::weak_ptr<platform::GestureRecognizerDelegate> delegate);
+    // The product's picture fitted into `slot`; none when it has no image link.
+    std::shared_ptr<KVTImageView> addImage(platform::Rect slot, bool interactive);
+
     const std::optional<std::string>& webPID() const { return webPID_; }
     void setWebPID(std::optional<std::string> id) { webPID_ = std::move(id); }
     const std::optional<std::string>& flagName() const { return flagName_; }

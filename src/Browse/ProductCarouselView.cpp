@@ -136,27 +136,15 @@ void ProductCarouselView::buildCards(Geometry geometry) {
             step = phone.cardWidth;
             break;
         }
-        auto card = std::make_shared<ProductCardView>(cardFrame);
-        card->setTag(ProductCardView::kTagBase + index);
-        card->setWebPID(product->identity);
-        card->setDict(product);
-        card->setClipsToBounds(true);
         std::weak_ptr<ProductCarouselView> weak = me;
-        auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer& g) {
-            if (auto self = weak.lock()) self->productTapped(g);
-        });
-        tap->setDelegate(std::weak_ptr<platform::GestureRecognizerDelegate>(me));
-        card->addGestureRecognizer(tap);
+        auto card = ProductCardView::make(
+            cardFrame, product, index,
+            [weak](platform::GestureRecognizer& g) {
+                if (auto self = weak.lock()) self->productTapped(g);
+            },
+            me);
         scrollView_->addSubview(card);
-
-        if (product->imageLink && product->imageLink->uri) {
-            imageView_ = std::make_shared<KVTImageView>(slot);
-            imageView_->setUserInteractionEnabled(true);
-            imageView_->setImageWithUrl(product->imageLink->uri);
-            imageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-            imageView_->setAutoresizingMask(platform::Autoresizing::FlexibleHeight);
-            card->addSubview(imageView_);
-        }
+        if (auto image = card->addImage(slot, true)) imageView_ = image;
         tagLine_ = product->tagLine;
         topLine_ = product->topLine;
         tier1Price_ = product->pricing ? product->pricing->tier1 : std::nullopt;

@@ -131,17 +131,13 @@ void VerticleCarouselView::buildCards(Geometry geometry) {
             ++index;
             continue;
         }
-        auto card = std::make_shared<ProductCardView>(platform::Rect{x, 0, W, Hc});
-        card->setTag(ProductCardView::kTagBase + index);
-        card->setWebPID(product->identity);
-        card->setDict(product);
-        card->setClipsToBounds(true);
         std::weak_ptr<VerticleCarouselView> weak = me;
-        auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer& g) {
-            if (auto self = weak.lock()) self->productTapped(g);
-        });
-        tap->setDelegate(std::weak_ptr<platform::GestureRecognizerDelegate>(me));
-        card->addGestureRecognizer(tap);
+        auto card = ProductCardView::make(
+            platform::Rect{x, 0, W, Hc}, product, index,
+            [weak](platform::GestureRecognizer& g) {
+                if (auto self = weak.lock()) self->productTapped(g);
+            },
+            me);
         scrollView_->addSubview(card);
 
         platform::Rect slot, title;
@@ -166,14 +162,7 @@ void VerticleCarouselView::buildCards(Geometry geometry) {
             tagLineFont = Avalon::avalonMediumFontWithSize(18);
             break;
         }
-        if (product->imageLink && product->imageLink->uri) {
-            imageView_ = std::make_shared<KVTImageView>(slot);
-            imageView_->setUserInteractionEnabled(false);
-            imageView_->setImageWithUrl(product->imageLink->uri);
-            imageView_->setAutoresizingMask(platform::Autoresizing::FlexibleHeight);
-            imageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-            card->addSubview(imageView_);
-        }
+        if (auto image = card->addImage(slot, false)) imageView_ = image;
         tagLine_ = product->tagLine;
         topLine_ = product->topLine;
         tier1Price_ = product->pricing ? product->pricing->tier1 : std::nullopt;

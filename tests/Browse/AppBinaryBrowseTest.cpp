@@ -4,34 +4,12 @@
 // reads as the error popup.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "Shell/AppBinaryFixture.h"
 
 namespace {
 
 class AppBinaryBrowseTest : public shelltest::AppBinaryTest {
 protected:
-    // Runs the app on these steps; the configuration may be changed first.
-    std::string runSteps(const std::string& steps, const std::function<void(nlohmann::json&)>& change = {}) {
-        auto script = dataRoot() / "steps.txt";
-        std::ofstream(script) << steps;
-        std::string config = writeConfig();
-        if (change) {
-            nlohmann::json json = nlohmann::json::parse(std::ifstream(config));
-            change(json);
-            std::ofstream(config) << json.dump(2);
-        }
-        std::string command = std::string(KVT_TEST_BINARY_DIR) + "/kvt-tablet --config " + config + " --data " +
-                              (dataRoot() / "app").string() + " --script " + script.string() + " </dev/null 2>/dev/null";
-        std::string output;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buf[4096];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-            status_ = ::pclose(pipe);
-        }
-        return output;
-    }
     static std::string after(const std::string& out, const std::string& heading) {
         auto at = out.find("== " + heading + " ==");
         return at == std::string::npos ? std::string() : out.substr(at);
@@ -68,10 +46,11 @@ TEST_F(AppBinaryBrowseTest, AStorefrontRowOpensItsGridAndACardItsProduct) {
 }
 
 TEST_F(AppBinaryBrowseTest, AHomePageTheServerCannotGiveShowsTheErrorPopup) {
-    std::string out = runSteps("", [](nlohmann::json& json) {
+    configChange = [](nlohmann::json& json) {
         for (auto& [name, env] : json["environments"].items()) env["api"] = "https://www.kvt.test:1";
         json["http"]["resolve"].push_back("www.kvt.test:1:127.0.0.1");
-    });
+    };
+    std::string out = runSteps("");
     EXPECT_EQ(status_, 0) << out;
     std::string start = after(out, "after start-up");
     EXPECT_NE(start.find("1. LayoutViewController\n      tab 1"), std::string::npos) << "no cells\n" << out;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ protected:
         json["http"]["resolve"] = platform::toJson(config.value("http.resolve"));
         json["http"]["caBundle"] = sampleServer().caFile().string();
         json.merge_patch(configPatch);
+        if (configChange) configChange(json);
         auto file = dataRoot() / "app.json";
         std::ofstream(file) << json.dump(2);
         return file.string();
@@ -94,6 +96,8 @@ protected:
 
     // Merged into the configuration the app is given (a JSON merge patch).
     nlohmann::json configPatch = nlohmann::json::object();
+    // Then given to this, for what a patch cannot say (adding to a list).
+    std::function<void(nlohmann::json&)> configChange;
     int status_ = -1;
 };
 

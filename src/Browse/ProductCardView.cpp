@@ -1,0 +1,27 @@
+#include "Browse/ProductCardView.h"
+
+std::shared_ptr<ProductCardView> ProductCardView::make(platform::Rect frame, const std::shared_ptr<KVTProducts>& product,
+                                                       long index,
+                                                       std::function<void(platform::GestureRecognizer&)> onTap,
+                                                       std::weak_ptr<platform::GestureRecognizerDelegate> delegate) {
+    auto card = std::make_shared<ProductCardView>(frame);
+    card->setTag(kTagBase + index);
+    card->setWebPID(product->identity);
+    card->setDict(product);
+    card->setClipsToBounds(true);
+    auto tap = std::make_shared<platform::TapGestureRecognizer>(std::move(onTap));
+    tap->setDelegate(std::move(delegate));
+    card->addGestureRecognizer(tap);
+    return card;
+}
+
+std::shared_ptr<KVTImageView> ProductCardView::addImage(platform::Rect slot, bool interactive) {
+    if (!dict_ || !dict_->imageLink || !dict_->imageLink->uri) return nullptr;
+    auto image = std::make_shared<KVTImageView>(slot);
+    image->setUserInteractionEnabled(interactive);
+    image->setImageWithUrl(dict_->imageLink->uri);
+    image->setContentMode(platform::ContentMode::ScaleAspectFit);
+    image->setAutoresizingMask(platform::Autoresizing::FlexibleHeight);
+    addSubview(image);
+    return image;
+}
