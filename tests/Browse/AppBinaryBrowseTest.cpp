@@ -1,7 +1,7 @@
 // The app binary driven by steps through the SHOP tab's pages: the home page
 // and a storefront read as their widgets, a carousel card opens its product,
 // a bread box row opens its page, and a home page the server cannot give
-// reads as the error popup.
+// reads as the error popup; turning the tablet re-lays the strips.
 #include <gtest/gtest.h>
 
 #include "Shell/AppBinaryFixture.h"
@@ -43,6 +43,20 @@ TEST_F(AppBinaryBrowseTest, AStorefrontRowOpensItsGridAndACardItsProduct) {
     EXPECT_NE(swiped.substr(0, swiped.find("== tap")).find("(8 more out of sight)"), std::string::npos) << out;
     std::string product = after(out, "tap Studio Glass Band");
     EXPECT_NE(product.find("PDPViewController"), std::string::npos) << out;
+}
+
+TEST_F(AppBinaryBrowseTest, TurningTheTabletRelaysTheStrips) {
+    std::string out = runSteps("rotate landscape\nrotate portrait\n");
+    EXPECT_EQ(status_, 0) << out;
+    std::string landscape = after(out, "rotate landscape");
+    landscape = landscape.substr(0, landscape.find("== rotate portrait"));
+    for (const char* want : {"cell \"ProductCardCarouselRating at 0,512 1024x256\"",
+                             "card \"Heritage Stoneware Twelve-Piece", "(1 more out of sight)"})
+        EXPECT_NE(landscape.find(want), std::string::npos) << want << "\n" << out;
+    std::string portrait = after(out, "rotate portrait");
+    for (const char* want : {"cell \"ProductCardCarouselRating at 0,384 768x192\"", "(2 more out of sight)"})
+        EXPECT_NE(portrait.find(want), std::string::npos) << want << "\n" << out;
+    EXPECT_EQ(portrait.find("card \"Heritage Stoneware Twelve-Piece"), std::string::npos) << out;
 }
 
 TEST_F(AppBinaryBrowseTest, AHomePageTheServerCannotGiveShowsTheErrorPopup) {
