@@ -30,10 +30,10 @@ for binary in "$BUILD"/fuzz/kvt_fuzz_*; do
   mkdir -p "$work" "$artifacts"
   dict=()
   case $name in
-    Json*|ApiJson*) dict=(-dict=fuzz/json.dict) ;;
+    Json*|ApiJson*|NotificationPayload*) dict=(-dict=fuzz/json.dict) ;;
     Xml*) dict=(-dict=fuzz/xml.dict) ;;
     CookieHeader*) dict=(-dict=fuzz/cookie.dict) ;;
-    Url*|AppCommand*) dict=(-dict=fuzz/url.dict) ;;
+    Url*|AppCommand*|DeepLink*) dict=(-dict=fuzz/url.dict) ;;
     ResponseHeaders*) dict=(-dict=fuzz/headers.dict) ;;
     SettingsAnswer*|Model*) dict=(-dict=fuzz/model.dict) ;;
     HtmlLinks*|Sniffing*) dict=(-dict=fuzz/html.dict) ;;

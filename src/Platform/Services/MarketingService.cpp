@@ -1,6 +1,7 @@
 #include "Platform/Services/MarketingService.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace platform {
@@ -33,7 +34,9 @@ std::optional<InboxCampaign> InboxCampaign::fromValue(const Value& value) {
     c.creativeId = value.objectOrNilForKey("creativeId").stringValue();
     c.deepLinkURL = value.objectOrNilForKey("deepLink").stringValue();
     c.thumbnailURL = value.objectOrNilForKey("thumbnail").stringValue();
-    const double received = value.objectOrNilForKey("receivedDate").doubleValue();
+    double received = value.objectOrNilForKey("receivedDate").doubleValue();
+    // A date the clock cannot hold (past about the year 2262) reads as none.
+    if (!(std::fabs(received) < 9.0e9)) received = 0;
     c.receivedDate = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(received)));
     c.read = value.objectOrNilForKey("read").boolValue();

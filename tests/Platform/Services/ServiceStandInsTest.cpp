@@ -203,9 +203,11 @@ TEST_F(ServiceStandInsTest, InboxReadFlagsUnreadCountAndDeepLinks) {
     mk.setAnalyticsDelegate(delegate);
     mk.loadInboxCampaigns(platform::fromJson(nlohmann::json::parse(R"([
         {"campaignId": 1, "title": "Sale", "creativeId": "9", "deepLink": "kvtapp://shop/sale"},
-        {"campaignId": "2", "title": "News", "read": true},
+        {"campaignId": "2", "title": "News", "read": true, "receivedDate": -1e300},
         {"title": "no id"}, 7])")));
     ASSERT_EQ(mk.inboxCampaigns().size(), 2u);
+    // A date the clock cannot hold reads as none instead of wrapping.
+    EXPECT_EQ(mk.inboxCampaigns()[1].receivedDate.time_since_epoch().count(), 0);
     EXPECT_EQ(mk.inboxCampaignsUnreadCount(), 1u);
     EXPECT_EQ(mk.inboxCampaignDeepLink(1), "kvtapp://shop/sale");
     EXPECT_FALSE(mk.inboxCampaignDeepLink(2));
