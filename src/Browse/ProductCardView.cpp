@@ -1,5 +1,8 @@
 #include "Browse/ProductCardView.h"
 
+#include "Browse/BrowseText.h"
+#include "Foundation/SmallViews.h"
+
 std::shared_ptr<ProductCardView> ProductCardView::make(platform::Rect frame, const std::shared_ptr<KVTProducts>& product,
                                                        long index,
                                                        std::function<void(platform::GestureRecognizer&)> onTap,
@@ -24,4 +27,22 @@ std::shared_ptr<KVTImageView> ProductCardView::addImage(platform::Rect slot, boo
     image->setAutoresizingMask(platform::Autoresizing::FlexibleHeight);
     addSubview(image);
     return image;
+}
+
+void ProductCardView::addRating(platform::Rect starFrame, platform::Rect countFrame, platform::Font countFont,
+                                platform::TextAlignment alignment, platform::Color countColor) {
+    const std::shared_ptr<KVTRating> rating = dict_ ? dict_->rating : nullptr;
+    const long average = rating ? static_cast<long>(rating->average) : 0;
+    const long count = rating ? static_cast<long>(rating->count) : 0;
+    if (average != 0) {
+        auto stars = std::make_shared<RatingView>(starFrame);
+        stars->setRating(static_cast<float>(average));
+        stars->foregroundImageView()->setAccessibilityLabel(browsetext::starsText(average));
+        addSubview(stars);
+    }
+    if (count != 0) {
+        auto label = makeCardLabel(countFrame, "(" + std::to_string(count) + ")", std::move(countFont), alignment);
+        label->setTextColor(countColor);
+        addSubview(label);
+    }
 }

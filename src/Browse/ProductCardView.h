@@ -6,8 +6,25 @@
 #include <string>
 
 #include "Foundation/KVTImageView.h"
+#include "Foundation/UIColor+HexString.h"
 #include "Model/KVTProducts.h"
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/View.h"
+
+// The cards' text colour.
+inline constexpr const char* kCardTextColor = "2D2926";
+
+// A line of a card's text.
+template <class L = platform::Label>
+std::shared_ptr<L> makeCardLabel(platform::Rect frame, const std::optional<std::string>& text, platform::Font font,
+                                 platform::TextAlignment alignment, const char* hexColor = kCardTextColor) {
+    auto label = std::make_shared<L>(frame);
+    label->setText(text.value_or(""));
+    label->setFont(std::move(font));
+    label->setTextAlignment(alignment);
+    label->setTextColor(UIColor::colorFromHexString(hexColor));
+    return label;
+}
 
 // One product tile of the carousels; it carries the product it shows so a
 // tap on it knows what to open.
@@ -25,6 +42,9 @@ public:
                                                  std::weak_ptr<platform::GestureRecognizerDelegate> delegate);
     // The product's picture fitted into `slot`; none when it has no image link.
     std::shared_ptr<KVTImageView> addImage(platform::Rect slot, bool interactive);
+    // The product's stars and its review count "(N)", each left out when zero.
+    void addRating(platform::Rect starFrame, platform::Rect countFrame, platform::Font countFont,
+                   platform::TextAlignment alignment, platform::Color countColor);
 
     const std::optional<std::string>& webPID() const { return webPID_; }
     void setWebPID(std::optional<std::string> id) { webPID_ = std::move(id); }

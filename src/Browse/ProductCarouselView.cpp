@@ -1,7 +1,6 @@
 #include "Browse/ProductCarouselView.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "Analytics/CoreMetrics.h"
 #include "Browse/BrowseText.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kDarkText = "2D2926";
 constexpr const char* kSalePrice = "C90807";
 
 platform::Color systemBlue() { return platform::Color::rgba(0, 0, 1); }
@@ -49,16 +47,6 @@ PhoneVariant phoneVariant() {
     if (screenHeightIs(667)) return {155, 115, 22, -10, -5, 20, 35};
     if (screenHeightIs(736)) return {165, 130, 35, 0, -5, 0, 40};
     return {150, 100, 14, -10, -3, 20, 30};
-}
-
-std::shared_ptr<platform::Label> makeLabel(platform::Rect frame, const std::optional<std::string>& text,
-                                           platform::Font font, platform::TextAlignment alignment) {
-    auto label = std::make_shared<platform::Label>(frame);
-    label->setText(text.value_or(""));
-    label->setFont(std::move(font));
-    label->setTextAlignment(alignment);
-    label->setTextColor(UIColor::colorFromHexString(kDarkText));
-    return label;
 }
 
 } // namespace
@@ -154,7 +142,8 @@ void ProductCarouselView::buildCards(Geometry geometry) {
         if (geometry == Geometry::Phone) {
             platform::Rect frame{slot.x + phone.topLineDx, bottom(slot) + phone.topLineDy,
                                  slot.width + phone.topLineExtraWidth, 40};
-            topLineLabel_ = makeLabel(frame, topLine_, Avalon::avalonMediumFontWithSize(14), platform::TextAlignment::Center);
+            topLineLabel_ = makeCardLabel(frame, topLine_, Avalon::avalonMediumFontWithSize(14),
+                                          platform::TextAlignment::Center);
             if (lineCountForLabel(*topLineLabel_) == 1) {
                 topLineLabel_->setFrame({slot.x, bottom(slot), slot.width, 20});
                 topLineLabel_->setNumberOfLines(1);
@@ -164,8 +153,9 @@ void ProductCarouselView::buildCards(Geometry geometry) {
             }
         } else {
             bool landscape = geometry == Geometry::TabletLandscape;
-            topLineLabel_ = makeLabel({slot.x, bottom(slot), slot.width, landscape ? 40.0 : 50.0}, topLine_,
-                                      Avalon::avalonMediumFontWithSize(landscape ? 16 : 18), platform::TextAlignment::Center);
+            topLineLabel_ = makeCardLabel({slot.x, bottom(slot), slot.width, landscape ? 40.0 : 50.0}, topLine_,
+                                          Avalon::avalonMediumFontWithSize(landscape ? 16 : 18),
+                                          platform::TextAlignment::Center);
             topLineLabel_->setNumberOfLines(lineCountForLabeliPad(*topLineLabel_));
         }
         card->addSubview(topLineLabel_);
@@ -183,14 +173,13 @@ void ProductCarouselView::buildCards(Geometry geometry) {
                                        ? platform::Rect{slot.x + slot.width / 2 - (phone.cardWidth - 20) / 2,
                                                         bottom(tier1Label_->frame()) - 5, phone.cardWidth - 20, 20}
                                        : platform::Rect{slot.x, bottom(tier1Label_->frame()), slot.width, 20};
-            tagLineLabel_ = makeLabel(frame, tagLine_, Avalon::avalonBoldFontWithSize(geometry == Geometry::Phone ? 12 : 16),
-                                      platform::TextAlignment::Center);
+            tagLineLabel_ = makeCardLabel(frame, tagLine_,
+                                          Avalon::avalonBoldFontWithSize(geometry == Geometry::Phone ? 12 : 16),
+                                          platform::TextAlignment::Center);
             tagLineLabel_->setBackgroundColor(platform::Color::white());
             card->addSubview(tagLineLabel_);
         }
         if (showRating) {
-            long average = product->rating ? static_cast<long>(product->rating->average) : 0;
-            long count = product->rating ? static_cast<long>(product->rating->count) : 0;
             double priceBottom = bottom(tier1Label_->frame());
             platform::Rect star;
             platform::Rect countFrame;
@@ -211,19 +200,7 @@ void ProductCarouselView::buildCards(Geometry geometry) {
                 alignment = platform::TextAlignment::Left;
                 break;
             }
-            if (average != 0) {
-                auto stars = std::make_shared<RatingView>(star);
-                stars->setRating(static_cast<float>(average));
-                stars->foregroundImageView()->setAccessibilityLabel(browsetext::starsText(average));
-                card->addSubview(stars);
-            }
-            if (count != 0) {
-                char text[32];
-                std::snprintf(text, sizeof text, "(%ld)", count);
-                auto label = makeLabel(countFrame, std::string(text), Avalon::avalonMediumFontWithSize(10), alignment);
-                label->setTextColor(systemBlue());
-                card->addSubview(label);
-            }
+            card->addRating(star, countFrame, Avalon::avalonMediumFontWithSize(10), alignment, systemBlue());
         }
         x += step;
         ++index;
@@ -247,8 +224,8 @@ void ProductCarouselView::addPriceLabel(Geometry geometry, platform::View& card,
         font = Avalon::avalonBoldFontWithSize(12);
         break;
     }
-    tier1Label_ = makeLabel(frame, tier1Price_, font, platform::TextAlignment::Center);
-    tier1Label_->setTextColor(UIColor::colorFromHexString(tier2Price_ ? kSalePrice : kDarkText));
+    tier1Label_ = makeCardLabel(frame, tier1Price_, font, platform::TextAlignment::Center);
+    tier1Label_->setTextColor(UIColor::colorFromHexString(tier2Price_ ? kSalePrice : kCardTextColor));
     card.addSubview(tier1Label_);
 }
 

@@ -1,6 +1,5 @@
 #include "Browse/VerticleCarouselView.h"
 
-#include <cstdio>
 #include <map>
 
 #include "Browse/BrowseText.h"
@@ -16,22 +15,10 @@
 
 namespace {
 
-constexpr const char* kDarkText = "2D2926";
 constexpr const char* kSalePrice = "C90807";
 
 platform::Color lightGray() { return platform::Color::rgba(2 / 3.0, 2 / 3.0, 2 / 3.0); }
 double bottom(const platform::Rect& r) { return r.y + r.height; }
-
-template <class L = platform::Label>
-std::shared_ptr<L> makeLabel(platform::Rect frame, const std::optional<std::string>& text, platform::Font font,
-                             platform::TextAlignment alignment, const char* color = kDarkText) {
-    auto label = std::make_shared<L>(frame);
-    label->setText(text.value_or(""));
-    label->setFont(std::move(font));
-    label->setTextAlignment(alignment);
-    label->setTextColor(UIColor::colorFromHexString(color));
-    return label;
-}
 
 struct Badge {
     const char* text;
@@ -77,8 +64,8 @@ void VerticleCarouselView::layoutProductCarousel() {
     auto widget = cellsData_ ? cellsData_->widget : nullptr;
     auto me = std::dynamic_pointer_cast<VerticleCarouselView>(shared_from_this());
 
-    label_ = makeLabel({0, 0, W, 40}, browsetext::upper(header_.value_or("")), Avalon::avalonBoldFontWithSize(16),
-                       platform::TextAlignment::Center);
+    label_ = makeCardLabel({0, 0, W, 40}, browsetext::upper(header_.value_or("")), Avalon::avalonBoldFontWithSize(16),
+                           platform::TextAlignment::Center);
     label_->setTextColor(platform::Color::white());
     label_->setBackgroundColor(themeColor);
     addSubview(label_);
@@ -168,7 +155,7 @@ void VerticleCarouselView::buildCards(Geometry geometry) {
         tier1Price_ = product->pricing ? product->pricing->tier1 : std::nullopt;
         tier2Price_ = product->pricing ? product->pricing->tier2 : std::nullopt;
 
-        topLineLabel_ = makeLabel(title, topLine_, titleFont, platform::TextAlignment::Center);
+        topLineLabel_ = makeCardLabel(title, topLine_, titleFont, platform::TextAlignment::Center);
         topLineLabel_->setNumberOfLines(3);
         card->addSubview(topLineLabel_);
 
@@ -185,15 +172,13 @@ void VerticleCarouselView::buildCards(Geometry geometry) {
         if (type == "ProductCardCarouselTaglineVert" || type == "ProductCardCarouselTagLineVert") {
             if (tagLine_) {
                 addPriceLabelsForCarousel(*card, slot);
-                tagLineLabel_ = makeLabel({slot.x, bottom(tier1Label_->frame()) + 10, slot.width, 20}, tagLine_,
-                                          tagLineFont, platform::TextAlignment::Center);
+                tagLineLabel_ = makeCardLabel({slot.x, bottom(tier1Label_->frame()) + 10, slot.width, 20}, tagLine_,
+                                              tagLineFont, platform::TextAlignment::Center);
                 tagLineLabel_->setBackgroundColor(platform::Color::white());
                 card->addSubview(tagLineLabel_);
             }
         } else if (type == "ProductCardCarouselRatingVert") {
             addPriceLabelsForCarousel(*card, slot);
-            long average = product->rating ? static_cast<long>(product->rating->average) : 0;
-            long count = product->rating ? static_cast<long>(product->rating->count) : 0;
             platform::Rect star, countFrame;
             platform::Font countFont = Avalon::avalonMediumFontWithSize(10);
             platform::TextAlignment alignment = platform::TextAlignment::Natural;
@@ -213,19 +198,7 @@ void VerticleCarouselView::buildCards(Geometry geometry) {
                 alignment = platform::TextAlignment::Left;
                 break;
             }
-            if (average != 0) {
-                auto stars = std::make_shared<RatingView>(star);
-                stars->setRating(static_cast<float>(average));
-                stars->foregroundImageView()->setAccessibilityLabel(browsetext::starsText(average));
-                card->addSubview(stars);
-            }
-            if (count != 0) {
-                char text[32];
-                std::snprintf(text, sizeof text, "(%ld)", count);
-                auto countLabel = makeLabel(countFrame, std::string(text), countFont, alignment);
-                countLabel->setTextColor(lightGray());
-                card->addSubview(countLabel);
-            }
+            card->addRating(star, countFrame, countFont, alignment, lightGray());
         } else if (type == "ProductCardCarouselPriceVert") {
             addPriceLabelsForCarousel(*card, slot);
         }
@@ -241,17 +214,17 @@ void VerticleCarouselView::addPriceLabelsForCarousel(platform::View& card, platf
     const platform::Font font = Avalon::avalonBoldFontWithSize(18);
     tier2Label_.reset();
     if (!tier2Price_) {
-        tier1Label_ = makeLabel({slot.x, y, slot.width, 20}, tier1Price_, font, platform::TextAlignment::Center);
+        tier1Label_ = makeCardLabel({slot.x, y, slot.width, 20}, tier1Price_, font, platform::TextAlignment::Center);
         card.addSubview(tier1Label_);
         return;
     }
     bool range = tier2Price_->find('-') != std::string::npos;
     platform::Rect first = range ? platform::Rect{slot.x, y, 30, 20} : platform::Rect{W / 2 - 75, y, 80, 20};
     platform::Rect second = range ? first : platform::Rect{W / 2 + 25, y, 80, 20};
-    tier1Label_ = makeLabel(first, tier1Price_, font, platform::TextAlignment::Right, kSalePrice);
+    tier1Label_ = makeCardLabel(first, tier1Price_, font, platform::TextAlignment::Right, kSalePrice);
     if (range) tier1Label_->setBackgroundColor(lightGray());
     card.addSubview(tier1Label_);
-    tier2Label_ = makeLabel<StrikethroughLabel>(second, tier2Price_, font, platform::TextAlignment::Left);
+    tier2Label_ = makeCardLabel<StrikethroughLabel>(second, tier2Price_, font, platform::TextAlignment::Left);
     card.addSubview(tier2Label_);
 }
 
@@ -273,7 +246,7 @@ void VerticleCarouselView::attributedFlagNameText(const std::string& key) {
     }
     for (auto [text, frame, font] : {std::tuple{first, platform::Rect{5, 5, 50, 40}, Avalon::avalonMediumFontWithSize(13)},
                                      std::tuple{second, platform::Rect{5, 20, 50, 40}, Avalon::avalonBoldFontWithSize(15)}}) {
-        auto line = makeLabel(frame, text, font, platform::TextAlignment::Natural);
+        auto line = makeCardLabel(frame, text, font, platform::TextAlignment::Natural);
         line->setTextColor(platform::Color::white());
         line->sizeToFit();
         violatorView_->addSubview(line);
