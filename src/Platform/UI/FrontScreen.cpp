@@ -38,6 +38,14 @@ std::string buttonText(const Button& b) {
     return b.imageName();
 }
 
+// A button with nothing to see (no title, name, image or colour): a larger
+// tap area laid over a visible control, which is read instead.
+bool unseen(const Button& b) {
+    auto background = b.backgroundColor();
+    return buttonText(b).empty() && !b.image() && !b.backgroundImage() && (!background || background->alpha < 0.01) &&
+           std::none_of(b.subviews().begin(), b.subviews().end(), [](const auto& v) { return shown(*v); });
+}
+
 // A single tap: a view that only answers double taps (a zoomable photo) lets
 // a single tap through to the view around it.
 bool singleTap(const std::shared_ptr<GestureRecognizer>& g) {
@@ -158,6 +166,7 @@ private:
             return true;
         }
         if (auto button = std::dynamic_pointer_cast<Button>(v)) {
+            if (unseen(*button)) return true;
             std::weak_ptr<Button> weak = button;
             add(ScreenItem::Kind::Button, buttonText(*button), depth, [weak] {
                 auto b = weak.lock();

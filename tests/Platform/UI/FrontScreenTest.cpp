@@ -30,6 +30,10 @@ public:
         add->setTitle("Add to Bag");
         add->addAction(ControlEvent::TouchUpInside, [this](Control&) { taps.push_back("add"); });
         view()->addSubview(add);
+        // A clear, larger tap area over the button: nothing a person sees.
+        auto area = std::make_shared<Button>(Button::Type::Custom, Rect{0, 15, 120, 40});
+        area->setBackgroundColor(Color::clear());
+        view()->addSubview(area);
         auto hidden = std::make_shared<Button>(Button::Type::System, Rect{0, 50, 100, 30});
         hidden->setTitle("Secret");
         hidden->setHidden(true);
