@@ -92,6 +92,15 @@ void FilterPickerBase::closeThen(std::function<void()> then) {
     if (then) then();
 }
 
+void FilterGroupPicker::closeThenReport(std::weak_ptr<FilterSelectDelegate> delegate, bool applied) {
+    closeThen([delegate = std::move(delegate), ip = filterIndexPath, applied] {
+        auto target = delegate.lock();
+        if (!target) return;
+        if (applied) target->didApplyFilterIndexPath(ip);
+        else target->didCancelFilterIndexPath(ip);
+    });
+}
+
 // ---- Sort -----------------------------------------------------------------------------
 
 std::vector<std::string> SortSelectViewController::titles() const {
@@ -148,21 +157,9 @@ void MultiSelectFilterViewController::didSelectRow(platform::TableView& table, c
     table.reloadData();
 }
 
-void MultiSelectFilterViewController::btnLeftTapped(platform::Button&) {
-    auto d = delegate;
-    auto ip = filterIndexPath;
-    closeThen([d, ip] {
-        if (auto target = d.lock()) target->didCancelFilterIndexPath(ip);
-    });
-}
+void MultiSelectFilterViewController::btnLeftTapped(platform::Button&) { closeThenReport(delegate, false); }
 
-void MultiSelectFilterViewController::btnRightTapped(platform::Button&) {
-    auto d = delegate;
-    auto ip = filterIndexPath;
-    closeThen([d, ip] {
-        if (auto target = d.lock()) target->didApplyFilterIndexPath(ip);
-    });
-}
+void MultiSelectFilterViewController::btnRightTapped(platform::Button&) { closeThenReport(delegate, true); }
 
 // ---- Brands A-Z ------------------------------------------------------------------------
 
@@ -234,21 +231,9 @@ void BrandSelectFilterViewController::didSelectRow(platform::TableView& table, c
     table.reloadData();
 }
 
-void BrandSelectFilterViewController::btnLeftTapped(platform::Button&) {
-    auto d = delegate;
-    auto ip = filterIndexPath;
-    closeThen([d, ip] {
-        if (auto target = d.lock()) target->didCancelFilterIndexPath(ip);
-    });
-}
+void BrandSelectFilterViewController::btnLeftTapped(platform::Button&) { closeThenReport(delegate, false); }
 
-void BrandSelectFilterViewController::btnRightTapped(platform::Button&) {
-    auto d = delegate;
-    auto ip = filterIndexPath;
-    closeThen([d, ip] {
-        if (auto target = d.lock()) target->didApplyFilterIndexPath(ip);
-    });
-}
+void BrandSelectFilterViewController::btnRightTapped(platform::Button&) { closeThenReport(delegate, true); }
 
 // ---- Departments ------------------------------------------------------------------------
 

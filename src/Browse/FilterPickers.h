@@ -83,6 +83,10 @@ public:
     platform::IndexPath filterIndexPath;
     // The group's values: the panel's own objects, flipped in place.
     KVTList<std::shared_ptr<KVTFilterItem>> filterItemsForFilterName;
+
+protected:
+    // Closes, then tells `delegate` that the group was applied or cancelled.
+    void closeThenReport(std::weak_ptr<FilterSelectDelegate> delegate, bool applied);
 };
 
 class MultiSelectFilterViewController : public FilterGroupPicker {

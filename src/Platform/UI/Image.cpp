@@ -72,6 +72,14 @@ bool decodePng(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // Deflate packs at most 1032 bytes into one: bytes far fewer than the
+    // declared rows need cannot hold them, and are refused before a buffer
+    // for the whole picture is made.
+    const std::size_t storedRows = static_cast<std::size_t>(height) * (png_get_rowbytes(png, info) + 1);
+    if (data.size() < storedRows / 1032) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     // Whatever the stored format, read 8-bit RGBA.
     png_set_expand(png);
     png_set_strip_16(png);

@@ -103,6 +103,18 @@ TEST_F(ImageDecodeTest, ChunksDeclaringHugeLengthsAreNotAllocated) {
     EXPECT_LT(peakGrowth([&] { EXPECT_FALSE(Image::fromData(png)); }), 256 * 1024);
 }
 
+TEST_F(ImageDecodeTest, PngRowsTheBytesCannotHoldAreNotAllocated) {
+    // 8000x8000 (within the pixel cap) in a 70-byte file: no 256 MB buffer
+    // is made for rows whose data could never be there.
+    EXPECT_LT(peakGrowth([&] { EXPECT_FALSE(Image::fromData(pngDeclaring(8000, 8000))); }), 16 * 1024);
+    // A large picture that is really all there still decodes.
+    Bytes blank = Image::fromPixels(2000, 1000, std::vector<std::uint8_t>(2000 * 1000 * 4, 0))->pngData();
+    ASSERT_LT(blank.size() * 100, 2000u * 1000 * 4);
+    auto decoded = Image::fromData(blank);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 2000);
+}
+
 TEST_F(ImageDecodeTest, JpegScansThatRunOutOfDataAreRefused) {
     // The sample JPEG declaring 8000x8000 (within the pixel cap), its scan
     // cut a few bytes in: ended by an end marker, or by the end of the bytes.
