@@ -216,13 +216,6 @@ long BrandSelectFilterViewController::sectionForSectionIndexTitle(platform::Tabl
     return it == sectionTitles.end() ? -1 : static_cast<long>(it - sectionTitles.begin());
 }
 
-void BrandSelectFilterViewController::sectionIndexTapped(const std::string& letter) {
-    auto it = std::find(indexTitles.begin(), indexTitles.end(), letter);
-    if (it == indexTitles.end()) return;
-    long section = sectionForSectionIndexTitle(*tableView, letter, static_cast<long>(it - indexTitles.begin()));
-    if (section >= 0) tableView->scrollToRow({section, 0}, platform::ScrollPosition::Top, false);
-}
-
 void BrandSelectFilterViewController::didSelectRow(platform::TableView& table, const IndexPath& ip) {
     table.deselectRow(ip, false);
     const auto& values = indexedBrands[sectionTitles.at(static_cast<std::size_t>(ip.section))];

@@ -123,9 +123,6 @@ public:
     // The section of the letter; -1 (stay where it is) for a letter without brands.
     long sectionForSectionIndexTitle(platform::TableView&, const std::string& title, long index) override;
     void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
-    // A letter of the index was touched: the list scrolls to its section, or
-    // stays where it is for a letter without brands.
-    void sectionIndexTapped(const std::string& letter);
     void btnLeftTapped(platform::Button&) override;
     void btnRightTapped(platform::Button&) override;
     std::string className() const override { return "BrandSelectFilterViewController"; }

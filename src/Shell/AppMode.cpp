@@ -416,7 +416,7 @@ StepResult payStep(const Step& step) {
 // The one table of steps: the step reader and the help both use it.
 const std::vector<Verb>& verbs() {
     static const std::vector<Verb> table = {
-        {"tap", "TEXT [N]", "taps the N-th (from 1) visible control in front whose text or label matches: a button, row, cell, card, bar button (logo, search, inbox, menu, back), tab, segment, link or alert button", tapStep},
+        {"tap", "TEXT [N]", "taps the N-th (from 1) visible control in front whose text or label matches: a button, row, cell, card, bar button (logo, search, inbox, menu, back), tab, segment, link, alert button or a letter of a list's index (index S)", tapStep},
         {"type", "TEXT", "types into the field being edited (tap a field first)", typeStep},
         {"enter", "", "presses the return key of the field being edited", enterStep},
         {"back", "", "goes back: pops the front navigation stack, or closes the popup or presented screen", backStep},

@@ -111,9 +111,10 @@ TEST(BrandPickerTest, BrandsFallUnderTheirFirstLetter) {
     EXPECT_EQ(table.headerTitle(2), "Z");
     EXPECT_EQ(picker->sectionForSectionIndexTitle(table, "Q", 16), -1);
     EXPECT_EQ(picker->sectionForSectionIndexTitle(table, "Z", 25), 2);
-    picker->sectionIndexTapped("Q");
+    EXPECT_FALSE(table.simulateSectionIndexTap("?"));
+    EXPECT_TRUE(table.simulateSectionIndexTap("Q"));
     EXPECT_TRUE(table.scrollRecords().empty());
-    picker->sectionIndexTapped("Z");
+    EXPECT_TRUE(table.simulateSectionIndexTap("Z"));
     ASSERT_EQ(table.scrollRecords().size(), 1u);
     EXPECT_EQ(table.scrollRecords()[0].indexPath, (IndexPath{2, 0}));
     // A tap flips the value itself (the panel's own object).

@@ -121,4 +121,22 @@ TEST_F(GridProgramTest, TheFilterPanelNarrowsACategoryGridAndCancelLeavesItAsItW
     EXPECT_NE(grids[0].value("target", "").find("sort=new_arrivals"), std::string::npos) << grids[0].dump();
 }
 
+TEST_F(GridProgramTest, TheBrandIndexTurnsTheLongBrandListToALetter) {
+    runSteps("open kvtapp://shop/bestsellers\nwait (100 Products)\n"
+             "tap FILTER & SORT\ntap Brand\ntap index S\ntap Sablewood\ntap Done\nquit\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
+    EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
+
+    // 24 brands: the A-Z picker, its index down the side, S out of sight.
+    std::string opened = after("tap Brand");
+    EXPECT_NE(opened.find("section \"A\""), std::string::npos) << opened;
+    EXPECT_NE(opened.find("index \"A\" \"B\" \"C\""), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("row \"Sablewood\""), std::string::npos) << opened;
+    std::string turned = after("tap index S");
+    EXPECT_NE(turned.find("row \"Sablewood\""), std::string::npos) << turned;
+    EXPECT_EQ(turned.find("row \"Ardenvale\""), std::string::npos) << turned;
+    EXPECT_NE(after("tap Sablewood").find("row \"Sablewood\" [selected]"), std::string::npos);
+    EXPECT_NE(after("tap Done").find("row \"Brand | Sablewood\""), std::string::npos) << after("tap Done");
+}
+
 } // namespace

@@ -275,6 +275,14 @@ private:
             if (auto editing = cell->editingControl()) controlsInside(editing, depth + 1);
         }
         if (visible.size() < total) add(ScreenItem::Kind::Note, std::to_string(total - visible.size()) + " more rows out of sight", depth);
+        if (auto ds = table->dataSource())
+            for (const auto& title : ds->sectionIndexTitles(*table)) {
+                add(ScreenItem::Kind::Index, title, depth, [weak, title] {
+                    auto t = weak.lock();
+                    return t && t->simulateSectionIndexTap(title);
+                });
+                items.back().otherName = "index " + title;
+            }
         if (auto footer = table->tableFooterView()) view(footer, depth);
     }
 
@@ -445,6 +453,7 @@ const char* kindName(ScreenItem::Kind kind) {
     case ScreenItem::Kind::Tab: return "tab";
     case ScreenItem::Kind::AlertButton: return "alert button";
     case ScreenItem::Kind::Note: return "note";
+    case ScreenItem::Kind::Index: return "index";
     }
     return "item";
 }

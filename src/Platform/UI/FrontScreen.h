@@ -11,6 +11,8 @@
 //     as the texts of the labels in it (a table cell's text and detail labels
 //     first) and tapped as a row or item; section header titles (or the
 //     header views' labels) are read.
+//   - A table's section index: each title read and touched on its own
+//     (also by "index TITLE").
 //   - TextField (tapped to focus, then typed into), Switch, SegmentedControl
 //     (one touchable per segment), RefreshControl (pulled).
 //   - A plain view with a tap gesture recognizer is a card: read as its
@@ -33,7 +35,7 @@ class ScrollView;
 class TextField;
 
 struct ScreenItem {
-    enum class Kind { Text, Button, Field, Switch, Segment, Header, Row, Cell, Card, Link, BarButton, Tab, AlertButton, Note };
+    enum class Kind { Text, Button, Field, Switch, Segment, Header, Row, Cell, Card, Link, BarButton, Tab, AlertButton, Note, Index };
     Kind kind = Kind::Text;
     std::string text;      // what a person reads
     std::string otherName; // what else they may call it (an accessibility label)

@@ -74,8 +74,17 @@ public:
 
     // What a person reads on a screen that is on show.
     void content(const ViewController& vc, int depth) {
-        for (const auto& item : readScreen(vc)) {
+        const auto items = readScreen(vc);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto& item = items[i];
             if (item.kind == ScreenItem::Kind::Link) continue; // the "links" step lists them
+            if (item.kind == ScreenItem::Kind::Index) { // the titles down the side, on one line
+                std::string s = "index";
+                for (; i < items.size() && items[i].kind == ScreenItem::Kind::Index; ++i) s += " " + inQuotes(items[i].text);
+                --i;
+                line(depth + item.depth, s);
+                continue;
+            }
             std::string s = kindName(item.kind);
             if (item.kind != ScreenItem::Kind::Note || !item.text.empty()) s += " " + inQuotes(item.text);
             if (item.kind == ScreenItem::Kind::Note) s = "(" + escapeText(item.text) + ")";

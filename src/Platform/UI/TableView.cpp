@@ -435,6 +435,17 @@ bool TableView::simulateTapOnRow(const IndexPath& ip) {
     return true;
 }
 
+bool TableView::simulateSectionIndexTap(const std::string& title) {
+    auto ds = dataSource();
+    if (!ds) return false;
+    const auto titles = ds->sectionIndexTitles(*this);
+    auto it = std::find(titles.begin(), titles.end(), title);
+    if (it == titles.end()) return false;
+    const long section = ds->sectionForSectionIndexTitle(*this, title, static_cast<long>(it - titles.begin()));
+    if (section >= 0 && section < numberOfSections()) scrollToRow({section, 0}, ScrollPosition::Top, false);
+    return true;
+}
+
 bool TableView::simulateAccessoryTap(const IndexPath& ip) {
     auto cell = cellForRow(ip);
     if (!cell || !receivesTouches()) return false;

@@ -209,6 +209,10 @@ public:
     // previous row with its will/did, select, did-select) or its accessory.
     bool simulateTapOnRow(const IndexPath& ip);
     bool simulateAccessoryTap(const IndexPath& ip);
+    // A person touches a title of the section index: the list scrolls to the
+    // data source's section for it, and stays where it is for -1. False for a
+    // title the index does not show.
+    bool simulateSectionIndexTap(const std::string& title);
     // A person deletes the row through its editing control.
     bool simulateDeleteRow(const IndexPath& ip);
 

@@ -91,6 +91,7 @@ public:
     std::optional<std::string> titleForHeader(TableView&, long section) override {
         return section == 0 ? "Tops" : "Shoes";
     }
+    std::vector<std::string> sectionIndexTitles(TableView&) override { return {"T", "S"}; }
     std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath& ip) override {
         auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Subtitle);
         static const char* names[2][2] = {{"Linen shirt", "Hidden tee"}, {"Canvas shoe", ""}};
@@ -131,7 +132,7 @@ TEST_F(FrontScreenTest, ReadsWhatIsShownInReadingOrderAndNothingHidden) {
     EXPECT_EQ(lines(readScreen(*shop)),
               (std::vector<std::string>{"text Shop by brand", "button Add to Bag", "section Tops",
                                         "row Linen shirt | $29.99", "section Shoes", "row Canvas shoe | $49.00",
-                                        "cell Silk scarf", "cell Wool scarf", "field Search", "segment Price",
+                                        "index T", "index S", "cell Silk scarf", "cell Wool scarf", "field Search", "segment Price",
                                         "segment Newest", "button Close", "card Gift card | $25.00"}));
 }
 
@@ -183,6 +184,13 @@ TEST_F(FrontScreenTest, TapsTheMatchingControlOfTheFrontScreen) {
         EXPECT_EQ(shop->taps[0], c.tapped);
     }
 
+    // The section index, by its title.
+    auto index = matchItems(frontItems(), "index S");
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_TRUE(index[0].tap());
+    ASSERT_EQ(shop->table->scrollRecords().size(), 1u);
+    EXPECT_EQ(shop->table->scrollRecords()[0].indexPath, (IndexPath{1, 0}));
+
     ASSERT_EQ(matchItems(frontItems(), "logo").size(), 1u);
     matchItems(frontItems(), "logo")[0].tap();
     EXPECT_EQ(logoTaps, 1);
@@ -218,6 +226,7 @@ TEST_F(FrontScreenTest, TheDumpListsContentOfTheScreenOnShowWithTextsEscaped) {
                         "      row \"Linen shirt | $29.99\"\n"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("      index \"T\" \"S\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("segment \"Price\" [selected]\n"), std::string::npos) << text;
     EXPECT_NE(text.find("text \"Tab\\there\\nnew line \\\"quoted\\\" \\0after NUL\\x01\"\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Secret"), std::string::npos);
