@@ -694,7 +694,7 @@ void ChangeEmailViewController::validateInput() {
         return;
     }
     params_ = Value::dictionary();
-    auto invalid = [this] { oa::showAlert(1, "Error", "Please enter a valid email address.", {}, "Ok"); };
+    auto invalid = [] { oa::showAlert(1, "Error", "Please enter a valid email address.", {}, "Ok"); };
     if (email_->text().empty()) return invalid();
     const std::string fresh = kvtolder::trimmed(email_->text());
     if (!kvtolder::validateEmail(fresh, 6)) {

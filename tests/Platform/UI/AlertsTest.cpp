@@ -12,6 +12,7 @@ class AlertsTest : public uitest::UITest {};
 
 class Clicks : public AlertViewDelegate, public ActionSheetDelegate {
 public:
+    using ActionSheetDelegate::didDismissWithButtonIndex;
     std::vector<std::string> calls;
     void clickedButtonAtIndex(AlertView&, long i) override { calls.push_back("clicked " + std::to_string(i)); }
     void didDismissWithButtonIndex(AlertView&, long i) override { calls.push_back("dismissed " + std::to_string(i)); }

@@ -86,6 +86,7 @@ public:
         view()->addSubview(panel);
     }
 
+    using CollectionViewDataSource::numberOfSections;
     long numberOfSections(TableView&) override { return 2; }
     long numberOfRows(TableView&, long section) override { return section == 0 ? 2 : 1; }
     std::optional<std::string> titleForHeader(TableView&, long section) override {
