@@ -4,6 +4,7 @@
 #include "LiveTV/VideoPlayerViewController.h"
 #include "Model/KVTProductDetail.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Services/TagManager.h"
 #include "Product/KVTVideoFacade.h"
 #include "Product/PDPApiClient.h"
 #include "Product/ProductVideoViewController.h"
@@ -55,6 +56,19 @@ protected:
         settleStartUp(app);
         takeDownloads();
         return PushController::getNavigationController();
+    }
+    // Category, action and label of the last metric event in the data layer.
+    std::string lastMetric() {
+        platform::TagManager::shared().waitUntilIdle();
+        loop().runUntilIdle();
+        auto pushes = platform::TagManager::shared().dataLayer().pushes();
+        for (auto it = pushes.rbegin(); it != pushes.rend(); ++it) {
+            auto category = it->objectOrNilForKey("metrics_event_category");
+            if (category.isNil()) continue;
+            return category.asString() + " " + it->objectOrNilForKey("metrics_event_action").asString() + " " +
+                   it->objectOrNilForKey("metrics_event_label").asString();
+        }
+        return "(none)";
     }
 };
 
@@ -150,6 +164,28 @@ TEST_F(ProductVideosTest, TheVideoButtonOpensOneVideoAtOnceOrTheVideosScreen) {
                       std::dynamic_pointer_cast<ProductVideosViewController>(top->childViewControllers().front()) != nullptr,
                   c.list)
             << c.id;
+    }
+}
+
+TEST_F(ProductVideosTest, TheProductPageTagsItsZoomAndVideoTaps) {
+    auto shop = launchedShop();
+    const struct {
+        const char* id;
+        const char* videoTag; // the video button's event
+    } cases[] = {{"PDV1", "RE:video product "}, {"PDV3", "RE:productpage video multivideo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        PushController::productDetail("Simple", c.id, "named-image-sample");
+        auto page = std::dynamic_pointer_cast<PDPViewController>(shop->topViewController()->childViewControllers().front());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitFor([&] { return page->footer() != nullptr; }));
+        ASSERT_TRUE(page->photosViewController()->singleTapGestureRecognizer()->simulateTap());
+        EXPECT_EQ(lastMetric(), "RE:productpage alt zoom");
+        shop->popViewController(false);
+        page->footer()->videoUIButton()->simulateTap();
+        // One video names the product's first category (or "NA") as its label.
+        EXPECT_EQ(lastMetric().rfind(c.videoTag, 0), 0u) << lastMetric();
+        takeDownloads();
     }
 }
 
