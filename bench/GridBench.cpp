@@ -90,7 +90,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            // With repetitions, the median speaks for each.
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
             double perIteration = run.GetAdjustedRealTime(); // in the run's unit (microseconds)
             if (run.benchmark_name().find("GridAppend") != std::string::npos) g_ours = perIteration;
             else if (run.benchmark_name().find("PeerJsonRead") != std::string::npos) g_peer = perIteration;

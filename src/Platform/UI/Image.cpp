@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -200,8 +203,43 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     return fromData(data, scale);
 }
 
+namespace {
+
+// Bundle images are read once per resources folder and shared, as the
+// platform does: a grid's cells ask for the same hearts and stars again and
+// again. A name found nowhere is remembered too, up to a bound, since names
+// may come from answers.
+struct NamedImages {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Image>> found;
+    std::set<std::string> missing;
+    static constexpr std::size_t kMaxMissing = 256;
+};
+
+NamedImages& namedImages() {
+    static NamedImages cache;
+    return cache;
+}
+
+} // namespace
+
 std::shared_ptr<Image> Image::named(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
+    auto& cache = namedImages();
+    const std::string key = Paths::resources().string() + '\n' + name;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (auto it = cache.found.find(key); it != cache.found.end()) return it->second;
+        if (cache.missing.count(key)) return nullptr;
+    }
+    auto image = load(name);
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (image) cache.found.emplace(key, image);
+    else if (cache.missing.size() < NamedImages::kMaxMissing) cache.missing.insert(key);
+    return image;
+}
+
+std::shared_ptr<Image> Image::load(const std::string& name) {
     namespace fs = std::filesystem;
     std::string stem = name;
     struct Candidate {

@@ -31,7 +31,6 @@ public:
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     // The bundle name it was loaded under, if any.
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
 
     // Drawn as is (never tinted by a bar) or as a template.
     enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
@@ -44,6 +43,9 @@ public:
     Bytes jpegData(double quality) const;
 
 private:
+    // A bundle image read from its file, without the cache.
+    static std::shared_ptr<Image> load(const std::string& name);
+
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     double scale_ = 1.0;

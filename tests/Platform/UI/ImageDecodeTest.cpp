@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "Platform/Core/Paths.h"
 #include "Platform/Net/HTTP.h"
@@ -75,6 +76,35 @@ TEST_F(ImageDecodeTest, SoundImagesDecode) {
         fileBytes(kvttest::sourceDir() / "tools/sample-server/fixtures/images/is/image/Tamberlyn/default.jpg"));
     ASSERT_TRUE(jpeg);
     EXPECT_GT(jpeg->pixelWidth(), 0);
+}
+
+TEST_F(ImageDecodeTest, BundleImagesAreReadOncePerResourcesFolder) {
+    std::string name;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::Paths::resources()))
+        if (entry.path().extension() == ".png" && entry.path().stem().string().find('@') == std::string::npos) {
+            name = entry.path().stem().string();
+            break;
+        }
+    ASSERT_FALSE(name.empty());
+    auto first = Image::named(name);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Image::named(name), first) << "shared, not read again";
+    EXPECT_FALSE(Image::named("no-such-image"));
+    EXPECT_FALSE(Image::named("../" + name));
+
+    // Another resources folder has images of its own.
+    const auto original = platform::Paths::resources();
+    const auto other = platform::Paths::dataRoot() / "other-resources";
+    std::filesystem::create_directories(other);
+    const Bytes red = Image::fromPixels(1, 1, {255, 0, 0, 255})->pngData();
+    std::ofstream(other / (name + ".png"), std::ios::binary).write(reinterpret_cast<const char*>(red.data()),
+                                                                   static_cast<std::streamsize>(red.size()));
+    platform::Paths::setResourcesDir(other);
+    auto replaced = Image::named(name);
+    platform::Paths::setResourcesDir(original);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->pixelWidth(), 1);
+    EXPECT_EQ(Image::named(name), first);
 }
 
 TEST_F(ImageDecodeTest, HugeDeclaredSizesAreRefusedAtTheHeader) {
