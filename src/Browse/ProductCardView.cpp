@@ -2,6 +2,17 @@
 
 #include "Browse/BrowseText.h"
 #include "Foundation/SmallViews.h"
+#include "Foundation/UIDevice+Info.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/Application.h"
+
+CardGeometry currentCardGeometry() {
+    if (!UIDevice::isIPad()) return CardGeometry::Phone;
+    if (platform::Device::isLandscape(platform::Device::current().orientation()) ||
+        platform::Device::isLandscape(platform::Application::shared().statusBarOrientation()))
+        return CardGeometry::TabletLandscape;
+    return CardGeometry::TabletPortrait;
+}
 
 std::shared_ptr<ProductCardView> ProductCardView::make(platform::Rect frame, const std::shared_ptr<KVTProducts>& product,
                                                        long index,

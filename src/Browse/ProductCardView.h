@@ -11,8 +11,15 @@
 #include "Platform/UI/Controls.h"
 #include "Platform/UI/View.h"
 
-// The cards' text colour.
+// The cards' text colour, and a price's while the product is on sale.
 inline constexpr const char* kCardTextColor = "2D2926";
+inline constexpr const char* kCardSalePriceColor = "C90807";
+
+// How a strip of cards is laid out.
+enum class CardGeometry { TabletLandscape, TabletPortrait, Phone };
+// The geometry of the device as it is held now: a tablet counts as sideways
+// when the device or the status bar is.
+CardGeometry currentCardGeometry();
 
 // A line of a card's text.
 template <class L = platform::Label>

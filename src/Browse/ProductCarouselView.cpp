@@ -8,18 +8,14 @@
 #include "Foundation/SmallViews.h"
 #include "Foundation/UIColor+HexString.h"
 #include "Foundation/UIKitCategories.h"
-#include "Foundation/UIDevice+Info.h"
 #include "Model/KVTFetch.h"
 #include "Model/KVTPageLayout.h"
 #include "Platform/Core/Device.h"
-#include "Platform/UI/Application.h"
 #include "Platform/UI/Controls.h"
 #include "Shell/LinkHelper.h"
 #include "Shell/PushController.h"
 
 namespace {
-
-constexpr const char* kSalePrice = "C90807";
 
 platform::Color systemBlue() { return platform::Color::rgba(0, 0, 1); }
 
@@ -86,11 +82,7 @@ void ProductCarouselView::layoutProductCarousel() {
     scrollView_->setPagingEnabled(false);
     addSubview(scrollView_);
 
-    if (!UIDevice::isIPad()) buildCards(Geometry::Phone);
-    else if (platform::Device::isLandscape(platform::Device::current().orientation()) ||
-             platform::Device::isLandscape(platform::Application::shared().statusBarOrientation()))
-        buildCards(Geometry::TabletLandscape);
-    else buildCards(Geometry::TabletPortrait);
+    buildCards(currentCardGeometry());
 }
 
 void ProductCarouselView::buildCards(Geometry geometry) {
@@ -225,7 +217,7 @@ void ProductCarouselView::addPriceLabel(Geometry geometry, platform::View& card,
         break;
     }
     tier1Label_ = makeCardLabel(frame, tier1Price_, font, platform::TextAlignment::Center);
-    tier1Label_->setTextColor(UIColor::colorFromHexString(tier2Price_ ? kSalePrice : kCardTextColor));
+    tier1Label_->setTextColor(UIColor::colorFromHexString(tier2Price_ ? kCardSalePriceColor : kCardTextColor));
     card.addSubview(tier1Label_);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Browse/ProductCardView.h"
 #include "Foundation/KVTImageView.h"
 #include "Platform/UI/View.h"
 
@@ -46,7 +47,7 @@ public:
     std::string className() const override { return "ProductCarouselView"; }
 
 private:
-    enum class Geometry { TabletLandscape, TabletPortrait, Phone };
+    using Geometry = CardGeometry;
     void layoutProductCarousel();
     void buildCards(Geometry geometry);
     void addPriceLabel(Geometry geometry, platform::View& card, platform::Rect slot);

@@ -7,15 +7,10 @@
 #include "Foundation/SmallViews.h"
 #include "Foundation/UIColor+HexString.h"
 #include "Foundation/UIKitCategories.h"
-#include "Foundation/UIDevice+Info.h"
 #include "Model/KVTPageLayout.h"
-#include "Platform/Core/Device.h"
-#include "Platform/UI/Application.h"
 #include "Shell/PushController.h"
 
 namespace {
-
-constexpr const char* kSalePrice = "C90807";
 
 platform::Color lightGray() { return platform::Color::rgba(2 / 3.0, 2 / 3.0, 2 / 3.0); }
 double bottom(const platform::Rect& r) { return r.y + r.height; }
@@ -97,11 +92,7 @@ void VerticleCarouselView::layoutProductCarousel() {
     });
     addSubview(shopAllButton_);
 
-    if (!UIDevice::isIPad()) buildCards(Geometry::Phone);
-    else if (platform::Device::isLandscape(platform::Device::current().orientation()) ||
-             platform::Device::isLandscape(platform::Application::shared().statusBarOrientation()))
-        buildCards(Geometry::TabletLandscape);
-    else buildCards(Geometry::TabletPortrait);
+    buildCards(currentCardGeometry());
 }
 
 void VerticleCarouselView::buildCards(Geometry geometry) {
@@ -221,7 +212,7 @@ void VerticleCarouselView::addPriceLabelsForCarousel(platform::View& card, platf
     bool range = tier2Price_->find('-') != std::string::npos;
     platform::Rect first = range ? platform::Rect{slot.x, y, 30, 20} : platform::Rect{W / 2 - 75, y, 80, 20};
     platform::Rect second = range ? first : platform::Rect{W / 2 + 25, y, 80, 20};
-    tier1Label_ = makeCardLabel(first, tier1Price_, font, platform::TextAlignment::Right, kSalePrice);
+    tier1Label_ = makeCardLabel(first, tier1Price_, font, platform::TextAlignment::Right, kCardSalePriceColor);
     if (range) tier1Label_->setBackgroundColor(lightGray());
     card.addSubview(tier1Label_);
     tier2Label_ = makeCardLabel<StrikethroughLabel>(second, tier2Price_, font, platform::TextAlignment::Left);

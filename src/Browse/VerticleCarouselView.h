@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Browse/ProductCardView.h"
 #include "Foundation/KVTImageView.h"
 #include "Platform/UI/Controls.h"
 #include "Platform/UI/View.h"
@@ -71,7 +72,7 @@ public:
     std::string className() const override { return "VerticleCarouselView"; }
 
 private:
-    enum class Geometry { TabletPortrait, TabletLandscape, Phone };
+    using Geometry = CardGeometry;
     void layoutProductCarousel();
     void buildCards(Geometry geometry);
     void addPriceLabelsForCarousel(platform::View& card, platform::Rect slot);
