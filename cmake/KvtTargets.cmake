@@ -14,7 +14,6 @@ function(kvt_library name dir)
   add_library(kvt_${name} STATIC ${_srcs})
   target_include_directories(kvt_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(kvt_${name} PUBLIC
-    KVT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KVT_BUNDLE_SHORT_VERSION="${KVT_BUNDLE_SHORT_VERSION}"
     KVT_BUNDLE_VERSION="${KVT_BUNDLE_VERSION}"
     KVT_BUNDLE_IDENTIFIER="${KVT_BUNDLE_IDENTIFIER}")

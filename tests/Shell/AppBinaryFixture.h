@@ -40,7 +40,7 @@ protected:
     // standard error comes after standard output.
     std::string runApp(const std::string& arguments, const std::string& inputFile = "/dev/null",
                        bool withErrors = false) {
-        std::string binary = std::string(KVT_TEST_BINARY_DIR) + "/kvt-tablet";
+        std::string binary = kvttest::binaryDir().string() + "/kvt-tablet";
         EXPECT_EQ(::access(binary.c_str(), X_OK), 0) << binary;
         std::string command = binary + " --config " + writeConfig() + " --data " + (dataRoot() / "app").string() +
                               " --keys " + keyFolder().string() + " " + arguments + " <" + inputFile +

@@ -30,6 +30,7 @@ TempDir::~TempDir() {
 }
 
 fs::path sourceDir() { return fs::path(KVT_SOURCE_DIR); }
+fs::path binaryDir() { return fs::path(KVT_TEST_BINARY_DIR); }
 
 void PlatformTest::SetUp() {
     dataDir_ = std::make_unique<TempDir>();

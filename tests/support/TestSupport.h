@@ -39,5 +39,7 @@ private:
 };
 
 std::filesystem::path sourceDir();
+// The build folder the tests were built in (the app and sample-server binaries).
+std::filesystem::path binaryDir();
 
 } // namespace kvttest

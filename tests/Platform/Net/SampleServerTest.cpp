@@ -128,7 +128,7 @@ TEST_F(SampleServerRoutesTest, LogsWhatTheClientSent) {
 
 // The program itself, as scripts start it.
 TEST(SampleServerProgramTest, StartsOnAFreePortAndAnswersSettings) {
-    std::string binary = std::string(KVT_TEST_BINARY_DIR) + "/tools/sample-server/kvt-sample-server";
+    std::string binary = kvttest::binaryDir().string() + "/tools/sample-server/kvt-sample-server";
     ASSERT_EQ(::access(binary.c_str(), X_OK), 0) << binary;
     kvttest::TempDir state;
     std::string stateDir = state.path().string();
