@@ -83,6 +83,91 @@ bool holdsScrollers(const View& view) {
     return false;
 }
 
+// A finger on the centre of an element: the views from the element down to the
+// deepest shown, touchable one under it (later subviews lie on top), each with
+// the point in its own coordinates. A table cell's content view counts as its
+// child even where it is not among its subviews.
+struct Touched {
+    std::shared_ptr<View> view;
+    Point at;
+};
+
+void hitPath(const std::shared_ptr<View>& view, Point p, std::vector<Touched>& path) {
+    path.push_back({view, p});
+    std::vector<std::shared_ptr<View>> children = view->subviews();
+    if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view); cell && cell->contentView() && !cell->contentView()->superview())
+        children.insert(children.begin(), cell->contentView());
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const auto& sub = *it;
+        if (!shown(*sub) || !sub->isUserInteractionEnabled()) continue;
+        const Rect f = sub->frame(), b = sub->bounds();
+        const Point q{p.x - f.x + b.x, p.y - f.y + b.y};
+        if (q.x < b.x || q.y < b.y || q.x >= b.x + b.width || q.y >= b.y + b.height) continue;
+        return hitPath(sub, q, path);
+    }
+}
+
+bool tapControl(Control& control, Point at) {
+    if (auto button = dynamic_cast<Button*>(&control)) return button->simulateTap();
+    if (auto field = dynamic_cast<TextField*>(&control)) return field->simulateBeginEditing();
+    if (auto toggle = dynamic_cast<Switch*>(&control)) return toggle->simulateToggle();
+    if (auto segments = dynamic_cast<SegmentedControl*>(&control)) {
+        const long n = segments->numberOfSegments();
+        const double width = segments->bounds().width;
+        if (n < 1 || width <= 0) return false;
+        const long i = std::clamp(static_cast<long>((at.x - segments->bounds().x) / (width / static_cast<double>(n))), 0L, n - 1);
+        return segments->simulateTapOnSegment(i);
+    }
+    if (dynamic_cast<RefreshControl*>(&control) || !control.isEnabled() || !control.receivesTouches()) return false;
+    control.sendActions(ControlEvent::TouchDown);
+    control.sendActions(ControlEvent::TouchUpInside);
+    return true;
+}
+
+} // namespace
+
+bool touchElement(const std::shared_ptr<View>& element, const std::function<bool()>& otherwise) {
+    if (!element || !element->receivesTouches()) return false;
+    auto keep = element;
+    const Rect b = element->bounds();
+    std::vector<Touched> path;
+    hitPath(element, {b.x + b.width / 2, b.y + b.height / 2}, path);
+    // The innermost control under the finger takes the tap; recognizers of
+    // the views around it do not see it.
+    std::shared_ptr<Control> control;
+    std::size_t outermost = 0;
+    for (std::size_t i = path.size(); i-- > 0;) {
+        if (auto c = std::dynamic_pointer_cast<Control>(path[i].view)) {
+            control = c;
+            outermost = i;
+            break;
+        }
+    }
+    // One tap recognizer takes the touch, the deepest that can; unless it
+    // leaves the touch to its view, the view never sees it.
+    bool recognized = false;
+    for (std::size_t i = path.size(); i-- > outermost && !recognized;) {
+        const auto recognizers = path[i].view->gestureRecognizers();
+        for (const auto& g : recognizers) {
+            if (!singleTap(g)) continue;
+            auto tap = std::static_pointer_cast<TapGestureRecognizer>(g);
+            if (!tap->simulateTap(path[i].at)) continue;
+            if (tap->cancelsTouchesInView()) return true;
+            recognized = true;
+            break;
+        }
+    }
+    if (control) {
+        Point at;
+        for (const auto& t : path)
+            if (t.view == control) at = t.at;
+        return tapControl(*control, at) || recognized;
+    }
+    return (otherwise && otherwise()) || recognized;
+}
+
+namespace {
+
 void collectTexts(const std::shared_ptr<View>& view, std::vector<std::string>& out) {
     if (!view || !shown(*view)) return;
     if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) {
@@ -140,13 +225,7 @@ public:
             std::weak_ptr<View> weak = v;
             std::string text = readableText(v);
             if (text.empty()) text = v->accessibilityLabel();
-            add(ScreenItem::Kind::Card, text, depth, [weak] {
-                auto card = weak.lock();
-                if (!card) return false;
-                for (const auto& g : card->gestureRecognizers())
-                    if (singleTap(g) && std::static_pointer_cast<TapGestureRecognizer>(g)->simulateTap()) return true;
-                return false;
-            });
+            add(ScreenItem::Kind::Card, text, depth, [weak] { return touchElement(weak.lock()); });
             items.back().otherName = v->accessibilityLabel();
             return;
         }
@@ -168,10 +247,7 @@ private:
         if (auto button = std::dynamic_pointer_cast<Button>(v)) {
             if (unseen(*button)) return true;
             std::weak_ptr<Button> weak = button;
-            add(ScreenItem::Kind::Button, buttonText(*button), depth, [weak] {
-                auto b = weak.lock();
-                return b && b->simulateTap();
-            });
+            add(ScreenItem::Kind::Button, buttonText(*button), depth, [weak] { return touchElement(weak.lock()); });
             items.back().otherName = button->accessibilityLabel();
             items.back().enabled = button->isEnabled();
             items.back().selected = button->isSelected();
@@ -180,10 +256,8 @@ private:
         if (auto field = std::dynamic_pointer_cast<TextField>(v)) {
             std::weak_ptr<TextField> weak = field;
             std::string text = field->isSecureTextEntry() ? std::string(field->text().size(), '*') : field->text();
-            add(ScreenItem::Kind::Field, text.empty() ? field->placeholder() : text, depth, [weak] {
-                auto f = weak.lock();
-                return f && f->simulateBeginEditing();
-            });
+            add(ScreenItem::Kind::Field, text.empty() ? field->placeholder() : text, depth,
+                [weak] { return touchElement(weak.lock()); });
             items.back().otherName = field->accessibilityLabel().empty() ? field->placeholder() : field->accessibilityLabel();
             items.back().selected = field->isFirstResponder();
             items.back().enabled = field->isEnabled();
@@ -191,10 +265,7 @@ private:
         }
         if (auto toggle = std::dynamic_pointer_cast<Switch>(v)) {
             std::weak_ptr<Switch> weak = toggle;
-            add(ScreenItem::Kind::Switch, toggle->accessibilityLabel(), depth, [weak] {
-                auto s = weak.lock();
-                return s && s->simulateToggle();
-            });
+            add(ScreenItem::Kind::Switch, toggle->accessibilityLabel(), depth, [weak] { return touchElement(weak.lock()); });
             items.back().selected = toggle->isOn();
             items.back().enabled = toggle->isEnabled();
             return true;
@@ -263,9 +334,12 @@ private:
             }
             auto cell = table->cellForRow(ip);
             if (!cell || !shown(*cell)) continue;
-            add(ScreenItem::Kind::Row, readableText(cell), depth, [weak, ip] {
-                auto t = weak.lock();
-                return t && t->simulateTapOnRow(ip);
+            std::weak_ptr<TableViewCell> weakCell = cell;
+            add(ScreenItem::Kind::Row, readableText(cell), depth, [weak, weakCell, ip] {
+                return touchElement(weakCell.lock(), [&] {
+                    auto t = weak.lock();
+                    return t && t->simulateTapOnRow(ip);
+                });
             });
             // A checkmark is how a list shows what is chosen.
             items.back().selected = cell->isSelected() || cell->accessoryType() == TableViewCell::Accessory::Checkmark;
@@ -312,9 +386,12 @@ private:
             }
             std::string text = readableText(cell);
             if (text.empty()) text = cell->accessibilityLabel();
-            add(ScreenItem::Kind::Cell, text, depth, [weak, ip] {
-                auto g = weak.lock();
-                return g && g->simulateTapOnItem(ip);
+            std::weak_ptr<CollectionViewCell> weakCell = cell;
+            add(ScreenItem::Kind::Cell, text, depth, [weak, weakCell, ip] {
+                return touchElement(weakCell.lock(), [&] {
+                    auto g = weak.lock();
+                    return g && g->simulateTapOnItem(ip);
+                });
             });
             items.back().selected = cell->isSelected();
             items.back().otherName = cell->accessibilityLabel();

@@ -22,6 +22,8 @@
 //     items and the buttons of the alert in front are touchable as well.
 // Hidden views (and views with alpha 0) and everything inside them are never
 // read or touched.
+// A tap on a button, field, switch, row, cell or card lands where a finger
+// would: on the deepest shown, touchable view under the element's centre.
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +68,14 @@ std::vector<ScreenItem> frontItems();
 // Finds the touchable named by text (case-insensitive; whole text first,
 // then a part of it); nth counts from 1.
 std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text);
+
+// A finger on the centre of the element: the deepest shown, touchable view
+// under it takes the touch. The deepest tap recognizer from there up to the
+// element (not above a control) fires first and, when it cancels touches in
+// its view, ends the touch; then the innermost control under the finger is
+// tapped, else `otherwise` runs (a row or item selection). False when nothing
+// took the touch.
+bool touchElement(const std::shared_ptr<View>& element, const std::function<bool()>& otherwise = {});
 
 // The first list, grid or other scrolling view in front (horizontal pagers
 // and strips with horizontal).

@@ -233,6 +233,77 @@ TEST_F(FrontScreenTest, TheDumpListsContentOfTheScreenOnShowWithTextsEscaped) {
     EXPECT_EQ(text.find("Secret"), std::string::npos);
 }
 
+// Rows whose insides listen for taps, as product lists built from plain views do.
+class ListenerScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<std::string> taps;
+    std::shared_ptr<TableView> table;
+
+    void viewDidLoad() override {
+        table = std::make_shared<TableView>(Rect{0, 0, 600, 500});
+        table->setRowHeight(100);
+        table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+        table->setDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+        view()->addSubview(table);
+    }
+    long numberOfRows(TableView&, long) override { return 4; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath& ip) override {
+        static const char* names[] = {"Opal ring", "Pearl ring", "Ruby ring", "Jade ring"};
+        auto cell = std::make_shared<TableViewCell>();
+        auto content = cell->contentView();
+        auto listen = [this](const std::shared_ptr<View>& v, std::string name, bool cancels = true) {
+            auto tap = std::make_shared<TapGestureRecognizer>([this, name](GestureRecognizer&) { taps.push_back(name); });
+            tap->setCancelsTouchesInView(cancels);
+            v->addGestureRecognizer(tap);
+        };
+        auto product = std::make_shared<View>(Rect{0, 0, 600, 100});
+        auto name = std::make_shared<Label>(Rect{200, 40, 200, 20});
+        name->setText(names[ip.row]);
+        product->addSubview(name);
+        content->addSubview(product);
+        if (ip.row == 0) listen(product, "product");              // the view under the finger opens it
+        if (ip.row == 1) listen(product, "product seen", false); // and lets the row have the touch too
+        if (ip.row == 2) {                                      // a listener out of the finger's way
+            auto corner = std::make_shared<View>(Rect{0, 0, 40, 40});
+            listen(corner, "corner");
+            product->addSubview(corner);
+        }
+        if (ip.row == 3) { // a button under the finger wins over its listening parent
+            listen(product, "product");
+            auto more = std::make_shared<Button>(Button::Type::Custom, Rect{250, 30, 100, 40});
+            more->addAction(ControlEvent::TouchUpInside, [this](Control&) { taps.push_back("button"); });
+            product->addSubview(more);
+        }
+        return cell;
+    }
+    void didSelectRow(TableView&, const IndexPath& ip) override { taps.push_back("row " + std::to_string(ip.row)); }
+};
+
+TEST_F(FrontScreenTest, ATapLandsOnTheDeepestViewUnderTheFinger) {
+    auto list = std::make_shared<ListenerScreen>();
+    auto window = show(NavigationController::withRoot(list));
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"Opal ring", {"product"}},
+        {"Pearl ring", {"product seen", "row 1"}},
+        {"Ruby ring", {"row 2"}},
+        {"Jade ring", {"button"}},
+    };
+    for (const auto& [text, taps] : cases) {
+        list->taps.clear();
+        auto found = matchItems(frontItems(), text);
+        ASSERT_EQ(found.size(), 1u) << text;
+        EXPECT_TRUE(found[0].tap()) << text;
+        EXPECT_EQ(list->taps, taps) << text;
+    }
+    EXPECT_FALSE(list->table->cellForRow(IndexPath::forRow(0, 0))->isSelected()) << "the product view took the touch";
+
+    // Nothing under the finger takes touches: the element is refused.
+    list->taps.clear();
+    list->table->setUserInteractionEnabled(false);
+    EXPECT_FALSE(matchItems(frontItems(), "Opal ring")[0].tap());
+    EXPECT_TRUE(list->taps.empty());
+}
+
 TEST(EscapeText, ControlCharactersBecomeEscapes) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},
