@@ -331,6 +331,8 @@ StepResult linksStep(const Step& step) {
     if (!index || *index >= static_cast<long>(web->pageLinks().size()))
         return fail("no link " + (step.words.size() > 1 ? step.words[1] : std::string("(none given)")) + " on " +
                     platform::escapeText(web->currentURL()));
+    if (!web->receivesTouches())
+        return fail("link " + step.words[1] + " on " + platform::escapeText(web->currentURL()) + " does not take the tap");
     // A command link is refused as a load once the page has carried it out.
     web->followLink(static_cast<std::size_t>(*index));
     return settled();

@@ -9,6 +9,7 @@
 #include "LiveTV/VideoPlayerManager.h"
 #include "Platform/Core/Console.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/TabBarController.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/NavigationBarItems.h"
 #include "Shell/PushController.h"
@@ -58,11 +59,28 @@ void BaseViewController::customerState(const platform::Notification& notificatio
     isUserSignedIn_ = state.isNumber() && !state.isBool() && state.doubleValue() == 2;
 }
 
+namespace {
+
+// The reveal container tells only its latest delegate that the menu moved: a
+// screen shown inside others (a product page in its container) speaks for the
+// screens holding it, or they would stay untouchable after the menu closed.
+void setTakesTouches(platform::ViewController& screen, bool on) {
+    for (auto vc = screen.shared_from_this(); vc; vc = vc->parentViewController()) {
+        if (std::dynamic_pointer_cast<platform::NavigationController>(vc) ||
+            std::dynamic_pointer_cast<platform::TabBarController>(vc) ||
+            std::dynamic_pointer_cast<platform::RevealViewController>(vc))
+            break;
+        if (vc->isViewLoaded()) vc->view()->setUserInteractionEnabled(on);
+    }
+}
+
+} // namespace
+
 void BaseViewController::enableDisableUserInteraction() {
     auto reveal = revealViewController();
     if (!reveal) return;
     reveal->setDelegate(weakSelf<platform::RevealViewControllerDelegate>());
-    view()->setUserInteractionEnabled(reveal->frontViewPosition() == FrontViewPosition::Left);
+    setTakesTouches(*this, reveal->frontViewPosition() == FrontViewPosition::Left);
 }
 
 void BaseViewController::willMoveToPosition(platform::RevealViewController&, FrontViewPosition position) {
@@ -71,10 +89,10 @@ void BaseViewController::willMoveToPosition(platform::RevealViewController&, Fro
         return;
     }
     if (position != FrontViewPosition::Left) {
-        view()->setUserInteractionEnabled(false);
+        setTakesTouches(*this, false);
         return;
     }
-    view()->setUserInteractionEnabled(true);
+    setTakesTouches(*this, true);
     CoreMetrics::throwManualLinkClickTagForPageID("Menu", URLManager::sharedInstance().apiserver(), "Shop", "Menu",
                                                   "Header", "Shop");
     MenuGTMTag::trackMenuOpenClose();

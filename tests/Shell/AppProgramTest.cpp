@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Shell/AppMode.h"
+#include "Shell/PushController.h"
 #include "AppBinaryFixture.h"
+#include "Platform/UI/ScreenDump.h"
 
 namespace shelltest {
 namespace {
@@ -64,6 +66,27 @@ TEST_F(AppProgramTest, TapFindsBarButtonsAndTabsByTheirNames) {
     EXPECT_TRUE(appmode::runStep("menu close").ok);
     EXPECT_TRUE(appmode::runStep("tap SHOP").ok);
     EXPECT_EQ(app->mTabBarController()->selectedIndex(), AppDelegate::kShopTab);
+}
+
+// A page that takes no touches refuses a tap on its links, and says so.
+TEST_F(AppProgramTest, APageThatTakesNoTouchesRefusesItsLinks) {
+    auto app = launch();
+    settleStartUp(app);
+    PushController::loadWebViewController(sampleServer().apiBase() + "/checkout/express");
+    ASSERT_TRUE(appmode::runStep("wait \"Express Checkout\"").ok) << platform::describeScreen();
+    auto page = platform::frontScreen();
+    ASSERT_TRUE(page);
+    auto links = platform::matchItems(platform::frontItems(), "Back to the bag");
+    ASSERT_EQ(links.size(), 1u);
+    page->view()->setUserInteractionEnabled(false);
+    for (const char* step : {"link 0", "tap \"Back to the bag\""}) {
+        auto refused = appmode::runStep(step);
+        EXPECT_FALSE(refused.ok) << step;
+        EXPECT_NE(refused.message.find("does not take the tap"), std::string::npos) << refused.message;
+        EXPECT_EQ(refused.message.find('\n'), std::string::npos) << "one line: " << refused.message;
+    }
+    page->view()->setUserInteractionEnabled(true);
+    EXPECT_TRUE(appmode::runStep("link 0").ok);
 }
 
 TEST_F(AppProgramTest, HelpListsEveryModeOptionAndStepAndAWrongArgumentFails) {

@@ -2,6 +2,8 @@
 // drill-down, the vertical tabs and their menus, the Pellix branch.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Foundation/UIColor+HexString.h"
 #include "Model/KVTPageLayout.h"
 #include "Platform/Core/Device.h"
@@ -186,6 +188,29 @@ TEST_F(SideMenuTest, AFailedLevelFetchOpensTheRowsPageAndClosesTheMenu) {
     EXPECT_FALSE(MenuViewData::sharedInstance().rowAt(3)->doesChildExist);
     EXPECT_TRUE(shop->view()->isUserInteractionEnabled());
     EXPECT_GT(shopNav()->viewControllers().size(), pagesBefore) << "the row's page opened";
+}
+
+// A row that opens its page at once, before the menu has closed.
+TEST_F(SideMenuTest, TodaysSpecialOpensAPageThatTakesTouches) {
+    openMenu();
+    tapShop(0);
+    loop().advanceBy(1.0);
+    EXPECT_FALSE(menuOpen());
+    auto top = shopNav()->topViewController();
+    ASSERT_TRUE(top);
+    // The page inside the product screen's container takes the shopper's touch.
+    std::function<std::shared_ptr<platform::WebView>(const std::shared_ptr<platform::View>&)> findWeb =
+        [&](const std::shared_ptr<platform::View>& v) -> std::shared_ptr<platform::WebView> {
+        if (auto web = std::dynamic_pointer_cast<platform::WebView>(v)) return web;
+        for (const auto& sub : v->subviews())
+            if (auto web = findWeb(sub)) return web;
+        return nullptr;
+    };
+    auto web = findWeb(top->view());
+    ASSERT_TRUE(web);
+    EXPECT_TRUE(web->receivesTouches());
+    shopNav()->popViewController(false);
+    EXPECT_TRUE(shopNav()->topViewController()->view()->receivesTouches()) << "the page under it, once back";
 }
 
 TEST_F(SideMenuTest, ALevelAnswerForAnOlderTreeLeavesTheMenuOnTheNewerOne) {
