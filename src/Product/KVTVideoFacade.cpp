@@ -13,10 +13,12 @@ KVTVideoFacade::Videos KVTVideoFacade::sorted(const Videos& videos) {
 }
 
 std::shared_ptr<KVTVideos> KVTVideoFacade::defaultVideos(const Videos& videos) const {
-    Videos list = sorted(videos);
-    for (const auto& v : list)
+    // The quick-buy clip, else the first video in the record's own order.
+    for (const auto& v : sorted(videos))
         if (v->distTypeId == 2) return v;
-    return list.empty() ? nullptr : list.front();
+    for (const auto& v : videos)
+        if (v) return v;
+    return nullptr;
 }
 
 KVTVideoFacade::Videos KVTVideoFacade::alternateVideos(const Videos& videos) const {

@@ -42,11 +42,20 @@ DefaultVideoImageView::DefaultVideoImageView(platform::Rect frame) : platform::V
     defaultDurationLabel_->setAutoresizingMask(platform::Autoresizing::FlexibleTopMargin);
     addSubview(defaultImageView_);
     addSubview(defaultDurationLabel_);
-    awakeFromNib();
 }
 
+std::shared_ptr<DefaultVideoImageView> DefaultVideoImageView::make(platform::Rect frame) {
+    auto view = std::make_shared<DefaultVideoImageView>(frame);
+    view->awakeFromNib();
+    return view;
+}
+
+// Once the view is owned: a recognizer added from the constructor would have no view.
 void DefaultVideoImageView::awakeFromNib() {
-    tap_ = std::make_shared<platform::TapGestureRecognizer>([this](platform::GestureRecognizer&) { videoTapped(); });
+    std::weak_ptr<DefaultVideoImageView> weak = std::static_pointer_cast<DefaultVideoImageView>(shared_from_this());
+    tap_ = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto view = weak.lock()) view->videoTapped();
+    });
     addGestureRecognizer(tap_);
 }
 
@@ -102,7 +111,7 @@ void ProductVideosViewController::loadView() {
     auto root = std::make_shared<platform::View>(platform::Rect{0, 0, bounds.width, bounds.height});
     root->setBackgroundColor(platform::Color::white());
     const double top = bounds.height * 0.5;
-    defaultVideoImageView_ = std::make_shared<DefaultVideoImageView>(platform::Rect{0, 0, bounds.width, top});
+    defaultVideoImageView_ = DefaultVideoImageView::make(platform::Rect{0, 0, bounds.width, top});
     defaultVideoImageView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     flowLayout_ = std::make_shared<platform::CollectionViewFlowLayout>();
     collectionView_ = std::make_shared<platform::CollectionView>(platform::Rect{0, top, bounds.width, bounds.height - top},

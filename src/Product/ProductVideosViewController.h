@@ -27,6 +27,8 @@ void loadVideoThumbnail(const std::shared_ptr<platform::ImageView>& imageView, c
 class DefaultVideoImageView : public platform::View {
 public:
     explicit DefaultVideoImageView(platform::Rect frame = {});
+    // As the storyboard makes it: built, then awoken (its tap recognizer added).
+    static std::shared_ptr<DefaultVideoImageView> make(platform::Rect frame);
     void awakeFromNib();
     // The duration label reads " %@ "; the picture is the thumbnail at full size.
     void setUp(const std::optional<std::string>& label, const std::optional<std::string>& imageURL);

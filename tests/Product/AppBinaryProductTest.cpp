@@ -39,6 +39,27 @@ TEST_F(AppBinaryProductTest, TheGalleryTurnsAndItsTapOpensTheZoomWithThumbnails)
     });
 }
 
+// Taps land where a finger would: a product of the WATCH tab's list opens,
+// Today's Special from the side menu follows its link, and the large default
+// video of a product (its record's first, no quick-buy clip) plays.
+TEST_F(AppBinaryProductTest, ListProductsTheSpecialsLinkAndTheDefaultVideoTakeTheTap) {
+    const std::string steps =
+        "tab WATCH\nwait \"On Air Now\"\ntap \"On Air Now\"\nmenu open\ntap \"Today's Special\"\nlink 0\n"
+        "open kvtapp://product/K100002\ntap Videos\ntap \"About This Item\"\n";
+    std::string out = runSteps(steps);
+    EXPECT_EQ(status_, 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    const std::string api = sampleServer().apiBase();
+    expectScreens(out, {
+        {"tap \"On Air Now\"", {"2. iPadOrientationContainerViewController\n            PDPViewController screen=\"K1"}},
+        {"tap \"Today's Special\"", {"WebViewController url=" + api + "/todays-special\n"}},
+        {"link 0", {"url=" + api + "/products/classic-sterling-band/K100003"}},
+        {"tap Videos", {"card \" About This Item \"", "cell \"Live Presentation"}},
+        {"tap \"About This Item\"", {"Video: playing, 2 playlist entries - " + api + "/media/K100002/1.m3u8"}},
+    });
+    EXPECT_FALSE(sampleServer().requestsTo("/media/K100002/1.m3u8").empty());
+}
+
 // Each step waits for the page or sheet it acts on, so a slow machine only makes it slower.
 TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
     const std::string steps =

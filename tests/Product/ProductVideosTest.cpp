@@ -33,6 +33,8 @@ TEST(VideoFacadeTest, DefaultAndAlternates) {
     } cases[] = {
         {{0, 2, 1}, "v1", {"v2", "v0"}},
         {{1, 0}, "v0", {"v1"}},
+        {{0, 1}, "v0", {"v1"}}, // no quick-buy clip: the record's first, not the sort's
+        {{3, 0, 1}, "v0", {"v2", "v1"}},
         {{2, 2, 0}, "v0", {"v1", "v2"}},
         {{3}, "v0", {}},
     };
@@ -117,6 +119,13 @@ TEST_F(ProductVideosTest, TheVideosScreenLaysOutItsGridAndPlaysATappedVideo) {
     auto player = std::dynamic_pointer_cast<ProductVideoViewController>(shop->topViewController());
     ASSERT_TRUE(player);
     EXPECT_EQ(player->videoURL(), "https://www.kvt.test/media/info.m3u8");
+
+    // The large default video plays on a tap too.
+    shop->popViewController(false);
+    ASSERT_TRUE(screen->defaultVideoImageView()->tapRecognizer()->simulateTap());
+    player = std::dynamic_pointer_cast<ProductVideoViewController>(shop->topViewController());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->videoURL(), "https://www.kvt.test/media/quick.m3u8");
 }
 
 TEST_F(ProductVideosTest, TheVideoPlaysAfterATenthOfASecondAndPausesWhenLeft) {

@@ -43,14 +43,19 @@ KVT_SAMPLE_ROUTES(LiveTV) {
     router.get(Site::API, "/kvt-live01/_definst_/smil:(KVT1|KVT2)_(ipad|iphone)\\.smil/playlist\\.m3u8",
                [](Exchange& ex) { ex.text(livePlaylist("segment-"), kPlaylistType); });
     // Segments are a few bytes: nothing decodes them.
-    router.get(Site::API, "/(live/kvt1|live/kvt2|video/[A-Za-z0-9]+|kvt-live01/_definst_/[^/]+)/segment-[0-9]+\\.ts",
+    router.get(Site::API,
+               "/(live/kvt1|live/kvt2|video/[A-Za-z0-9]+|media/[A-Za-z0-9]+|kvt-live01/_definst_/[^/]+)/"
+               "segment-[0-9]+\\.ts",
                [](Exchange& ex) { ex.text(std::string(188, '\x47'), "video/mp2t"); });
-    // A product's recorded presentation: two 4-second segments, then the end.
-    router.get(Site::API, "/video/([A-Za-z0-9]+)/playlist\\.m3u8", [](Exchange& ex) {
+    // A product's recorded presentation, and each video of a product record:
+    // two 4-second segments, then the end.
+    auto shortVideo = [](Exchange& ex) {
         ex.text("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXT-X-PLAYLIST-TYPE:VOD\n"
                 "#EXTINF:4.0,\nsegment-0.ts\n#EXTINF:4.0,\nsegment-1.ts\n#EXT-X-ENDLIST\n",
                 kPlaylistType);
-    });
+    };
+    router.get(Site::API, "/video/([A-Za-z0-9]+)/playlist\\.m3u8", shortVideo);
+    router.get(Site::API, "/media/([A-Za-z0-9]+)/([0-9]{1,2})\\.m3u8", shortVideo);
 
     // Day schedules and show details: any day, offsets 0 to -3 (US zones from Eastern).
     router.get(Site::Browse, "/show/HostWearing/(1|4)/(0|-1|-2|-3)/([0-9-]{10})/0/23/?", [](Exchange& ex) {
