@@ -30,7 +30,22 @@ function(kvt_tests name dir)
   endif()
   add_executable(kvt_${name}_tests ${_srcs})
   target_link_libraries(kvt_${name}_tests PRIVATE kvt_test_support ${ARGN})
-  gtest_discover_tests(kvt_${name}_tests DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  if(KVT_TEST_EACH_CASE)
+    gtest_discover_tests(kvt_${name}_tests DISCOVERY_MODE PRE_TEST
+                         DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300)
+    return()
+  endif()
+  # A few processes per program, each running its share of the cases: starting
+  # the large sanitized binary once per case cost more than most cases do.
+  set(_shards 2)
+  if(DEFINED KVT_TEST_SHARDS_${name})
+    set(_shards ${KVT_TEST_SHARDS_${name}})
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME kvt_${name}_tests/${_i} COMMAND kvt_${name}_tests --gtest_brief=1)
+    set_tests_properties(kvt_${name}_tests/${_i} PROPERTIES TIMEOUT 1800
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}")
+  endforeach()
 endfunction()

@@ -38,7 +38,7 @@ bool entryExists(const fs::path& file) {
 
 void writeEntry(const fs::path& file, const platform::Bytes& data) {
     std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    platform::writeFileAtomically(file, bytes); // a failed write only costs a later download
+    platform::writeFileAtomicallyUnsynced(file, bytes); // a lost or failed write only costs a later download
 }
 
 std::shared_ptr<platform::Image> readEntry(const fs::path& file) { return platform::Image::fromFile(file.string()); }

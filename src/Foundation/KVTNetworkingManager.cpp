@@ -249,7 +249,7 @@ void KVTNetworkingManager::requestFile(const std::string& url, const std::filesy
             platform::createPrivateDirectories(cacheDirectory);
             auto path = cacheDirectory / fileName;
             std::string_view bytes(reinterpret_cast<const char*>(response.body.data()), response.body.size());
-            if (platform::writeFileAtomically(path, bytes)) destination = path;
+            if (platform::writeFileAtomicallyUnsynced(path, bytes)) destination = path; // a download, had again
         }
         platform::RunLoop::main().post([block, destination] {
             if (block) block(destination);

@@ -54,7 +54,7 @@ void Logger::trimLogFile(const std::string& path, double limitMegabytes) {
     if (!in) return;
     in.seekg(static_cast<std::streamoff>(size - std::min(keep, size)));
     std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    platform::writeFileAtomically(path, tail);
+    platform::writeFileAtomicallyUnsynced(path, tail);
 }
 
 long long Logger::fileSizeFromfile(const std::string&) {

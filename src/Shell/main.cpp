@@ -8,12 +8,15 @@
 //   kvt-tablet [--config FILE] [--data DIR] account signin EMAIL   (password on standard input)
 // Without a mode it runs the app itself (Shell/AppMode.h). `kvt-tablet --help`
 // lists every mode, option and step.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,13 @@ int settingsMode(const Args&) {
     return 0;
 }
 
+std::optional<std::time_t> parseUtcTime(const std::string& text) {
+    std::tm tm{};
+    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
+    if (!end || *end != '\0') return std::nullopt;
+    return ::timegm(&tm);
+}
+
 int runMain(int argc, char** argv) {
     auto& config = platform::Configuration::shared();
     CLI::App cli{"kvt-tablet: the tablet app of the TV shopping network, headless: it prints its screens as text\n"
@@ -224,6 +234,9 @@ int runMain(int argc, char** argv) {
     note->excludes(link);
     cli.add_option("--script", app.script, "read the steps from this file (else from standard input)")->check(CLI::ExistingFile);
     cli.add_option("--journal", app.journal, "append every analytics record of the run to this file as JSON lines");
+    std::string fixedNow;
+    cli.add_option("--now", fixedNow, "start the clock at this time, YYYY-MM-DDTHH:MM:SSZ (a walk that reads the same day)")
+        ->check([](const std::string& v) { return parseUtcTime(v) ? "" : "not YYYY-MM-DDTHH:MM:SSZ"; });
 
     Args modeArgs;
     std::string mode;
@@ -260,6 +273,7 @@ int runMain(int argc, char** argv) {
     }
     platform::sweepStaleTemporaryFiles(platform::Paths::dataRoot());
     platform::RunLoop::main().bindToCurrentThread();
+    if (!fixedNow.empty()) platform::RunLoop::main().setWallNow(std::chrono::system_clock::from_time_t(*parseUtcTime(fixedNow)));
     platform::HTTPTransport::configureFromConfiguration();
     platform::CookieStore::shared().setPersistenceFile(platform::CookieStore::defaultPersistenceFile());
     // The app runs its own launch steps; a one-shot mode needs the servers first.

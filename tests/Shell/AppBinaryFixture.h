@@ -43,7 +43,7 @@ protected:
         std::string binary = kvttest::binaryDir().string() + "/kvt-tablet";
         EXPECT_EQ(::access(binary.c_str(), X_OK), 0) << binary;
         std::string command = binary + " --config " + writeConfig() + " --data " + (dataRoot() / "app").string() +
-                              " --keys " + keyFolder().string() + " " + arguments + " <" + inputFile +
+                              " --keys " + keyFolder().string() + " --now " + kvttest::kFixedNowText + " " + arguments + " <" + inputFile +
                               (withErrors ? " 2>&1" : " 2>/dev/null");
         std::string output;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {

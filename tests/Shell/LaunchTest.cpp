@@ -7,7 +7,9 @@
 #include "Foundation/Settings.h"
 #include "LiveTV/WatchViewController.h"
 #include "Platform/Core/Console.h"
+#include "Foundation/KVTImageCache.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Services/CrashReporter.h"
 #include "Platform/Services/MarketingService.h"
 #include "Platform/UI/Alerts.h"
@@ -272,6 +274,29 @@ TEST_F(LaunchTest, LinksGoToTheRouterAfterTheCallbackAndOnlyWebContinuationsAreT
     EXPECT_TRUE(application.simulateContinueUserActivity(web));
     loop().runUntilIdle();
     EXPECT_EQ(SharedManager::sharedInstance().deeplinkFullUrl(), "https://www.kvt.test/products/a/1");
+}
+
+// Images and user defaults are written whole by a rename and never synced: a
+// cold launch syncs only what must outlive a power cut (cookies, keychain).
+TEST_F(LaunchTest, AColdLaunchSyncsNeitherTheImageCacheNorUserDefaults) {
+    const std::size_t before = platform::fileSyncCount();
+    auto app = launch();
+    settleStartUp(app);
+    loop().advanceBy(10.0); // the init page, its tags and the heartbeat
+    drainNetwork();
+    std::size_t cached = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(KVTImageCache::cacheFolder(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++cached;
+    EXPECT_GT(cached, 0u) << "the launch's images reached the cache";
+    const std::size_t syncs = platform::fileSyncCount() - before;
+    EXPECT_LE(syncs, 10u);
+    // Writing the cached images again syncs nothing.
+    const std::size_t afterLaunch = platform::fileSyncCount();
+    platform::UserDefaults::standard().set("anything", platform::Value(1));
+    platform::writeFileAtomicallyUnsynced(KVTImageCache::cacheFolder() / "x", "y");
+    EXPECT_EQ(platform::fileSyncCount(), afterLaunch);
 }
 
 } // namespace

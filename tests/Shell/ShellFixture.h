@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         SampleServerTest::SetUp();
         // The visit cookie of the init page is dated; the clock reads a day it is valid.
-        loop().setVirtualWallStart(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
+        loop().setVirtualWallStart(std::chrono::system_clock::time_point(std::chrono::seconds(kvttest::kFixedNow)));
         platform::Configuration::shared().set(
             "analytics.pixelHost", platform::Value("pixel.kvt.test:" + std::to_string(sampleServer().port())));
         platform::resetAllServices();

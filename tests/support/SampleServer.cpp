@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Platform/Core/Configuration.h"
+#include "SampleServer/Clock.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/Net/URL.h"
@@ -37,6 +38,8 @@ SampleServer::SampleServer() : stateDir_(std::make_unique<TempDir>()) {
     options.keepLogInMemory = true;
     // Short, so that stopping at exit does not wait on idle connections for long.
     options.keepAliveSeconds = 1;
+    // The live feeds follow the same fixed clock as the app in the tests.
+    sampleserver::setNow(static_cast<std::time_t>(kFixedNow));
     server_ = std::make_unique<sampleserver::Server>(options);
     std::string error;
     if (!server_->start(error)) {

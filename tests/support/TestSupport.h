@@ -38,6 +38,11 @@ private:
     std::filesystem::path previousKeyFolder_;
 };
 
+// The wall-clock time that walks and fixtures start from, so that a schedule
+// reads the same day and hour whenever the tests run (2023-11-14 22:13:20 UTC).
+constexpr long long kFixedNow = 1700000000;
+inline constexpr const char* kFixedNowText = "2023-11-14T22:13:20Z";
+
 std::filesystem::path sourceDir();
 // The build folder the tests were built in (the app and sample-server binaries).
 std::filesystem::path binaryDir();

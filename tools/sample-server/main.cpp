@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "SampleServer/Clock.h"
 #include "SampleServer/Server.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,11 @@ int main(int argc, char** argv) {
     cli.add_option("--fixtures", fixturesDir, "fixture folder");
     cli.add_option("--config", configFile, "configuration whose hosts the certificate covers");
     auto* log = cli.add_option("--log", logFile, "JSON-lines request log (default <state-dir>/requests.jsonl; - for stdout)");
+    std::string fixedNow;
+    cli.add_option("--now", fixedNow, "make the live feeds for this time, YYYY-MM-DDTHH:MM:SSZ (default: the real time)")
+        ->check([](const std::string& v) { return sampleserver::parseUtcTime(v) ? "" : "not YYYY-MM-DDTHH:MM:SSZ"; });
     CLI11_PARSE(cli, argc, argv);
+    if (!fixedNow.empty()) sampleserver::setNow(*sampleserver::parseUtcTime(fixedNow));
     options.stateDir = stateDir;
     options.fixturesDir = fixturesDir;
     options.configFile = configFile;

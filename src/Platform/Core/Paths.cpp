@@ -84,7 +84,15 @@ bool createPrivateDirectories(const fs::path& dir) {
     return fs::is_directory(dir, ec);
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view contents, fs::perms mode) {
+namespace {
+std::atomic<std::size_t> syncs{0};
+
+int countedSync(int fd) {
+    syncs.fetch_add(1, std::memory_order_relaxed);
+    return ::fsync(fd);
+}
+
+bool writeReplacing(const fs::path& path, std::string_view contents, fs::perms mode, bool durable) {
     static std::atomic<unsigned> counter{0};
     if (path.has_parent_path()) createPrivateDirectories(path.parent_path());
     std::ostringstream tmpName;
@@ -105,22 +113,34 @@ bool writeFileAtomically(const fs::path& path, std::string_view contents, fs::pe
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && durable && countedSync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;
     }
-    if (path.has_parent_path()) {
+    if (durable && path.has_parent_path()) {
         int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
-            ::fsync(dfd);
+            countedSync(dfd);
             ::close(dfd);
         }
     }
     return true;
 }
+
+} // namespace
+
+bool writeFileAtomically(const fs::path& path, std::string_view contents, fs::perms mode) {
+    return writeReplacing(path, contents, mode, true);
+}
+
+bool writeFileAtomicallyUnsynced(const fs::path& path, std::string_view contents) {
+    return writeReplacing(path, contents, fs::perms::owner_read | fs::perms::owner_write, false);
+}
+
+std::size_t fileSyncCount() { return syncs.load(std::memory_order_relaxed); }
 
 namespace {
 // "<name>.tmp.<pid>.<n>": the pid, or 0 when the name is not of that form.

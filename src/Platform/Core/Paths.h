@@ -32,6 +32,12 @@ bool createPrivateDirectories(const std::filesystem::path& dir);
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::filesystem::perms mode = std::filesystem::perms::owner_read |
                                                        std::filesystem::perms::owner_write);
+// The same without any fsync, for files that are copies of what can be had
+// again (caches, downloads) or that may lose their last change on a power cut
+// (user defaults): a killed process still leaves the old or the new file whole.
+bool writeFileAtomicallyUnsynced(const std::filesystem::path& path, std::string_view contents);
+// fsync calls made by the writes above in this process.
+std::size_t fileSyncCount();
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 // Removes what writeFileAtomically leaves when a process dies mid-write

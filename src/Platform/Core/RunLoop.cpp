@@ -86,8 +86,8 @@ double RunLoop::realNow() const {
 double RunLoop::now() const { return kind_ == ClockKind::Virtual ? virtualNow_.load() : realNow(); }
 
 std::chrono::system_clock::time_point RunLoop::wallNow() const {
-    if (kind_ == ClockKind::Real) return std::chrono::system_clock::now();
     std::lock_guard<std::mutex> lock(mutex_);
+    if (kind_ == ClockKind::Real) return std::chrono::system_clock::now() + wallOffset_;
     return wallStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                             std::chrono::duration<double>(virtualNow_.load()));
 }
@@ -95,6 +95,14 @@ std::chrono::system_clock::time_point RunLoop::wallNow() const {
 void RunLoop::setVirtualWallStart(std::chrono::system_clock::time_point start) {
     std::lock_guard<std::mutex> lock(mutex_);
     wallStart_ = start;
+}
+
+void RunLoop::setWallNow(std::chrono::system_clock::time_point now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kind_ == ClockKind::Real) wallOffset_ = now - std::chrono::system_clock::now();
+    else
+        wallStart_ = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                               std::chrono::duration<double>(virtualNow_.load()));
 }
 
 void RunLoop::enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled, bool repeating) {

@@ -78,6 +78,9 @@ public:
     // Wall-clock time: real, or the virtual start time plus the virtual elapsed time.
     std::chrono::system_clock::time_point wallNow() const;
     void setVirtualWallStart(std::chrono::system_clock::time_point start);
+    // Sets the wall clock to `now` from here on, on either clock: a walk that
+    // must read the same day and hour whenever it runs starts from a fixed time.
+    void setWallNow(std::chrono::system_clock::time_point now);
 
     // All of these may be called from any thread.
     void post(std::function<void()> task);
@@ -148,6 +151,7 @@ private:
     ClockKind kind_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::system_clock::time_point wallStart_;
+    std::chrono::system_clock::duration wallOffset_{}; // real clock only
     std::atomic<double> virtualNow_{0.0};
     mutable std::mutex mutex_;
     std::condition_variable cv_;

@@ -59,7 +59,9 @@ bool UserDefaults::saveLocked() {
 
 bool UserDefaults::writeLocked() {
     if (file_.empty()) return true;
-    return writeFileAtomically(file_, toJson(store_).dump());
+    // Replaced whole by a rename, so a killed process leaves the old or the new
+    // file; like the platform's own defaults it is not synced to the disk.
+    return writeFileAtomicallyUnsynced(file_, toJson(store_).dump());
 }
 
 Value UserDefaults::object(const std::string& key) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "SampleServer/Clock.h"
 #include "SampleServer/LiveFeeds.h"
 #include "SampleServer/Routes.h"
 
@@ -18,7 +19,7 @@ namespace lf = sampleserver::livefeeds;
 namespace {
 
 int minuteOfDayUTC() {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = sampleserver::now();
     std::tm tm{};
     gmtime_r(&now, &tm);
     return tm.tm_hour * 60 + tm.tm_min;
@@ -26,7 +27,7 @@ int minuteOfDayUTC() {
 
 // A live window of four 6-second segments that moves with the clock.
 std::string livePlaylist(const std::string& segmentBase) {
-    const long sequence = static_cast<long>(std::time(nullptr) / 6);
+    const long sequence = static_cast<long>(sampleserver::now() / 6);
     std::string m = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:" +
                     std::to_string(sequence) + "\n";
     for (long k = 0; k < 4; ++k) m += "#EXTINF:6.0,\n" + segmentBase + std::to_string(sequence + k) + ".ts\n";

@@ -383,6 +383,8 @@ struct Server::Impl {
         server.set_keep_alive_timeout(options.keepAliveSeconds);
         server.set_keep_alive_max_count(1000);
         server.set_payload_max_length(16 * 1024 * 1024);
+        // Small answers go out at once instead of waiting on the peer's delayed ACK.
+        server.set_tcp_nodelay(true);
     }
 };
 
