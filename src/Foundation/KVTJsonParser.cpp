@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "Platform/Core/Configuration.h"
 #include "Platform/Core/Document.h"
 
 #if defined(__SSE2__)
@@ -223,6 +224,8 @@ Value KVTJsonParser::fragmentWithString(std::optional<std::string_view> text) {
     }
     depth_ = 0;
     invalidText_ = false;
+    elements_ = 0;
+    maxElements_ = platform::Configuration::shared().readerElementLimit();
     // The copy, the nodes (16 bytes each, most values take a few bytes of
     // text) and room to spare, in one block for most answers.
     platform::DocumentBuilder builder(text->size() * 3 + 1024);
@@ -284,6 +287,11 @@ bool KVTJsonParser::scanIsAtEnd() {
 }
 
 bool KVTJsonParser::scanValue(doc::Node& o) {
+    // A short text of tiny values would otherwise cost gigabytes of nodes.
+    if (++elements_ > maxElements_) {
+        fail(13, "Too many elements");
+        return false;
+    }
     skipWhitespace();
     int ch = peek();
     switch (ch) {

@@ -75,6 +75,9 @@ private:
     char* c_ = nullptr;
     char* end_ = nullptr;
     bool invalidText_ = false;  // a string held bytes that are not UTF-8
+    // Values read so far, and the most one text may hold.
+    std::uint64_t elements_ = 0;
+    std::uint64_t maxElements_ = 0;
     platform::DocumentBuilder* builder_ = nullptr;
     // Items and members of the open containers; each container takes its own
     // at its end, so it is written once, with its exact size. Kept per thread

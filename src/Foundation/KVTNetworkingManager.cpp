@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -72,12 +73,20 @@ void finish(const std::string& logURL, const HTTPResponse& response, const KVTNe
         error = errorFromTransport(*response.error);
     } else {
         urlResponse = KVTURLResponse{response.status, response.headers, response.finalURL};
+        bool outOfMemory = false;
         if (!response.body.empty()) {
-            auto json = platform::parseJson(
-                std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
-            if (!json.is_discarded()) object = platform::fromJson(json);
+            try {
+                auto json = platform::parseJson(
+                    std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
+                if (!json.is_discarded()) object = platform::fromJson(json);
+            } catch (const std::bad_alloc&) {
+                object = Value();
+                outOfMemory = true;
+            }
         }
-        if (response.status < 200 || response.status > 299) {
+        if (outOfMemory) {
+            error = answerTooLargeError();
+        } else if (response.status < 200 || response.status > 299) {
             error = KVTError{"KVTNetworkingErrorDomain", -1011,
                              "Request failed: " + statusText(response.status) + " (" +
                                  std::to_string(response.status) + "), URL: " + response.finalURL};
@@ -114,6 +123,10 @@ void appendQuery(std::string& out, const Value& parameters) {
 
 std::string KVTError::description() const {
     return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription + "\"";
+}
+
+KVTError answerTooLargeError() {
+    return KVTError{"NSURLErrorDomain", -1103, "the answer is too large to read"};
 }
 
 KVTError errorFromTransport(const platform::HTTPError& error) {

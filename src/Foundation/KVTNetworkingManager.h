@@ -71,3 +71,5 @@ public:
 
 // Maps a transport failure to the platform's URL-loading error.
 KVTError errorFromTransport(const platform::HTTPError& error);
+// An answer whose reading ran out of memory: its request fails with this.
+KVTError answerTooLargeError();

@@ -1,5 +1,7 @@
 // The GET client: requests on one shared queue, answers on the main run loop.
 #include <cctype>
+#include <new>
+#include <optional>
 
 #include "Foundation/Base64Encoder.h"
 #include "Foundation/KVTNetworkingManager.h"
@@ -24,6 +26,17 @@ void deliver(URLConnection::Block block, Value dictionary) {
     platform::RunLoop::main().post([block = std::move(block), dictionary = std::move(dictionary)] {
         if (block) block(dictionary);
     });
+}
+
+// The response dictionary, or nothing when reading the body ran out of
+// memory: that request fails, the process goes on.
+std::optional<Value> readAnswer(const Bytes& body) {
+    try {
+        return URLConnection::getDictionary(body);
+    } catch (const std::bad_alloc&) {
+        platform::Console::log("NS URL Error " + answerTooLargeError().description());
+        return std::nullopt;
+    }
 }
 
 std::string lowercase(std::string s) {
@@ -120,7 +133,7 @@ void URLConnection::sendRequestForURL(const OptString& url, const OptString& use
             deliver(block, Value());
             return;
         }
-        deliver(block, getDictionary(response.body));
+        deliver(block, readAnswer(response.body).value_or(Value()));
     });
 }
 
@@ -162,14 +175,14 @@ Value URLConnection::getRequestForURL(const OptString& url, bool waitUntilDone) 
     if (waitUntilDone) {
         HTTPResponse response = platform::HTTPTransport::perform(request);
         if (cancelled_->load() || !response.ok()) return Value();
-        return getDictionary(response.body);
+        return readAnswer(response.body).value_or(Value());
     }
     auto cancelled = cancelled_;
     auto delegate = delegate_;
     connectionQueue().addOperation([this, request, cancelled, delegate] {
         HTTPResponse response = platform::HTTPTransport::perform(request);
         if (cancelled->load()) return;
-        Value dictionary = response.ok() ? getDictionary(response.body) : Value();
+        Value dictionary = response.ok() ? readAnswer(response.body).value_or(Value()) : Value();
         platform::RunLoop::main().post([this, cancelled, delegate, dictionary] {
             if (cancelled->load()) return;
             if (auto d = delegate.lock()) d->connectionDidFinishWithDictionary(*this, dictionary);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "Platform/Core/Configuration.h"
+
 using platform::Value;
 namespace doc = platform::doc;
 
@@ -56,6 +58,8 @@ Value XMLReader::objectWithData(std::string_view data) {
     sawText_ = false;
     errorOccurred_ = false;
     inCdata_ = false;
+    elements_ = 0;
+    maxElements_ = platform::Configuration::shared().readerElementLimit();
 
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
     if (!parser) return {};
@@ -94,6 +98,14 @@ Value XMLReader::objectWithData(std::string_view data) {
 
 void XMLReader::didStartElement(const char* name, const char** attributes) {
     if (open_.size() > kMaxDepth) {
+        parseErrorOccurred();
+        XML_StopParser(static_cast<XML_Parser>(parser_), XML_FALSE);
+        return;
+    }
+    std::size_t attributeCount = 0;
+    for (const char** a = attributes; *a; a += 2) ++attributeCount;
+    elements_ += 1 + attributeCount;
+    if (elements_ > maxElements_) {
         parseErrorOccurred();
         XML_StopParser(static_cast<XML_Parser>(parser_), XML_FALSE);
         return;

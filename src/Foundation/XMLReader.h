@@ -14,7 +14,9 @@
 // that repeats becomes an array, in document order) and its text under
 // "StringValue" (line feeds removed, spaces and tabs trimmed). CDATA adds no
 // text. Malformed input gives nil. External entities are never loaded.
-// Elements nest at most kMaxDepth deep; deeper documents give nil as well.
+// Elements nest at most kMaxDepth deep, and a document holds at most the
+// configuration's reader element limit of elements and attributes; deeper or
+// larger documents give nil as well.
 class XMLReader {
 public:
     // Hostile nesting is refused early.
@@ -49,6 +51,8 @@ private:
     platform::DocumentBuilder* builder_ = nullptr;
     bool errorOccurred_ = false;
     bool inCdata_ = false;
+    std::size_t elements_ = 0;
+    std::size_t maxElements_ = 0;
     // Attributes and finished children of the open elements, innermost last.
     std::vector<Entry> entries_;
     struct Open {

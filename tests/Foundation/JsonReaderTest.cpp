@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "Foundation/KVTJSON.h"
+#include "Foundation/URLConnection.h"
+#include "Foundation/XMLReader.h"
+#include "Platform/Core/Configuration.h"
 #include "Platform/Core/Console.h"
+#include "Platform/Core/ValueJson.h"
 
 using platform::Value;
 
@@ -275,4 +279,38 @@ TEST(JsonFacadeTest, ForwardsAndKeepsTheInnerTrace) {
     EXPECT_EQ(error.description, "Nested too deep");
     EXPECT_EQ(json.stringWithObject(Value::array({Value::array()})), "[[]]");
     EXPECT_EQ(json.stringWithFragment(Value(3), nullptr), "3");
+}
+
+TEST(JsonReaderTest, ReadersRefuseDocumentsPastTheElementBudget) {
+    auto& config = platform::Configuration::shared();
+    const Value saved = config.value("limits.readerElements");
+    EXPECT_GE(config.readerElementLimit(), 1000000u) << "far above any real answer";
+    config.set("limits.readerElements", Value(1000LL));
+
+    auto zeros = [](std::size_t n) {
+        std::string s = "[0";
+        for (std::size_t i = 1; i < n; ++i) s += ",0";
+        return s + "]";
+    };
+    auto elements = [](std::size_t n) {
+        std::string s = "<r>";
+        for (std::size_t i = 0; i < n; ++i) s += "<e/>";
+        return s + "</r>";
+    };
+    // The array itself is one value, the root element one element.
+    KVTJSON json;
+    EXPECT_EQ(json.objectWithString(zeros(999)).count(), 999u);
+    EXPECT_TRUE(json.objectWithString(zeros(1000)).isNil());
+    ASSERT_FALSE(json.errorTrace().empty());
+    EXPECT_EQ(json.errorTrace().front().code, 13u);
+    EXPECT_EQ(json.errorTrace().front().description, "Too many elements");
+    EXPECT_FALSE(platform::parseJson(zeros(999)).is_discarded());
+    EXPECT_TRUE(platform::parseJson(zeros(1001)).is_discarded());
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(elements(999)).isDictionary());
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(elements(1000)).isNil());
+    // An answer past the budget is no tree: the GET client hands it over as raw bytes.
+    const std::string big = zeros(5000);
+    EXPECT_TRUE(URLConnection::getDictionary(platform::Bytes(big.begin(), big.end())).objectForKey("data").isData());
+
+    config.set("limits.readerElements", saved);
 }

@@ -32,6 +32,7 @@ void Configuration::setRoot(Value root, std::filesystem::path baseDir) {
     std::lock_guard<std::mutex> lock(mutex_);
     root_ = root.isDictionary() ? std::move(root) : Value(Dictionary());
     baseDir_ = std::move(baseDir);
+    readerElements_ = 0;
 }
 
 Value Configuration::value(const std::string& path) const {
@@ -51,6 +52,17 @@ Value Configuration::value(const std::string& path) const {
 std::string Configuration::string(const std::string& path, const std::string& fallback) const {
     auto v = value(path).stringValue();
     return v ? *v : fallback;
+}
+
+std::size_t Configuration::readerElementLimit() const {
+    // Asked at every parse: looked up once per change of the configuration.
+    if (std::size_t known = readerElements_.load(std::memory_order_relaxed)) return known;
+    Value v = value("limits.readerElements");
+    std::size_t limit = kDefaultReaderElements;
+    if ((v.isInteger() || v.isDouble()) && v.doubleValue() >= 1 && v.doubleValue() < 1e15)
+        limit = static_cast<std::size_t>(v.doubleValue());
+    readerElements_.store(limit, std::memory_order_relaxed);
+    return limit;
 }
 
 bool Configuration::boolean(const std::string& path, bool fallback) const {
@@ -76,6 +88,7 @@ void Configuration::set(const std::string& path, Value value) {
         std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (dot == std::string::npos) {
             node.setObject(part, std::move(value));
+            readerElements_ = 0;
             return;
         }
         Value next = node.objectOrNilForKey(part);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -36,6 +38,11 @@ public:
     std::string webDomain() const { return string("webDomain"); }
     std::string cookieDomain() const { return string("cookieDomain"); }
     std::filesystem::path caBundle() const { return filePath("http.caBundle"); }
+    // The most values (JSON) or elements and attributes (XML) one document
+    // read from outside may hold ("limits.readerElements"); past it the
+    // document counts as malformed. The default is far above any real answer.
+    static constexpr std::size_t kDefaultReaderElements = 2'000'000;
+    std::size_t readerElementLimit() const;
     // "host:port:address" entries for the HTTP layer's resolver.
     std::vector<std::string> resolveOverrides() const;
 
@@ -43,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     Value root_ = Value(Dictionary());
     std::filesystem::path baseDir_;
+    mutable std::atomic<std::size_t> readerElements_{0}; // 0 until looked up
 };
 
 } // namespace platform

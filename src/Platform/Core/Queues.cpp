@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 
+#include "Platform/Core/Console.h"
 #include "Platform/Core/RunLoop.h"
 
 namespace platform {
@@ -136,7 +138,12 @@ void WorkQueue::worker() {
             tasks_.pop_front();
             ++running_;
         }
-        task();
+        try {
+            task();
+        } catch (const std::bad_alloc&) {
+            // A job that ran out of memory ends alone; the process goes on.
+            Console::log("A background task ran out of memory and was ended");
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             --running_;

@@ -1,5 +1,9 @@
 #include "Platform/Core/ValueJson.h"
 
+#include <cstdint>
+
+#include "Platform/Core/Configuration.h"
+
 namespace platform {
 
 namespace {
@@ -61,7 +65,13 @@ std::optional<Bytes> base64Decode(std::string_view text) {
 }
 
 bool jsonNestingWithin(std::string_view text, std::size_t limit) {
+    return jsonShapeWithin(text, limit, SIZE_MAX);
+}
+
+bool jsonShapeWithin(std::string_view text, std::size_t depthLimit, std::size_t elementLimit) {
     std::size_t depth = 0;
+    // Every value but the first follows a comma or opens a container.
+    std::size_t elements = 1;
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
@@ -72,14 +82,16 @@ bool jsonNestingWithin(std::string_view text, std::size_t limit) {
         }
         if (c == '"') inString = true;
         else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
+            if (++depth > depthLimit || ++elements > elementLimit) return false;
         } else if ((c == ']' || c == '}') && depth > 0) --depth;
+        else if (c == ',' && ++elements > elementLimit) return false;
     }
     return true;
 }
 
 nlohmann::json parseJson(std::string_view text) {
-    if (!jsonNestingWithin(text, kMaxJsonDepth)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    if (!jsonShapeWithin(text, kMaxJsonDepth, Configuration::shared().readerElementLimit()))
+        return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
 }
 

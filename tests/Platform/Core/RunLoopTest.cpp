@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <new>
 #include <thread>
 
 #include "Platform/Core/Queues.h"
@@ -113,6 +114,17 @@ TEST(WorkQueue, CountsOutstandingTasksOfEveryQueue) {
     EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before + 2);
     release.set_value();
     queue.drain();
+    EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before);
+}
+
+TEST(WorkQueue, ATaskThatRunsOutOfMemoryEndsAloneAndTheQueueGoesOn) {
+    const std::size_t before = platform::WorkQueue::outstandingEverywhere();
+    platform::SerialQueue queue;
+    bool after = false;
+    queue.async([] { throw std::bad_alloc(); });
+    queue.async([&] { after = true; });
+    queue.drain();
+    EXPECT_TRUE(after);
     EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before);
 }
 
