@@ -11,6 +11,7 @@
 #include "Foundation/URLConnection.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/ImageMemoryCache.h"
 
 namespace fs = std::filesystem;
 using platform::Value;
@@ -41,7 +42,15 @@ void writeEntry(const fs::path& file, const platform::Bytes& data) {
     platform::writeFileAtomicallyUnsynced(file, bytes); // a lost or failed write only costs a later download
 }
 
-std::shared_ptr<platform::Image> readEntry(const fs::path& file) { return platform::Image::fromFile(file.string()); }
+// No picture is decoded larger than the screen can show.
+std::shared_ptr<platform::Image> decodeForScreen(const platform::Bytes& data) {
+    return platform::Image::fromData(data, 1.0, platform::pixelsToShow({}));
+}
+
+std::shared_ptr<platform::Image> readEntry(const fs::path& file) {
+    auto text = platform::readFile(file);
+    return text ? decodeForScreen(platform::Bytes(text->begin(), text->end())) : nullptr;
+}
 
 // Synchronous download on this thread; the raw bytes when the answer is an image body.
 std::optional<platform::Bytes> download(const std::string& url) {
@@ -86,7 +95,7 @@ std::shared_ptr<platform::Image> KVTImageCache::fetchImageNamed(const std::strin
     auto data = download(Helpers::imagePathForImageName(name));
     if (!data) return nullptr;
     saveImageNamed(name, *data);
-    return platform::Image::fromData(*data);
+    return decodeForScreen(*data);
 }
 
 std::shared_ptr<platform::Image> KVTImageCache::fetchImageWithURL(const std::string& url) {
@@ -94,7 +103,7 @@ std::shared_ptr<platform::Image> KVTImageCache::fetchImageWithURL(const std::str
     auto data = download(url);
     if (!data) return nullptr;
     saveImageWithURL(url, *data);
-    return platform::Image::fromData(*data);
+    return decodeForScreen(*data);
 }
 
 void KVTImageCache::clearImageCache() {
@@ -127,6 +136,7 @@ void KVTImageCache::tryBustImageCache() {
 }
 
 void KVTImageCache::bustImageCache() {
+    platform::ImageMemoryCache::shared().removeAll(); // pictures decoded from the entries go with them
     std::error_code ec;
     for (fs::directory_iterator it(cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code removeError;

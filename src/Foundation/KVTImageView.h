@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,13 @@ public:
     std::string className() const override { return "KVTImageView"; }
 
 private:
+    // The response dictionary applied; the completion gets the decoded picture.
+    void apply(const platform::Value& dictionary, const Completion& completion);
+    // Decodes off the main loop and shows the picture if the view still wants it.
+    void showDecoded(const platform::Bytes& data, const std::string& memoryKey, Completion completion);
+    // An entry of the disk cache: from memory at once, else decoded off the main loop.
+    void showCached(const std::string& cacheKey, const std::string& memoryKey);
+    platform::PixelSize pixelsToShow() const;
     void showPlaceholder(const std::string& imageName);
     void removePlaceholder();
     std::shared_ptr<KVTImageView> self();
@@ -47,4 +55,6 @@ private:
     platform::Value dict_;
     std::optional<std::string> mImageUrl_;
     std::optional<std::string> mImageName_;
+    // Counts what the view was given to show; a decode for an older one is dropped.
+    std::uint64_t generation_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "Foundation/Settings.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/Queues.h"
 #include "Platform/Core/UserDefaults.h"
 #include "support/SampleServer.h"
 
@@ -38,6 +39,11 @@ protected:
         std::error_code ec;
         for (fs::directory_iterator it(KVTImageCache::cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) ++n;
         return n;
+    }
+    // Until the requests and the decodes under way have finished and shown.
+    void settle() {
+        EXPECT_TRUE(loop().runUntil([] { return platform::WorkQueue::outstandingEverywhere() == 0; }, 30));
+        loop().runUntilIdle();
     }
     // Red on top: A10001; blue on top: A10002.
     static int topRed(const std::shared_ptr<platform::Image>& image) { return image ? image->pixels()[0] : -1; }
@@ -171,7 +177,7 @@ TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
     EXPECT_TRUE(view->subviews().empty());
     view->setImageWithUrl(fastB, [&](auto) { ++currentCompletions; });
     ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowA); }, 30));
-    loop().runUntilIdle();
+    settle();
     EXPECT_EQ(currentCompletions, 1);
     EXPECT_EQ(staleCompletions, 0);
     EXPECT_EQ(topRed(view->image()), 30); // B's blue top, not A's red
@@ -183,7 +189,7 @@ TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
     EXPECT_EQ(row->image()->name(), "imageComingSoon");
     row->setImageNamed("A10004");
     ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageIsCached("A10003"); }, 30));
-    loop().runUntilIdle();
+    settle();
     ASSERT_TRUE(row->image());
     EXPECT_EQ(row->image()->pixels()[0], 120); // A10004's purple
     EXPECT_FALSE(row->mImageName());
@@ -200,12 +206,54 @@ TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
     wide->setImageWithUrl(slowImageURL(200, "A10001"));
     wide->setImageWithUrl(std::nullopt);
     ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowImageURL(200, "A10001")); }, 30));
-    loop().runUntilIdle();
+    settle();
     EXPECT_EQ(wide->image()->name(), "imageComingSoon");
     // Let the last late answer land before the next test's data folder exists.
     ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowImageURL(300, "A10004")); }, 30));
-    loop().runUntilIdle();
+    settle();
     EXPECT_EQ(wide->image()->name(), "imageComingSoon");
+}
+
+TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
+    const std::string url = sampleServer().url("images1.kvt.test", "/test/hostile/big-png?px=4096");
+    auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 50});
+    std::shared_ptr<platform::Image> completed;
+    view->setImageWithUrl(url, [&](std::shared_ptr<platform::Image> image) { completed = image; });
+    ASSERT_TRUE(loop().runUntil([&] { return completed != nullptr; }, 60));
+    EXPECT_EQ(completed, view->image()) << "one decode for the view and the completion";
+    EXPECT_FALSE(view->comingSoonImageView());
+    // 100 x 50 points at scale 2 need 200 x 100 pixels: shrunk 20 times, its size in points kept.
+    EXPECT_EQ(completed->pixelWidth(), 205);
+    EXPECT_DOUBLE_EQ(completed->size().width, 4096);
+
+    // Another view of that size shows the same picture at once, from memory.
+    auto same = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 50});
+    same->setImageWithUrl(url);
+    EXPECT_EQ(same->image(), completed);
+    // A larger view decodes the cached file again, off the main loop.
+    auto large = std::make_shared<KVTImageView>(platform::Rect{0, 0, 400, 400});
+    large->setImageWithUrl(url);
+    EXPECT_FALSE(large->image());
+    settle();
+    ASSERT_TRUE(large->image());
+    EXPECT_EQ(large->image()->pixelWidth(), 820); // 800 pixels wanted: shrunk 5 times
+    // Given other content meanwhile, a view never shows a late decode.
+    auto reused = std::make_shared<KVTImageView>(platform::Rect{0, 0, 1000, 1000});
+    reused->setImageWithUrl(url);
+    reused->setImageWithUrl(std::nullopt);
+    settle();
+    EXPECT_EQ(reused->image()->name(), "imageComingSoon");
+
+    // A settings answer empties the memory too: every view downloads again.
+    KVTImageCache::bustImageCache();
+    sampleServer().clearRequestLog();
+    auto after = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 50});
+    after->setImageWithUrl(url);
+    EXPECT_FALSE(after->image());
+    settle();
+    EXPECT_EQ(sampleServer().requestLog().size(), 1u);
+    ASSERT_TRUE(after->image());
+    EXPECT_NE(after->image(), completed);
 }
 
 TEST_F(ImageCacheTest, FailedAnswerKeepsThePlaceholder) {

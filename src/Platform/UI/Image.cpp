@@ -1,5 +1,6 @@
 #include "Platform/UI/Image.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <jpeglib.h>
@@ -26,6 +28,85 @@ constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 // Decoder memory beyond the pixels themselves (progressive JPEG coefficients,
 // PNG text and profile chunks) stays under this.
 constexpr long kMaxDecoderMemory = 64L * 1024 * 1024;
+
+// Sums of the RGBA pixels of each factor x factor block, for a picture
+// decoded smaller than it is stored. Rows arrive top to bottom (then only one
+// row of sums is kept), or in any order (an interlaced PNG's passes: then the
+// whole reduced picture's sums are kept). 32-bit sums: a block holds at most
+// 4096 x 4096 pixels of up to 255.
+class Reducer {
+public:
+    static constexpr int kMaxFactor = 4096;
+
+    Reducer(int width, int height, int factor, bool anyOrder)
+        : width_(width), height_(height), factor_(factor), outWidth_((width + factor - 1) / factor),
+          outHeight_((height + factor - 1) / factor), rows_(anyOrder ? outHeight_ : 1),
+          sums_(static_cast<std::size_t>(outWidth_) * static_cast<std::size_t>(rows_) * 4, 0) {
+        out_.reserve(static_cast<std::size_t>(outWidth_) * static_cast<std::size_t>(outHeight_) * 4);
+    }
+    int width() const { return outWidth_; }
+    int height() const { return outHeight_; }
+
+    // `count` pixels of source row y, at columns x0, x0 + step, ...
+    void add(int y, const std::uint8_t* rgba, int x0, int step, int count) {
+        if (y < 0 || y >= height_) return;
+        const int outY = y / factor_;
+        std::uint32_t* row = sums_.data();
+        if (rows_ == 1) {
+            if (outY < next_) return;
+            while (next_ < outY) flushRow();
+        } else {
+            row += static_cast<std::size_t>(outY) * static_cast<std::size_t>(outWidth_) * 4;
+        }
+        for (int i = 0, x = x0; i < count && x < width_; ++i, x += step) {
+            std::uint32_t* cell = row + static_cast<std::size_t>(x / factor_) * 4;
+            const std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
+            cell[0] += p[0];
+            cell[1] += p[1];
+            cell[2] += p[2];
+            cell[3] += p[3];
+        }
+    }
+
+    std::vector<std::uint8_t> finish() {
+        if (rows_ == 1) {
+            while (next_ < outHeight_) flushRow();
+        } else {
+            for (int y = 0; y < outHeight_; ++y)
+                emit(sums_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth_) * 4, y);
+        }
+        return std::move(out_);
+    }
+
+private:
+    // Averages one row of blocks (those at the right and bottom edges may be smaller).
+    void emit(const std::uint32_t* sums, int outY) {
+        const int blockHeight = std::min(factor_, height_ - outY * factor_);
+        for (int x = 0; x < outWidth_; ++x) {
+            const std::uint32_t n =
+                static_cast<std::uint32_t>(std::min(factor_, width_ - x * factor_) * blockHeight);
+            for (int c = 0; c < 4; ++c)
+                out_.push_back(static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x) * 4 + c] + n / 2) / n));
+        }
+    }
+    void flushRow() {
+        emit(sums_.data(), next_++);
+        std::fill(sums_.begin(), sums_.end(), 0);
+    }
+
+    int width_, height_, factor_, outWidth_, outHeight_, rows_;
+    int next_ = 0;  // the next reduced row to emit, when rows come in order
+    std::vector<std::uint32_t> sums_;
+    std::vector<std::uint8_t> out_;
+};
+
+// The whole factor by which a width x height picture can shrink and still
+// cover fit (both sides, in pixels); 1 when no fit is asked or none is smaller.
+int reductionFactor(long long width, long long height, const PixelSize& fit) {
+    if (fit.width <= 0 || fit.height <= 0) return 1;
+    long long factor = std::min(width / fit.width, height / fit.height);
+    return static_cast<int>(std::clamp<long long>(factor, 1, Reducer::kMaxFactor));
+}
 
 struct PngReader {
     const Bytes* data = nullptr;
@@ -47,13 +128,49 @@ void pngError(png_structp png, png_const_charp) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-bool decodePng(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out) {
+// Reads the rows one at a time into a Reducer: the full picture is never
+// held. An interlaced picture's passes are read as stored, each pixel summed
+// where it belongs. Runs inside decodePng's error jump, so the buffers are
+// decodePng's and nothing here needs destroying.
+bool decodeReducedPng(png_structp png, png_infop info, int factor, std::optional<Reducer>& reducer,
+                      std::vector<std::uint8_t>& row) {
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
+    reducer.emplace(static_cast<int>(width), static_cast<int>(height), factor, interlaced);
+    row.resize(static_cast<std::size_t>(width) * 4);
+    if (!interlaced) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            reducer->add(static_cast<int>(y), row.data(), 0, 1, static_cast<int>(width));
+        }
+    } else {
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 columns = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
+            if (columns == 0 || rows == 0) continue; // libpng skips empty passes too
+            for (png_uint_32 r = 0; r < rows; ++r) {
+                png_read_row(png, row.data(), nullptr);
+                reducer->add(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)), row.data(),
+                             static_cast<int>(PNG_PASS_START_COL(pass)), static_cast<int>(PNG_PASS_COL_OFFSET(pass)),
+                             static_cast<int>(columns));
+            }
+        }
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// w x h: the decoded size; stored: the stored width, which may be larger.
+bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, int& stored, std::vector<std::uint8_t>& out) {
     PngReader reader{};
     reader.data = &data;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngError, pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows;
+    std::optional<Reducer> reducer;
+    std::vector<std::uint8_t> row;
     if (!info || setjmp(reader.jump)) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return false;
@@ -88,6 +205,17 @@ bool decodePng(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    stored = static_cast<int>(width);
+    const int factor = reductionFactor(width, height, fit);
+    if (factor > 1) {
+        bool ok = decodeReducedPng(png, info, factor, reducer, row);
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (!ok) return false;
+        w = reducer->width();
+        h = reducer->height();
+        out = reducer->finish();
+        return true;
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
@@ -124,13 +252,15 @@ void jpegMessage(j_common_ptr cinfo, int level) {
     if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) jpegErrorExit(cinfo);
 }
 
-bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& out) {
+bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, int& stored, std::vector<std::uint8_t>& out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.emit_message = jpegMessage;
     std::vector<std::uint8_t> row; // outside the jump: libjpeg's errors jump back over it
+    std::vector<std::uint8_t> rgba;
+    std::optional<Reducer> reducer;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -149,6 +279,11 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& ou
     }
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     cinfo.out_color_space = JCS_RGB;
+    stored = static_cast<int>(cinfo.image_width);
+    // The decoder itself shrinks by 2, 4 or 8; what is left is averaged here.
+    const int factor = reductionFactor(cinfo.image_width, cinfo.image_height, fit);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = factor >= 8 ? 8 : factor >= 4 ? 4 : factor >= 2 ? 2 : 1;
     jpeg_start_decompress(&cinfo);
     long long total = static_cast<long long>(cinfo.output_width) * cinfo.output_height;
     if (total == 0 || total > kMaxPixels || cinfo.output_components != 3) {
@@ -157,6 +292,30 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& ou
     }
     w = static_cast<int>(cinfo.output_width);
     h = static_cast<int>(cinfo.output_height);
+    if (const int rest = reductionFactor(w, h, fit); rest > 1) {
+        reducer.emplace(w, h, rest, false);
+        row.resize(static_cast<std::size_t>(w) * 3);
+        rgba.resize(static_cast<std::size_t>(w) * 4);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = static_cast<int>(cinfo.output_scanline);
+            JSAMPROW rowPointer = row.data();
+            if (jpeg_read_scanlines(&cinfo, &rowPointer, 1) != 1) {
+                jpeg_destroy_decompress(&cinfo);
+                return false;
+            }
+            for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x) {
+                std::memcpy(&rgba[x * 4], &row[x * 3], 3);
+                rgba[x * 4 + 3] = 255;
+            }
+            reducer->add(y, rgba.data(), 0, 1, w);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        w = reducer->width();
+        h = reducer->height();
+        out = reducer->finish();
+        return true;
+    }
     // Rows are appended as they decode, so a picture whose data runs out
     // early costs only the rows it really has.
     row.resize(static_cast<std::size_t>(w) * 3);
@@ -182,18 +341,23 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<std::uint8_t>& ou
 
 } // namespace
 
-std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale) {
+std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale) { return fromData(data, scale, {}); }
+
+std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale, PixelSize fit) {
     if (data.size() < 8 || scale <= 0) return nullptr;
-    int w = 0, h = 0;
+    int w = 0, h = 0, stored = 0;
     std::vector<std::uint8_t> pixels;
     bool ok = false;
     static const std::uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (std::memcmp(data.data(), pngSig, 8) == 0)
-        ok = decodePng(data, w, h, pixels);
+        ok = decodePng(data, fit, w, h, stored, pixels);
     else if (data[0] == 0xFF && data[1] == 0xD8)
-        ok = decodeJpeg(data, w, h, pixels);
-    if (!ok) return nullptr;
-    return fromPixels(w, h, std::move(pixels), scale);
+        ok = decodeJpeg(data, fit, w, h, stored, pixels);
+    if (!ok || w <= 0) return nullptr;
+    // A picture decoded smaller keeps its size in points: it has fewer pixels per point.
+    auto image = fromPixels(w, h, std::move(pixels), scale * w / stored);
+    if (image) image->reduced_ = stored != w;
+    return image;
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {

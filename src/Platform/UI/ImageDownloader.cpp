@@ -21,13 +21,13 @@ ImageDownloader::Loader& loaderSlot() {
 // Images larger than this are not decoded.
 constexpr std::size_t kMaxImageBytes = 32u * 1024 * 1024;
 
-void fetchAndDecode(const std::string& url, const ImageDownloader::Completion& done) {
+void fetchAndDecode(const std::string& url, PixelSize fit, const ImageDownloader::Completion& done) {
     HTTPRequest request;
     request.url = url;
     HTTPResponse response = HTTPTransport::perform(request);
     std::shared_ptr<Image> image;
     if (!response.error && response.status >= 200 && response.status < 300 && response.body.size() <= kMaxImageBytes)
-        image = Image::fromData(response.body);
+        image = Image::fromData(response.body, 1.0, fit);
     if (done) done(image);
 }
 
@@ -40,7 +40,11 @@ ImageDownloader& ImageDownloader::shared() {
     return *instance;
 }
 
-void ImageDownloader::downloadImage(const std::string& url, Priority, Completion completion) {
+void ImageDownloader::downloadImage(const std::string& url, Priority priority, Completion completion) {
+    downloadImage(url, priority, {}, std::move(completion));
+}
+
+void ImageDownloader::downloadImage(const std::string& url, Priority, PixelSize fit, Completion completion) {
     Loader loader;
     {
         std::lock_guard<std::mutex> lock(loaderMutex());
@@ -50,7 +54,7 @@ void ImageDownloader::downloadImage(const std::string& url, Priority, Completion
         loader(url, std::move(completion));
         return;
     }
-    queue_.addOperation([url, completion = std::move(completion)] { fetchAndDecode(url, completion); });
+    queue_.addOperation([url, fit, completion = std::move(completion)] { fetchAndDecode(url, fit, completion); });
 }
 
 void ImageDownloader::waitUntilIdle() { queue_.waitUntilAllOperationsAreFinished(); }

@@ -23,6 +23,8 @@ public:
     static ImageDownloader& shared();
 
     void downloadImage(const std::string& url, Priority priority, Completion completion);
+    // Decoded no larger than it takes to cover `fit` pixels (Image::fromData).
+    void downloadImage(const std::string& url, Priority priority, PixelSize fit, Completion completion);
     // Blocks until every download queued so far has completed.
     void waitUntilIdle();
 

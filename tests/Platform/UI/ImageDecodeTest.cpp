@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +47,76 @@ Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
+void pngWriteToBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// The colour of a test picture at (x, y): smooth, so an average is easy to predict.
+std::uint8_t shade(int v, int size) { return static_cast<std::uint8_t>(v * 255 / (size - 1)); }
+
+// A width x height RGBA PNG written row by row (the test holds no full picture).
+Bytes gradientPng(int width, int height, bool interlaced) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, pngWriteToBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                row[x * 4] = shade(x, width);
+                row[x * 4 + 1] = shade(y, height);
+                row[x * 4 + 2] = 128;
+                row[x * 4 + 3] = 255;
+            }
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The same picture as a JPEG, written row by row.
+Bytes gradientJpeg(int width, int height) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = shade(x, width);
+            row[x * 3 + 1] = shade(y, height);
+            row[x * 3 + 2] = 128;
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
 // Peak resident kilobytes the call adds to the process.
 template <class F>
 long peakGrowth(F&& call) {
@@ -54,6 +129,58 @@ long peakGrowth(F&& call) {
 }
 
 } // namespace
+
+TEST_F(ImageDecodeTest, LargePicturesDecodeDownToTheSizeShown) {
+    // Made first: the peak they cost is behind us when the decodes are measured.
+    const int w = 3000, h = 2000;
+    const Bytes plain = gradientPng(w, h, false), interlaced = gradientPng(w, h, true), jpeg = gradientJpeg(w, h);
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        int tolerance;
+    };
+    const platform::PixelSize fit{200, 100};
+    std::shared_ptr<Image> plainImage;
+    for (const Case& c : {Case{"png", plain, 1}, Case{"interlaced png", interlaced, 1}, Case{"jpeg", jpeg, 6}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Image> image;
+        // The full picture would be 24 MB; the reduced one is 15 x 15 times smaller.
+        EXPECT_LT(peakGrowth([&] { image = Image::fromData(c.bytes, 2.0, fit); }), 4 * 1024);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->isReduced());
+        // Shrunk by a whole factor that still covers the fit: 15 (min(3000/200,
+        // 2000/100)) for a PNG; the JPEG decoder's own 8.
+        const int block = c.tolerance == 1 ? 15 : 8;
+        EXPECT_EQ(image->pixelWidth(), (w + block - 1) / block);
+        EXPECT_EQ(image->pixelHeight(), (h + block - 1) / block);
+        // Its size in points is the picture's, as if decoded in full at scale 2.
+        EXPECT_NEAR(image->size().width, 1500, 0.001);
+        EXPECT_NEAR(image->size().height, 1000, 8);
+        // Each pixel is the average of its block.
+        const int cols = image->pixelWidth(), rows = image->pixelHeight();
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{cols / 2, rows / 2}, std::pair{cols - 2, rows - 2}}) {
+            const std::uint8_t* p = &image->pixels()[(static_cast<std::size_t>(y) * cols + x) * 4];
+            EXPECT_NEAR(p[0], (shade(x * block, w) + shade(x * block + block - 1, w)) / 2.0, c.tolerance + 0.5) << x;
+            EXPECT_NEAR(p[1], (shade(y * block, h) + shade(y * block + block - 1, h)) / 2.0, c.tolerance + 0.5) << y;
+            EXPECT_NEAR(p[2], 128, c.tolerance);
+            EXPECT_EQ(p[3], 255);
+        }
+        if (!plainImage) {
+            plainImage = image;
+        } else if (c.tolerance == 1) {
+            EXPECT_EQ(image->pixels(), plainImage->pixels()) << "every pass in its place";
+        }
+    }
+    // The last block row is 2000 - 133 * 15 = 5 rows high: averaged over those alone.
+    const std::uint8_t* last = &plainImage->pixels()[(133 * 200) * 4];
+    EXPECT_NEAR(last[1], (shade(1995, h) + shade(1999, h)) / 2.0, 1.5);
+
+    // A fit the picture does not exceed twice over decodes it whole.
+    auto whole = Image::fromData(plain, 1.0, {2000, 1500});
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->isReduced());
+    EXPECT_EQ(whole->pixelWidth(), w);
+}
 
 TEST_F(ImageDecodeTest, SoundImagesDecode) {
     std::vector<std::uint8_t> pixels;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "SampleServer/Catalogue.h"
+#include "SampleServer/HostileImages.h"
 #include "SampleServer/Routes.h"
 
 using sampleserver::Exchange;
@@ -75,6 +76,29 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tools/sample-server/fixtures/hostile/huge-declared.jpg",
                          std::ios::binary);
         ex.text(std::string(std::istreambuf_iterator<char>(in), {}), "image/jpeg");
+    });
+
+    // /test/hostile/big-png?px=<n>: an n x n PNG gradient (a few hundred KB for 8192).
+    router.any("/test/hostile/big-png", [](Exchange& ex) {
+        ex.text(*sampleserver::hostile::gradientPng(static_cast<int>(longParam(ex, "px", 4096, 1, 16384))), "image/png");
+    });
+
+    // /test/hostile/every-image?px=<n>: from now on every catalogue image is
+    // that PNG; px=0 serves them as usual again.
+    router.any("/test/hostile/every-image", [](Exchange& ex) {
+        const long side = longParam(ex, "px", 8192, 0, 16384);
+        if (side > 0) sampleserver::hostile::gradientPng(static_cast<int>(side)); // made before it is asked for
+        sampleserver::hostile::everyImageSide() = static_cast<int>(side);
+        ex.json({{"everyImage", side}});
+    });
+
+    // /test/hostile/zeros-json?mb=<n>: n megabytes of [0,0,...]: tiny values, many of them.
+    router.any("/test/hostile/zeros-json", [](Exchange& ex) {
+        const long mb = longParam(ex, "mb", 30, 1, 32);
+        std::string body = "[0";
+        body.reserve(static_cast<std::size_t>(mb) << 20);
+        while (body.size() + 3 < static_cast<std::size_t>(mb) << 20) body += ",0";
+        ex.text(body + "]", "application/json; charset=utf-8");
     });
 
     // /test/hostile/big?mb=<n>: n megabytes of JSON-ish text, streamed in chunks.

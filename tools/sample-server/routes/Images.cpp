@@ -2,6 +2,7 @@
 // A name without a fixture gets the stand-in picture, so any product name in
 // the sample data shows an image.
 
+#include "SampleServer/HostileImages.h"
 #include "SampleServer/Routes.h"
 
 using sampleserver::Exchange;
@@ -9,6 +10,8 @@ using sampleserver::Site;
 
 KVT_SAMPLE_ROUTES(Images) {
     router.get(Site::Images, "/is/image/([^/]+)/(.+)", [](Exchange& ex) {
+        if (int side = sampleserver::hostile::everyImageSide(); side > 0)
+            return ex.text(*sampleserver::hostile::gradientPng(side), "image/png");
         if (ex.serveFixture(ex.request.path)) return;
         if (ex.serveFixture("/is/image/" + ex.captures[1] + "/default")) return;
         ex.text("image not found\n", "text/plain; charset=utf-8", 404);
