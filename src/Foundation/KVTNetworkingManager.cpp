@@ -173,6 +173,9 @@ void KVTNetworkingManager::request(const std::optional<std::string>& path, const
         }
     }
     request.url = url;
+    // The secure requests are the account forms: their e-mail and password
+    // never follow a redirect to another origin.
+    request.redirectsStayInOrigin = isSecure;
     if (isAjax) updateAjaxHeader(request);
     updateGlobalHeader(request);
     sessionQueue().addOperation([request, logURL, completion] {

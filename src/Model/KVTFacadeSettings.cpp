@@ -37,18 +37,20 @@ KVTFacadeSettings::ApplyHooks KVTFacadeSettings::applyHooks() {
     return hooksSlot();
 }
 
-void KVTFacadeSettings::fetchSettings() {
+void KVTFacadeSettings::fetchSettings(std::function<void(const std::optional<KVTError>&)> finished) {
     const std::string path = "api/settings";
     KVTNetworkingManager::request(
         path, "GET", platform::Value(), false, false,
-        [path](const std::optional<KVTURLResponse>& response, const platform::Value& answer,
-               const std::optional<KVTError>& error) {
+        [path, finished](const std::optional<KVTURLResponse>& response, const platform::Value& answer,
+                         const std::optional<KVTError>& error) {
             if (error) {
                 platform::Console::log("Error: " + path + " " + error->description() + ", " + describe(response) +
                                        ", " + answer.description());
+                if (finished) finished(error);
                 return;
             }
             parseSettings(answer);
+            if (finished) finished(std::nullopt);
         });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/KVTNetworkingManager.h"
 #include "Platform/Core/Value.h"
 
 // Fetches "api/settings" and applies the answer. The neighbours the apply
@@ -27,8 +29,9 @@ public:
     static ApplyHooks applyHooks();
 
     // GET "api/settings" on the API server; an answer is applied on the main
-    // queue, a failure logs one line and changes nothing.
-    static void fetchSettings();
+    // queue, a failure logs one line and changes nothing. Either way
+    // `finished` is then told on the main queue: no error once applied.
+    static void fetchSettings(std::function<void(const std::optional<KVTError>&)> finished = {});
 
     // In order: icon badge to 0, Settings takes the answer, image cache
     // emptied, splash images saved, tag manager started.

@@ -193,10 +193,16 @@ int settingsMode(const Args&) {
         },
     });
     std::printf("fetching api/settings from %s\n", KVTNetworkingManager::getAPIServer().value_or("(null)").c_str());
-    KVTFacadeSettings::fetchSettings();
-    waitFor(done);
+    // A failed request (a refused connection, an error status) ends the wait at once.
+    bool answered = false;
+    std::string failure;
+    KVTFacadeSettings::fetchSettings([&](const std::optional<KVTError>& error) {
+        answered = true;
+        if (error) failure = ": " + error->description();
+    });
+    waitFor(answered);
     if (!done) {
-        std::printf("no settings answer was applied\n");
+        std::printf("no settings answer was applied%s\n", failure.c_str());
         return 1;
     }
     std::error_code ec;

@@ -5,6 +5,7 @@
 #include "Foundation/CookieHelper.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/ValueJson.h"
+#include "Platform/Net/URL.h"
 
 using platform::Value;
 
@@ -165,6 +166,31 @@ TEST_F(NetworkingManagerTest, SignInStoresTheSessionCookieAndTheStatusSaysSigned
     auto status = perform("/account/status", Value(), true, "GET");
     EXPECT_EQ(status.json.objectForKey("custState").integerValue(), 2);
     EXPECT_EQ(status.json.objectForKey("bagItems").integerValue(), 3);
+}
+
+TEST_F(NetworkingManagerTest, ASignInRedirectedToAnotherHostFailsAndSendsNothingThere) {
+    const Value form = Value::dictionary({{"emailAddress", kShopper}, {"password", kPassword}});
+    const std::string elsewhere = platform::URL::percentEncode(sampleServer().browseBase() + "/test/echo");
+    for (int status : {302, 307, 308}) {
+        sampleServer().clearRequestLog();
+        auto r = perform("/test/redirect?status=" + std::to_string(status) + "&to=" + elsewhere, form);
+        EXPECT_TRUE(r.error) << status;
+        EXPECT_TRUE(r.json.isNil()) << status;
+
+        // The older screens' form client too.
+        bool done = false;
+        std::optional<KVTError> error;
+        KVTNetworkingManager::request("test/redirect?status=" + std::to_string(status) + "&to=" + elsewhere, "POST",
+                                      form, true, false,
+                                      [&](const std::optional<KVTURLResponse>&, const Value&,
+                                          const std::optional<KVTError>& e) {
+                                          error = e;
+                                          done = true;
+                                      });
+        EXPECT_TRUE(waitFor(done));
+        EXPECT_TRUE(error) << status;
+        EXPECT_TRUE(sampleServer().requestsTo("/test/echo").empty()) << status << ": the other host saw the form";
+    }
 }
 
 TEST_F(NetworkingManagerTest, ServerErrorGivesTheErrorPair) {

@@ -109,8 +109,8 @@ TEST_F(WatchProductsTest, StripsRefetchAfterAMinuteOneRequestAtATime) {
     EXPECT_EQ(feedRequests(path), 1u) << "not older than 60 s";
     loop().advanceBy(1);
     heartbeat();
-    // The answer is late: later heartbeats send nothing more.
-    loop().advanceBy(5);
+    // The answer is not in yet (the loop has not run since): later heartbeats
+    // send nothing more.
     heartbeat();
     heartbeat();
     EXPECT_TRUE(strip->isRequestPending());

@@ -3,6 +3,9 @@
 // the copies, the URL screen and the parsed settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Foundation/KVTFacadeAppSettings.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/UI/Alerts.h"
@@ -62,6 +65,12 @@ protected:
         }
         return out;
     }
+    // Whether one of the home-page requests after the first `since` matches:
+    // requests sent one after another may reach the server in either order.
+    bool homeRequestSince(const std::string& host, std::size_t since, const std::function<bool(const std::string&)>& match) {
+        auto list = homeRequests(host);
+        return std::any_of(list.begin() + static_cast<long>(std::min(since, list.size())), list.end(), match);
+    }
 
     std::shared_ptr<AppDelegate> app;
 };
@@ -120,6 +129,7 @@ TEST_F(DebugPanelTest, PreviewDateAndABIdGoOnThePageLayoutURLs) {
     platform::NotificationRecorder notifications;
 
     // The preview date picked in the picker.
+    std::size_t sent = homeRequests(host).size();
     panel->settingsTableView()->simulateTapOnRow(IndexPath::forRow(0, 0));
     auto picker = std::dynamic_pointer_cast<DateTimePickerViewController>(panel->presentedViewController());
     ASSERT_TRUE(picker);
@@ -132,8 +142,9 @@ TEST_F(DebugPanelTest, PreviewDateAndABIdGoOnThePageLayoutURLs) {
     EXPECT_FALSE(panel->presentedViewController());
     EXPECT_EQ(notifications.count("DidSelectHomeOnTabBar"), 1u);
     ASSERT_TRUE(waitFor([&] {
-        auto list = homeRequests(host);
-        return !list.empty() && list.back().find("preview_dt=3/05/2031%2009:30") != std::string::npos;
+        return homeRequestSince(host, sent, [](const std::string& target) {
+            return target.find("preview_dt=3/05/2031%2009:30") != std::string::npos;
+        });
     })) << (homeRequests(host).empty() ? "" : homeRequests(host).back());
     drainNetwork();
 
@@ -144,6 +155,8 @@ TEST_F(DebugPanelTest, PreviewDateAndABIdGoOnThePageLayoutURLs) {
     EXPECT_EQ(KVTFacadeAppSettings::getPreviewDate(), "");
 
     // The A/B sheet: a digit stores it, Cancel changes nothing, Reset empties it.
+    // The reset's reload may still be on its way.
+    sent = homeRequests(host).size();
     auto& alerts = platform::AlertCenter::shared();
     panel->settingsTableView()->simulateTapOnRow(IndexPath::forRow(1, 0));
     ASSERT_TRUE(alerts.top());
@@ -152,9 +165,9 @@ TEST_F(DebugPanelTest, PreviewDateAndABIdGoOnThePageLayoutURLs) {
     EXPECT_EQ(KVTFacadeAppSettings::getABTestID(), "7");
     EXPECT_EQ(detail(*panel, 0, 1), "7");
     ASSERT_TRUE(waitFor([&] {
-        auto list = homeRequests(host);
-        return !list.empty() && list.back().find("ab_cd=7") != std::string::npos &&
-               list.back().find("preview_dt") == std::string::npos;
+        return homeRequestSince(host, sent, [](const std::string& target) {
+            return target.find("ab_cd=7") != std::string::npos && target.find("preview_dt") == std::string::npos;
+        });
     }));
     drainNetwork();
     const std::size_t posted = notifications.count("DidSelectHomeOnTabBar");

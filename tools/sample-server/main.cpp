@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&signals, &received);
+    std::cout << "kvt-sample-server: " << server.connectionsAccepted() << " connections accepted, "
+              << server.tlsHandshakes() << " TLS handshakes\n";
     // Every log line is already flushed; waiting for idle keep-alive
     // connections to run out would only delay the exit.
     std::cout.flush();

@@ -75,6 +75,8 @@ platform::HTTPRequest NetworkingManager::makeRequest(const std::string& base, co
     request.method = method;
     request.url = urltext::replaceAll(base + path, "http:", "https:");
     request.timeoutSeconds = timeoutSeconds();
+    // Account forms carry credentials: a redirect to another origin is a failure.
+    request.redirectsStayInOrigin = true;
     const platform::HTTPHeaders headers = buildAppHeaders(isXHR);
     for (const auto& [name, value] : headers.all()) request.headers.set(name, value);
     if (parameters.isDictionary() && parameters.count() > 0) {

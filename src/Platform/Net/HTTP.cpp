@@ -2,12 +2,18 @@
 
 #include <curl/curl.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "Platform/Core/Configuration.h"
 #include "Platform/Net/CookieStore.h"
@@ -146,78 +152,13 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One connection cache, TLS session cache and DNS cache shared by every
-// thread's handle, so the app holds a few warm connections instead of one per
-// thread. Each configuration has its own: nothing verified under an old CA
-// bundle is reused.
-class SharedCache {
-public:
-    explicit SharedCache(std::uint64_t generation) : generation(generation), share_(curl_share_init()) {
-        if (!share_) return;
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    }
-    ~SharedCache() {
-        if (share_) curl_share_cleanup(share_);
-    }
-    SharedCache(const SharedCache&) = delete;
-    SharedCache& operator=(const SharedCache&) = delete;
-    CURLSH* share() const { return share_; }
-    const std::uint64_t generation;
-
-    // The cache of the given configuration (a new one once it changed).
-    static std::shared_ptr<SharedCache> current(std::uint64_t generation) {
-        static auto* mutex = new std::mutex;
-        static auto* cache = new std::shared_ptr<SharedCache>(); // lives for the process
-        std::lock_guard<std::mutex> guard(*mutex);
-        if (!*cache || (*cache)->generation != generation) *cache = std::make_shared<SharedCache>(generation);
-        return *cache;
-    }
-
-private:
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].lock();
-    }
-    static void unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].unlock();
-    }
-    static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
-    CURLSH* share_;
-    std::mutex mutexes_[kLocks];
-};
-
-// One easy handle per thread, on the shared caches of the configuration; a
-// new configuration starts a fresh handle.
-struct ThreadHandle {
-    CURL* handle = nullptr;
-    std::shared_ptr<SharedCache> cache; // outlives the handle that uses it
-    ~ThreadHandle() {
-        if (handle) curl_easy_cleanup(handle);
-    }
-    CURL* get(std::uint64_t gen) {
-        if (handle && (!cache || cache->generation != gen)) {
-            curl_easy_cleanup(handle);
-            handle = nullptr;
-        }
-        if (!handle) {
-            handle = curl_easy_init();
-            cache = SharedCache::current(gen);
-        } else {
-            curl_easy_reset(handle);
-        }
-        if (handle && cache->share()) curl_easy_setopt(handle, CURLOPT_SHARE, cache->share());
-        return handle;
-    }
-};
-
-thread_local ThreadHandle threadHandle;
+using Clock = std::chrono::steady_clock;
 
 struct SList {
     curl_slist* list = nullptr;
+    SList() = default;
+    SList(const SList&) = delete;
+    SList& operator=(const SList&) = delete;
     ~SList() { curl_slist_free_all(list); }
     void append(const std::string& s) {
         if (auto* next = curl_slist_append(list, s.c_str())) list = next;
@@ -238,57 +179,72 @@ struct HopResult {
     std::optional<HTTPError> error;
 };
 
-struct Transfer {
-    HopResult* result;
-    std::chrono::steady_clock::duration idle;
-    std::size_t maxBody;
-    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
-    curl_off_t down = 0, up = 0;
+// One hop on its way through the transfer thread. The caller's thread fills
+// in the request and then only waits; everything else belongs to the
+// transfer thread until `done` is set.
+struct Job {
+    Job(const Settings& settings, const Hop& hop, Clock::duration idle, Clock::time_point deadline)
+        : settings(settings), hop(hop), idle(idle), deadline(deadline) {}
+
+    const Settings& settings;
+    const Hop& hop;
+    const Clock::duration idle;
+    const Clock::time_point deadline;
+
+    HopResult result;
+    CURL* easy = nullptr;
+    std::string url;
+    std::string caBundle;
+    SList resolve;
+    SList headers;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
     HTTPHeaderReader headerReader{};
-    bool idleExpired = false;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t down = 0, up = 0;
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
-    void touch() { lastActivity = std::chrono::steady_clock::now(); }
+    void touch() { lastActivity = Clock::now(); }
+
+    // Under the transfer thread's mutex.
+    bool done = false;
+    std::condition_variable finished;
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
+    auto* job = static_cast<Job*>(user);
     std::size_t n = size * count;
     // Counted as decoded: a small compressed body may unpack to gigabytes.
-    if (n > t->maxBody - t->result->body.size()) {
-        t->bodyTooLarge = true;
+    if (n > job->settings.maxResponseBytes - job->result.body.size()) {
+        job->bodyTooLarge = true;
         return 0;
     }
-    t->result->body.insert(t->result->body.end(), reinterpret_cast<std::uint8_t*>(data),
-                           reinterpret_cast<std::uint8_t*>(data) + n);
-    t->touch();
+    job->result.body.insert(job->result.body.end(), reinterpret_cast<std::uint8_t*>(data),
+                            reinterpret_cast<std::uint8_t*>(data) + n);
+    job->touch();
     return n;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
+    auto* job = static_cast<Job*>(user);
     std::size_t n = size * count;
-    t->touch();
-    if (!t->headerReader.addLine(std::string_view(data, n))) {
-        t->headersTooLarge = true;
+    job->touch();
+    if (!job->headerReader.addLine(std::string_view(data, n))) {
+        job->headersTooLarge = true;
         return 0;
     }
-    t->result->status = t->headerReader.status();
+    job->result.status = job->headerReader.status();
     return n;
 }
 
+// Bytes moving either way (a body being sent, compressed bytes arriving)
+// count as activity too.
 int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
-    auto* t = static_cast<Transfer*>(user);
+    auto* job = static_cast<Job*>(user);
     if (gStopped.load()) return 1;
-    if (dlnow != t->down || ulnow != t->up) {
-        t->down = dlnow;
-        t->up = ulnow;
-        t->touch();
-        return 0;
-    }
-    if (std::chrono::steady_clock::now() - t->lastActivity > t->idle) {
-        t->idleExpired = true;
-        return 1;
+    if (dlnow != job->down || ulnow != job->up) {
+        job->down = dlnow;
+        job->up = ulnow;
+        job->touch();
     }
     return 0;
 }
@@ -345,33 +301,18 @@ std::string oneLine(const std::string& value) {
     return out;
 }
 
-using Clock = std::chrono::steady_clock;
+long millisecondsUntil(Clock::time_point when) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count());
+}
 
-HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline) {
-    HopResult result;
-    long remainingMs = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-    if (gStopped.load()) {
-        result.error = makeError(HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled", hop.url.string());
-        return result;
-    }
-    if (remainingMs <= 0) {
-        result.error = makeError(HTTPError::Kind::TimedOut, CURLE_OPERATION_TIMEDOUT, "The request timed out.",
-                                 hop.url.string());
-        return result;
-    }
-    CURL* h = threadHandle.get(settings.generation);
-    if (!h) {
-        result.error = makeError(HTTPError::Kind::Other, CURLE_FAILED_INIT, "cannot start a transfer", hop.url.string());
-        return result;
-    }
-    double seconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
-    Transfer transfer{&result,
-                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-                      settings.maxResponseBytes};
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-
-    curl_easy_setopt(h, CURLOPT_URL, hop.url.string().c_str());
+// Sets up the job's easy handle; the job owns every string and list it points at.
+bool prepare(Job& job) {
+    CURL* h = curl_easy_init();
+    if (!h) return false;
+    job.easy = h;
+    job.url = job.hop.url.string();
+    curl_easy_setopt(h, CURLOPT_PRIVATE, &job);
+    curl_easy_setopt(h, CURLOPT_URL, job.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -379,89 +320,289 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    std::string caBundle = settings.caBundle.string();
-    if (!caBundle.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, caBundle.c_str());
+    job.caBundle = job.settings.caBundle.string();
+    if (!job.caBundle.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, job.caBundle.c_str());
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
-    SList resolve;
-    for (const auto& entry : settings.resolve) resolve.append(entry);
-    if (resolve.list) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.list);
-    long ms = static_cast<long>(std::max(1.0, seconds * 1000));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min(ms, remainingMs));
+    for (const auto& entry : job.settings.resolve) job.resolve.append(entry);
+    if (job.resolve.list) curl_easy_setopt(h, CURLOPT_RESOLVE, job.resolve.list);
+    long remainingMs = std::max(1L, millisecondsUntil(job.deadline));
+    long idleMs = std::max(1L, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(job.idle).count()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min(idleMs, remainingMs));
     // The total deadline: a server that trickles a byte now and then cannot hold the request.
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, remainingMs);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResponseBytes));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.settings.maxResponseBytes));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &job);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &job);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, job.errorBuffer);
 
-    SList headers;
     bool hasContentType = false, hasExpect = false;
-    for (const auto& [name, value] : hop.headers.all()) {
+    for (const auto& [name, value] : job.hop.headers.all()) {
         if (!isToken(name)) continue;
         // libcurl counts the body itself; a stale length would corrupt the stream.
         if (HTTPHeaders::namesEqual(name, "Content-Length")) continue;
         if (HTTPHeaders::namesEqual(name, "Content-Type")) hasContentType = true;
         if (HTTPHeaders::namesEqual(name, "Expect")) hasExpect = true;
         std::string v = oneLine(value);
-        headers.append(v.empty() ? name + ";" : name + ": " + v);
+        job.headers.append(v.empty() ? name + ";" : name + ": " + v);
     }
     // No headers of libcurl's own: no default form type, no "Expect: 100-continue".
-    if (!hasContentType) headers.append("Content-Type:");
-    if (!hasExpect) headers.append("Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    if (!hasContentType) job.headers.append("Content-Type:");
+    if (!hasExpect) job.headers.append("Expect:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, job.headers.list);
 
-    const std::string& method = hop.method;
+    const std::string& method = job.hop.method;
     if (method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
         if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (hop.body || method == "POST") {
-            // libcurl reads the body during perform: point at the hop's own storage.
+        if (job.hop.body || method == "POST") {
+            // libcurl reads the body during the transfer: point at the hop's own storage.
             static const std::string kEmpty;
-            const std::string& body = hop.body ? *hop.body : kEmpty;
+            const std::string& body = job.hop.body ? *job.hop.body : kEmpty;
             curl_easy_setopt(h, CURLOPT_POST, 1L);
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
         }
     }
+    return true;
+}
 
-    CURLcode rc = curl_easy_perform(h);
-    result.headers = transfer.headerReader.takeHeaders();
-    // The handle outlives this call: drop pointers into our stack frame.
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-    if (rc != CURLE_OK) {
-        if (transfer.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-            result.error = makeError(HTTPError::Kind::TooLarge, CURLE_FILESIZE_EXCEEDED,
-                                     "The answer is larger than " + std::to_string(settings.maxResponseBytes) +
+// What ended the transfer, from libcurl's result and what the callbacks saw.
+void settle(Job& job, CURLcode rc) {
+    job.result.headers = job.headerReader.takeHeaders();
+    if (rc == CURLE_OK) return;
+    const std::string url = job.hop.url.string();
+    if (job.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_FILESIZE_EXCEEDED,
+                                     "The answer is larger than " + std::to_string(job.settings.maxResponseBytes) +
                                          " bytes.",
-                                     hop.url.string());
-        } else if (transfer.headersTooLarge) {
-            result.error = makeError(HTTPError::Kind::TooLarge, CURLE_WRITE_ERROR,
+                                     url);
+    } else if (job.headersTooLarge) {
+        job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_WRITE_ERROR,
                                      "The answer's header block is larger than " +
                                          std::to_string(HTTPTransport::kMaxHeaderBytes) + " bytes.",
-                                     hop.url.string());
-        } else if (gStopped.load()) {
-            result.error = makeError(HTTPError::Kind::Cancelled, rc, "cancelled", hop.url.string());
-        } else if (transfer.idleExpired) {
-            result.error = makeError(HTTPError::Kind::TimedOut, CURLE_OPERATION_TIMEDOUT, "The request timed out.",
-                                     hop.url.string());
-        } else {
-            std::string what = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(rc);
-            result.error = makeError(kindFor(rc), rc, what, hop.url.string());
+                                     url);
+    } else if (gStopped.load() || rc == CURLE_ABORTED_BY_CALLBACK) {
+        job.result.error = makeError(HTTPError::Kind::Cancelled, rc, "cancelled", url);
+    } else {
+        std::string what = job.errorBuffer[0] ? std::string(job.errorBuffer) : curl_easy_strerror(rc);
+        job.result.error = makeError(kindFor(rc), rc, what, url);
+    }
+}
+
+// Every transfer runs on one thread driving one multi handle, so the
+// connection cache is only ever touched by that thread (libcurl does not
+// support sharing connections between threads) and every connection is
+// reused. Callers hand a hop in and wait for it to end.
+class TransferThread {
+public:
+    // Connections open at once to one host; transfers beyond it wait for one
+    // to come free. The cache keeps every connection of a few busy hosts.
+    static constexpr long kConnectionsPerHost = 6;
+    static constexpr long kCachedConnections = 64;
+
+    static TransferThread& shared() {
+        // Lives for the process: workers may still send while it exits.
+        static auto* thread = started_ = new TransferThread;
+        return *thread;
+    }
+    static TransferThread* ifStarted() { return started_.load(); }
+
+    // Runs the job and returns once it ended, whatever the outcome.
+    void run(Job& job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!running_) {
+            job.result.error = makeError(HTTPError::Kind::Other, CURLE_FAILED_INIT, "cannot start a transfer",
+                                         job.hop.url.string());
+            return;
+        }
+        incoming_.push_back(&job);
+        wake();
+        job.finished.wait(lock, [&] { return job.done; });
+    }
+
+    // Ends every transfer under way as cancelled.
+    void wakeForStop() { wake(); }
+
+private:
+    TransferThread() {
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ < 0) return;
+        running_ = true;
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void wake() {
+        std::uint64_t one = 1;
+        if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+    }
+
+    // A fresh multi handle once the configuration changed and nothing runs
+    // on the old one: no connection, session or address from an older CA
+    // bundle or resolver list is kept. Until then libcurl reuses a connection
+    // only for a transfer with the same CA bundle.
+    void openMulti(std::uint64_t generation) {
+        closeMulti();
+        multi_ = curl_multi_init();
+        share_ = curl_share_init();
+        generation_ = generation;
+        if (multi_) {
+            curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
+            curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kCachedConnections);
+        }
+        // TLS sessions are per easy handle unless shared; all of them live on this thread.
+        if (share_) curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
+    void closeMulti() {
+        if (multi_) curl_multi_cleanup(multi_);
+        if (share_) curl_share_cleanup(share_);
+        multi_ = nullptr;
+        share_ = nullptr;
+    }
+
+    void finish(Job& job) {
+        if (job.easy) {
+            if (multi_) curl_multi_remove_handle(multi_, job.easy);
+            curl_easy_cleanup(job.easy);
+            job.easy = nullptr;
+        }
+        active_.erase(std::remove(active_.begin(), active_.end(), &job), active_.end());
+        std::lock_guard<std::mutex> lock(mutex_);
+        job.done = true;
+        // Notified under the lock: once it is released the job may be gone.
+        job.finished.notify_one();
+    }
+
+    void fail(Job& job, HTTPError::Kind kind, int code, const std::string& what) {
+        job.result.headers = job.headerReader.takeHeaders();
+        job.result.error = makeError(kind, code, what, job.hop.url.string());
+        finish(job);
+    }
+
+    void start(Job& job) {
+        if (gStopped.load()) {
+            fail(job, HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled");
+            return;
+        }
+        if (!multi_ || (generation_ != job.settings.generation && active_.empty())) openMulti(job.settings.generation);
+        job.touch();
+        if (!multi_ || !prepare(job)) {
+            fail(job, HTTPError::Kind::Other, CURLE_FAILED_INIT, "cannot start a transfer");
+            return;
+        }
+        if (share_) curl_easy_setopt(job.easy, CURLOPT_SHARE, share_);
+        if (curl_multi_add_handle(multi_, job.easy) != CURLM_OK) {
+            fail(job, HTTPError::Kind::Other, CURLE_FAILED_INIT, "cannot start a transfer");
+            return;
+        }
+        active_.push_back(&job);
+    }
+
+    void admit() {
+        std::vector<Job*> arrived;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            arrived.swap(incoming_);
+        }
+        for (Job* job : arrived) start(*job);
+    }
+
+    void collect() {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Job* job = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
+            CURLcode rc = message->data.result;
+            settle(*job, rc);
+            finish(*job);
         }
     }
-    return result;
+
+    // Ends what was stopped, went idle too long or ran past its deadline,
+    // including transfers still waiting for a connection, which libcurl does
+    // not time. Returns how long until the next such check is due.
+    long sweep() {
+        auto now = Clock::now();
+        auto next = now + std::chrono::seconds(1);
+        for (Job* job : std::vector<Job*>(active_)) {
+            if (gStopped.load()) {
+                fail(*job, HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled");
+                continue;
+            }
+            auto idleEnd = job->lastActivity + job->idle;
+            if (now >= idleEnd || now >= job->deadline) {
+                fail(*job, HTTPError::Kind::TimedOut, CURLE_OPERATION_TIMEDOUT, "The request timed out.");
+                continue;
+            }
+            next = std::min({next, idleEnd, job->deadline});
+        }
+        return std::max(0L, millisecondsUntil(next) + 1);
+    }
+
+    void loop() {
+        for (;;) {
+            admit();
+            long waitMs = 1000;
+            if (multi_) {
+                int running = 0;
+                curl_multi_perform(multi_, &running);
+                collect();
+                waitMs = active_.empty() ? 60000 : sweep();
+            }
+            curl_waitfd extra{wakeFd_, CURL_WAIT_POLLIN, 0};
+            if (multi_) {
+                curl_multi_poll(multi_, &extra, 1, static_cast<int>(std::min(waitMs, 60000L)), nullptr);
+            } else {
+                pollfd p{wakeFd_, POLLIN, 0};
+                ::poll(&p, 1, -1);
+            }
+            std::uint64_t count = 0;
+            while (::read(wakeFd_, &count, sizeof count) > 0) {
+            }
+        }
+    }
+
+    static inline std::atomic<TransferThread*> started_{nullptr};
+    std::mutex mutex_;
+    std::vector<Job*> incoming_; // under mutex_
+    bool running_ = false;
+    int wakeFd_ = -1;
+
+    // The transfer thread's own.
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    std::uint64_t generation_ = 0;
+    std::vector<Job*> active_;
+};
+
+HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline) {
+    if (gStopped.load()) {
+        HopResult result;
+        result.error = makeError(HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled", hop.url.string());
+        return result;
+    }
+    if (millisecondsUntil(deadline) <= 0) {
+        HopResult result;
+        result.error = makeError(HTTPError::Kind::TimedOut, CURLE_OPERATION_TIMEDOUT, "The request timed out.",
+                                 hop.url.string());
+        return result;
+    }
+    double seconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
+    Job job(settings, hop, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+            deadline);
+    TransferThread::shared().run(job);
+    return std::move(job.result);
 }
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -483,7 +624,10 @@ bool isListedHost(const Settings& settings, const URL& url) {
 
 } // namespace
 
-void HTTPTransport::stopForExit() { gStopped.store(true); }
+void HTTPTransport::stopForExit() {
+    gStopped.store(true);
+    if (auto* thread = TransferThread::ifStarted()) thread->wakeForStop();
+}
 
 void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve) {
     std::lock_guard<std::mutex> lock(settingsMutex());
@@ -577,7 +721,16 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
                                        "redirect from https to http refused", hop.url.string());
             return response;
         }
+        bool toGet = (response.status == 303 && hop.method != "HEAD") ||
+                     ((response.status == 301 || response.status == 302) && hop.method == "POST");
         if (!hop.url.sameOrigin(next)) {
+            // A body (a form's e-mail and password) never goes to another
+            // origin, and a request that must stay home does not leave at all.
+            if (request.redirectsStayInOrigin || (hop.body && !toGet)) {
+                response.error = makeError(HTTPError::Kind::Other, CURLE_UNSUPPORTED_PROTOCOL,
+                                           "redirect to another origin refused", hop.url.string());
+                return response;
+            }
             // Credentials and the site's cookies stay with their origin; the
             // store adds whatever belongs to the new host.
             hop.headers.remove("Authorization");
@@ -585,8 +738,6 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
             hop.headers.remove("Cookie");
             hop.headers.remove("Host");
         }
-        bool toGet = (response.status == 303 && hop.method != "HEAD") ||
-                     ((response.status == 301 || response.status == 302) && hop.method == "POST");
         if (toGet) {
             hop.method = "GET";
             hop.body.reset();

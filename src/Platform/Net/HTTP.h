@@ -63,6 +63,9 @@ struct HTTPRequest {
     double timeoutSeconds = 60;
     // Send the shared cookie store's cookies and store the answer's.
     bool handleCookies = true;
+    // A redirect to another origin ends the request as failed (forms that
+    // carry credentials follow none).
+    bool redirectsStayInOrigin = false;
 };
 
 struct HTTPError {
@@ -96,7 +99,9 @@ struct HTTPResponse {
 
 // The HTTP stack on libcurl. TLS peer and host verification are always on;
 // redirects are followed here, hop by hop, so each hop gets its own cookies
-// and credentials never leave their origin. Nothing is cached.
+// and credentials never leave their origin. Every transfer runs on one
+// transfer thread that keeps the connections open for reuse; nothing else is
+// cached. Any thread may send.
 class HTTPTransport {
 public:
     static constexpr int kMaxRedirects = 16;

@@ -237,6 +237,54 @@ TEST_F(HTTPTransportTest, RedirectsChangeMethodAsThePlatformDoes) {
     }
 }
 
+TEST_F(HTTPTransportTest, ABodyNeverGoesToAnotherOrigin) {
+    const std::string elsewhere = platform::URL::percentEncode(browse("/test/echo"));
+    struct Case {
+        const char* method;
+        int status;
+        bool followed; // as a GET without the body
+    } cases[] = {
+        {"POST", 307, false}, {"POST", 308, false}, {"PUT", 302, false}, {"PUT", 308, false},
+        {"POST", 302, true},  {"POST", 303, true},
+    };
+    for (const auto& c : cases) {
+        sampleServer().clearRequestLog();
+        HTTPRequest request;
+        request.method = c.method;
+        request.url = api("/test/redirect?status=" + std::to_string(c.status) + "&to=" + elsewhere);
+        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+        request.body = "emailAddress=a%40kvt.test&password=secret";
+        HTTPResponse r = HTTPTransport::perform(request);
+        if (c.followed) {
+            ASSERT_TRUE(r.ok()) << errorText(r);
+            EXPECT_EQ(json(r)["method"], "GET") << c.method << " " << c.status;
+            EXPECT_EQ(json(r)["body"], "") << c.method << " " << c.status;
+            continue;
+        }
+        ASSERT_FALSE(r.ok()) << c.method << " " << c.status;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error->kind, HTTPError::Kind::Other);
+        EXPECT_TRUE(sampleServer().requestsTo("/test/echo").empty()) << c.method << " " << c.status;
+    }
+
+    // A request that must stay home follows no redirect elsewhere, not even a
+    // GET's, and still follows one within its origin, body and all.
+    sampleServer().clearRequestLog();
+    HTTPRequest form;
+    form.redirectsStayInOrigin = true;
+    form.url = api("/test/redirect?to=" + elsewhere);
+    HTTPResponse away = HTTPTransport::perform(form);
+    ASSERT_FALSE(away.ok());
+    EXPECT_EQ(away.status, 302);
+    EXPECT_TRUE(sampleServer().requestsTo("/test/echo").empty());
+    form.method = "POST";
+    form.body = "a=1";
+    form.url = api("/test/redirect?status=307");
+    HTTPResponse home = HTTPTransport::perform(form);
+    ASSERT_TRUE(home.ok()) << errorText(home);
+    EXPECT_EQ(json(home)["body"], "a=1");
+}
+
 TEST_F(HTTPTransportTest, FollowsAtMostSixteenRedirects) {
     HTTPResponse sixteen = get(api("/test/redirect/15"));
     ASSERT_TRUE(sixteen.ok()) << errorText(sixteen);

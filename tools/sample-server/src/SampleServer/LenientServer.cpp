@@ -156,6 +156,7 @@ void makeBlocking(int fd, time_t readTimeoutSeconds) {
 } // namespace
 
 bool LenientServer::process_and_close_socket(socket_t sock) {
+    counts.accepted++;
     makeBlocking(sock, read_timeout_sec_);
     auto none = [] { return false; };
     MendingStream stream(
@@ -173,12 +174,14 @@ bool LenientServer::process_and_close_socket(socket_t sock) {
 }
 
 bool LenientSSLServer::process_and_close_socket(socket_t sock) {
+    counts.accepted++;
     makeBlocking(sock, read_timeout_sec_);
     SSL* ssl = ::SSL_new(ssl_context());
     bool ret = false;
     if (ssl) {
         ::SSL_set_fd(ssl, sock);
         if (::SSL_accept(ssl) == 1) {
+            counts.handshakes++;
             auto buffered = [ssl] { return ::SSL_pending(ssl) > 0; };
             MendingStream stream(
                 sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),

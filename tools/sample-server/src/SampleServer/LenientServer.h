@@ -9,9 +9,21 @@
 
 #include <httplib.h>
 
+#include <atomic>
+
 namespace sampleserver {
 
+// Connections taken up so far: every TCP connection, and those whose TLS
+// handshake succeeded (the client's cost of a new connection).
+struct ConnectionCounts {
+    std::atomic<long> accepted{0};
+    std::atomic<long> handshakes{0};
+};
+
 class LenientServer : public httplib::Server {
+public:
+    ConnectionCounts counts;
+
 private:
     bool process_and_close_socket(socket_t sock) override;
 };
@@ -19,6 +31,7 @@ private:
 class LenientSSLServer : public httplib::SSLServer {
 public:
     LenientSSLServer(const char* certPath, const char* keyPath) : httplib::SSLServer(certPath, keyPath) {}
+    ConnectionCounts counts;
 
 private:
     bool process_and_close_socket(socket_t sock) override;

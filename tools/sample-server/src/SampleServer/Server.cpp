@@ -302,8 +302,8 @@ struct Server::Impl {
     Options options;
     CertificateFiles certificates;
     std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
-    std::unique_ptr<httplib::SSLServer> https;
-    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<LenientSSLServer> https;
+    std::unique_ptr<LenientServer> http;
     std::thread httpsThread, httpThread;
     int port = -1, httpPort = -1;
 
@@ -500,6 +500,13 @@ void Server::stop() {
     if (d.httpsThread.joinable()) d.httpsThread.join();
     if (d.httpThread.joinable()) d.httpThread.join();
 }
+
+long Server::connectionsAccepted() const {
+    return (impl_->https ? impl_->https->counts.accepted.load() : 0) +
+           (impl_->http ? impl_->http->counts.accepted.load() : 0);
+}
+
+long Server::tlsHandshakes() const { return impl_->https ? impl_->https->counts.handshakes.load() : 0; }
 
 int Server::port() const { return impl_->port; }
 int Server::httpPort() const { return impl_->httpPort; }

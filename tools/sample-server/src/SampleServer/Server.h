@@ -43,6 +43,11 @@ public:
     const CertificateFiles& certificates() const;
     const Options& options() const;
 
+    // Connections accepted since the start on both listeners, and TLS
+    // handshakes completed on the https one.
+    long connectionsAccepted() const;
+    long tlsHandshakes() const;
+
     // Requests answered so far (with keepLogInMemory), oldest first.
     std::vector<nlohmann::json> requestLog() const;
     void clearRequestLog();
