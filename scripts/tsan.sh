@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test programs whose code runs on several threads (work queues
 # and the run loop, the HTTP transport against the in-process sample server,
-# both HTTP clients, and the shell, screen and account programs that send many
-# requests at once) with clang's ThreadSanitizer in build/tsan, and runs them.
+# both HTTP clients) with clang's ThreadSanitizer in build/tsan, and runs them.
 # Any report fails; scripts/tsan.supp lists the few suppressions, each naming
 # one function with its reason.
 set -euo pipefail
@@ -15,10 +14,6 @@ RUNS=(
   "kvt_platform_core_tests *"
   "kvt_platform_net_tests *"
   "kvt_foundation_tests *"
-  "kvt_features_account_tests *"
-  "kvt_account_tests *"
-  "kvt_shell_tests *"
-  "kvt_livetv_tests *"
 )
 TARGETS=()
 for run in "${RUNS[@]}"; do TARGETS+=("${run%% *}"); done

@@ -407,7 +407,7 @@ class TransferThread {
 public:
     // Connections open at once to one host; transfers beyond it wait for one
     // to come free. The cache keeps every connection of a few busy hosts.
-    static constexpr long kConnectionsPerHost = 6;
+    static constexpr long kConnectionsPerHost = 4;
     static constexpr long kCachedConnections = 64;
 
     static TransferThread& shared() {

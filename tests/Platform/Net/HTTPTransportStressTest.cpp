@@ -137,7 +137,7 @@ TEST_F(HTTPTransportStressTest, ManyThreadsKeepAliveAndFailuresEachEndOnceWithTh
     // Keep-alive: a new connection only where a failure closed one, plus the
     // few open at once.
     long handshakes = sampleServer().server().tlsHandshakes() - handshakesBefore;
-    EXPECT_LE(handshakes, cutShort + kThreads + 2 * 6) << echoes << " answers";
+    EXPECT_LE(handshakes, cutShort + kThreads + 2 * 4) << echoes << " answers";
 }
 
 } // namespace
