@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "Foundation/NSString+Helpers.h"
 #include "Shell/DeepLinkParts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string url = deeplink::trimmed(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string url = trimWhitespace(std::string(reinterpret_cast<const char*>(data), size));
     deeplink::Link link(url);
     for (const std::string& part : link.pathComponents())
         if (part.empty()) __builtin_trap();

@@ -6,10 +6,12 @@
 # `-` lets a person type steps instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# Only the app writes to standard output (its answers can be piped); what
+# the set-up and the build say goes to standard error.
+scripts/install-deps.sh >&2
 BUILD=build/app
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target kvt-tablet kvt-sample-server
+cmake --build "$BUILD" -j "$(nproc)" --target kvt-tablet kvt-sample-server >&2
 
 SERVER="$BUILD/tools/sample-server/kvt-sample-server"
 LOG=build/sample-server/server.out

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "Features/Account/KVTFacadeUser.h"
 #include "Foundation/CookieHelper.h"
@@ -12,7 +13,16 @@ namespace accountmodes {
 
 namespace {
 
-const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : "nil"; }
+const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : "-"; }
+
+// The request's failure in plain words: the client's own description, without
+// the wrapper the record keeps for diagnostics.
+std::string reason(const KVTNetworkingError& error) {
+    std::string text = error.text;
+    if (text.rfind("Optional(", 0) == 0 && text.size() > 10 && text.back() == ')') return text.substr(9, text.size() - 10);
+    if (text == "nil" || text.empty()) return "the answer was not an account record";
+    return text;
+}
 
 void printUser(const KVTUser& user) {
     std::printf("KVTUser\n");
@@ -27,7 +37,7 @@ void printUser(const KVTUser& user) {
         std::printf("  errors       %zu\n", user.errors->size());
         for (const auto& e : *user.errors) std::printf("    %s\n", e.c_str());
     } else {
-        std::printf("  errors       nil\n");
+        std::printf("  errors       none\n");
     }
     if (auto message = user.errorMessage()) std::printf("  errorMessage %s\n", message->c_str());
 }
@@ -48,10 +58,14 @@ int signIn(const std::string& email) {
     password.assign(password.size(), '\0');
     platform::RunLoop::main().runUntil([&] { return done; }, 120);
     if (!done) {
-        std::printf("no answer\n");
+        std::fprintf(stderr, "account: no answer within 120 s\n");
         return 1;
     }
-    if (error) std::printf("error: InvalidJSONData %s\n", error->text.c_str());
+    // Only an answer goes to standard output: a failure says why on standard error.
+    if (error) {
+        std::fprintf(stderr, "account: sign-in failed: %s\n", reason(*error).c_str());
+        return 1;
+    }
     if (user) printUser(*user);
     std::printf("signed in: %s\n", CookieHelper::signedIn() ? "YES" : "NO");
     return user && user->success ? 0 : 1;

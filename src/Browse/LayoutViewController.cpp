@@ -238,6 +238,10 @@ std::string LayoutViewController::screenNameForDump() const {
     return (name.empty() ? "" : name + " ") + "failed: " + *failedTerm_;
 }
 
+std::string LayoutViewController::noteForDump() const {
+    return failedTerm_ && !hasCells() ? "this page could not be loaded: there is nothing to show" : "";
+}
+
 void LayoutViewController::drawView(std::shared_ptr<KVTPageLayout> model) {
     platform::RunLoop::main().postAfter(1.0, [] { PushController::stopSpinner(); });
     drawUI(model);

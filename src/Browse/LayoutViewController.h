@@ -105,6 +105,7 @@ public:
 
     // The dump says when the page's layout could not be fetched, and which.
     std::string screenNameForDump() const override;
+    std::string noteForDump() const override;
 
 private:
     void drawView(std::shared_ptr<KVTPageLayout> model);

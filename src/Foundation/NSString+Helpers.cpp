@@ -10,6 +10,20 @@ bool myContainsString(std::string_view receiver, std::string_view text) {
     return !text.empty() && receiver.find(text) != std::string_view::npos;
 }
 
+std::string lowercaseString(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string trimWhitespace(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\n\r\v\f";
+    auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
+}
+
 bool isEqualIgnoringCase(std::string_view receiver, std::string_view other) {
     bool ascii = true;
     for (char c : receiver) ascii = ascii && static_cast<unsigned char>(c) < 0x80;

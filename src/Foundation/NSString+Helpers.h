@@ -8,6 +8,12 @@
 // True when `text` occurs in `receiver`; the empty text never occurs.
 bool myContainsString(std::string_view receiver, std::string_view text);
 
+// The text with its ASCII letters in lower case; other bytes stay as they are.
+std::string lowercaseString(std::string_view text);
+
+// The text without the white space (space, tab, line breaks) at either end.
+std::string trimWhitespace(std::string_view text);
+
 // Case-insensitive equality with full Unicode case folding ("ProductList" and "productlist").
 bool isEqualIgnoringCase(std::string_view receiver, std::string_view other);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Foundation/NSString+Helpers.h"
 #include "Foundation/URLEscaping.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Configuration.h"
@@ -21,12 +22,6 @@ std::vector<std::string> split(std::string_view text, char separator) {
         start = at + 1;
     }
     return parts;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
 }
 
 } // namespace
@@ -75,7 +70,7 @@ namespace sitedomain {
 namespace {
 
 bool withinDomain(const std::string& name, std::string domain) {
-    domain = lowered(domain);
+    domain = lowercaseString(domain);
     while (!domain.empty() && domain.front() == '.') domain.erase(domain.begin());
     if (domain.empty() || name.empty()) return false;
     if (name == domain) return true;
@@ -88,7 +83,7 @@ std::string environmentDomain() {
     if (!api) return {};
     platform::URL parsed(*api);
     if (!parsed.isValid()) return {};
-    std::string host = lowered(parsed.host());
+    std::string host = lowercaseString(parsed.host());
     if (host.starts_with("www.")) host.erase(0, 4);
     // A bare top-level name would take in every site under it; an address is no site's name.
     const bool address = host.find_first_not_of("0123456789.") == std::string::npos || host.find(':') != std::string::npos;
@@ -98,7 +93,7 @@ std::string environmentDomain() {
 } // namespace
 
 bool isSiteHost(std::string_view host) {
-    std::string name = lowered(host);
+    std::string name = lowercaseString(host);
     if (!name.empty() && name.back() == '.') name.pop_back();
     return withinDomain(name, platform::Configuration::shared().webDomain()) || withinDomain(name, environmentDomain());
 }

@@ -22,6 +22,7 @@
 
 #include "Browse/LayoutViewController.h"
 #include "Account/NativeAccountHelper.h"
+#include "Foundation/NSString+Helpers.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Device.h"
@@ -52,23 +53,11 @@ constexpr double kWaitLimit = 60.0;
 // A one-shot timer further away than this does not keep a step waiting.
 constexpr double kIdleHorizon = 1.0;
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
     return out;
-}
-
-std::string trimmed(const std::string& text) {
-    auto b = text.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    auto e = text.find_last_not_of(" \t\r");
-    return text.substr(b, e - b + 1);
 }
 
 bool anyLoading(const std::shared_ptr<platform::View>& view) {
@@ -159,7 +148,7 @@ StepResult tapStep(const Step& step) {
     long nth = 1;
     if (!text.empty() && text.front() == '"') {
         auto close = text.find('"', 1);
-        std::string after = close == std::string::npos ? "" : trimmed(text.substr(close + 1));
+        std::string after = close == std::string::npos ? "" : trimWhitespace(text.substr(close + 1));
         text = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
         if (!after.empty()) {
             auto n = number(after);
@@ -169,12 +158,22 @@ StepResult tapStep(const Step& step) {
     } else if (step.words.size() > 2) {
         if (auto n = number(step.words.back()); n && *n >= 1) {
             nth = *n;
-            text = trimmed(text.substr(0, text.rfind(step.words.back())));
+            text = trimWhitespace(text.substr(0, text.rfind(step.words.back())));
         }
     }
     if (text.empty()) return fail("tap needs the text of what to tap");
     auto items = platform::frontItems();
-    auto found = platform::matchItems(items, text);
+    bool whole = false;
+    auto found = platform::matchItems(items, text, &whole);
+    // A part of a text names one thing only when nothing else holds it too.
+    if (!whole && found.size() > 1) {
+        std::string names;
+        for (std::size_t i = 0; i < found.size() && i < 8; ++i)
+            names += (i ? ", \"" : "\"") + platform::escapeText(found[i].text) + "\"";
+        if (found.size() > 8) names += " and " + std::to_string(found.size() - 8) + " more";
+        return fail("\"" + platform::escapeText(text) + "\" is the whole text of nothing on " + frontName() +
+                    " and part of " + std::to_string(found.size()) + ": " + names + "; tap one by its whole text");
+    }
     if (found.size() < static_cast<std::size_t>(nth)) {
         std::string want = "\"" + platform::escapeText(text) + "\"" + (nth > 1 ? " number " + std::to_string(nth) : "");
         return fail("nothing to tap named " + want + " on " + frontName() + " (" + std::to_string(found.size()) +
@@ -192,6 +191,19 @@ StepResult typeStep(const Step& step) {
     return settled();
 }
 
+// As a person selects all in the field and deletes it: one change the
+// field's delegate may refuse.
+StepResult clearStep(const Step&) {
+    auto field = platform::focusedField();
+    if (!field) return fail("no field is being edited on " + frontName() + " (tap one first)");
+    if (field->text().empty()) return settled();
+    auto delegate = field->delegate();
+    if (delegate && !delegate->shouldChangeCharacters(*field, 0, field->text().size(), "")) return settled();
+    field->setText("");
+    field->sendActions(platform::ControlEvent::EditingChanged);
+    return settled();
+}
+
 StepResult enterStep(const Step&) {
     auto field = platform::focusedField();
     if (!field) return fail("no field is being edited on " + frontName());
@@ -199,17 +211,25 @@ StepResult enterStep(const Step&) {
     return settled();
 }
 
+// What a person means by going back, nearest first: the popup in front; the
+// screen's own Back button or the bar's back (inside a popover too); outside
+// a popover (a panel closes whole); the web page before this one in its view;
+// a presented screen.
 StepResult backStep(const Step&) {
     if (auto popups = platform::Popup::visiblePopups(); !popups.empty()) {
         popups.back()->dismiss(true);
         return settled();
     }
+    for (const auto& item : platform::frontItems()) {
+        const bool own = item.kind == platform::ScreenItem::Kind::Button && lowercaseString(trimWhitespace(item.text)) == "back";
+        if ((own || (item.kind == platform::ScreenItem::Kind::BarButton && item.text == "back")) && item.tap && item.tap())
+            return settled();
+    }
     if (auto popovers = platform::PopoverController::visiblePopovers(); !popovers.empty()) {
         popovers.back()->simulateTapOutside();
         return settled();
     }
-    for (const auto& item : platform::frontItems())
-        if (item.kind == platform::ScreenItem::Kind::BarButton && item.text == "back" && item.tap()) return settled();
+    if (auto web = findFirst<platform::WebView>(frontView()); web && web->canGoBack() && web->goBack()) return settled();
     auto front = platform::frontScreen();
     if (front && front->presentingViewController()) {
         front->presentingViewController()->dismissViewController(true);
@@ -227,7 +247,7 @@ StepResult scrollStep(const Step&) {
 }
 
 StepResult swipeStep(const Step& step) {
-    const std::string way = step.words.size() > 1 ? lowered(step.words[1]) : "";
+    const std::string way = step.words.size() > 1 ? lowercaseString(step.words[1]) : "";
     if (way != "left" && way != "right") return fail("swipe left or swipe right");
     auto scroll = platform::frontScrollView(true);
     if (!scroll) return fail("no pager or strip to swipe on " + frontName());
@@ -241,7 +261,7 @@ StepResult swipeStep(const Step& step) {
 }
 
 StepResult rotateStep(const Step& step) {
-    const std::string to = step.words.size() > 1 ? lowered(step.words[1]) : "";
+    const std::string to = step.words.size() > 1 ? lowercaseString(step.words[1]) : "";
     if (to != "portrait" && to != "landscape") return fail("rotate portrait or rotate landscape");
     platform::Device::current().setOrientation(to == "portrait" ? platform::Orientation::Portrait
                                                                 : platform::Orientation::LandscapeLeft);
@@ -255,13 +275,20 @@ StepResult pullStep(const Step&) {
     return settled();
 }
 
+// Only a row a person can see is touched: a hidden or flattened row is none.
+bool tapShownRow(platform::TableView& table, const platform::IndexPath& ip) {
+    auto cell = table.cellForRow(ip);
+    if (!cell || cell->isHidden() || cell->alpha() < 0.01 || table.rectForRow(ip).height <= 0) return false;
+    return table.simulateTapOnRow(ip);
+}
+
 StepResult tabStep(const Step& step) {
     auto app = AppDelegate::sharedInstance();
     if (step.words.size() < 2) return fail("tab needs an index or a name");
     static const char* names[] = {"shop", "watch", "arcade", "bag", "account"};
     auto index = number(step.words[1]);
     for (std::size_t i = 0; !index && i < 5; ++i)
-        if (lowered(step.words[1]) == names[i]) index = static_cast<long>(i);
+        if (lowercaseString(step.words[1]) == names[i]) index = static_cast<long>(i);
     if (!index || *index > 4) return fail("no tab " + step.words[1] + " (0-4 or SHOP, WATCH, ARCADE, BAG, ACCOUNT)");
     if (!app->mTabBarController()->simulateTabTap(static_cast<std::size_t>(*index)))
         return fail("the tab bar does not take the tap");
@@ -277,12 +304,12 @@ StepResult menuRowStep(AppDelegate& app, const std::vector<std::string>& w) {
     if (w.size() < 3) return fail("menu " + w[1] + " needs a number");
     std::shared_ptr<platform::TableView> table;
     auto index = number(w[2]);
-    if (lowered(w[1]) == "tab") {
+    if (lowercaseString(w[1]) == "tab") {
         table = menu->tabBar();
         if (!index && table) {
             for (long r = 0; r < table->numberOfRows(0); ++r) {
                 auto cell = table->cellForRow(platform::IndexPath::forRow(r, 0));
-                if (cell && lowered(cell->textLabel()->text()) == lowered(w[2])) index = r;
+                if (cell && lowercaseString(cell->textLabel()->text()) == lowercaseString(w[2])) index = r;
             }
         }
     } else {
@@ -292,7 +319,7 @@ StepResult menuRowStep(AppDelegate& app, const std::vector<std::string>& w) {
     auto section = w.size() > 3 ? number(w[3]) : std::optional<long>(0);
     if (!table) return fail("no menu table");
     if (!index || !section) return fail("no such menu entry: " + w[2]);
-    if (!table->simulateTapOnRow(platform::IndexPath::forRow(*index, *section))) return fail("no menu row " + w[2]);
+    if (!tapShownRow(*table, platform::IndexPath::forRow(*index, *section))) return fail("no menu row " + w[2] + " to tap");
     return settled();
 }
 
@@ -300,7 +327,7 @@ StepResult menuStep(const Step& step) {
     auto app = AppDelegate::sharedInstance();
     auto reveal = app->slidemenuViewController();
     bool open = reveal->frontViewPosition() < platform::FrontViewPosition::Left;
-    const std::string want = step.words.size() > 1 ? lowered(step.words[1]) : "toggle";
+    const std::string want = step.words.size() > 1 ? lowercaseString(step.words[1]) : "toggle";
     if (want == "tab" || want == "row") return menuRowStep(*app, step.words);
     if (want != "open" && want != "close" && want != "toggle") return fail("menu open, close, toggle, tab or row");
     if ((want == "open" && !open) || (want == "close" && open) || want == "toggle") reveal->rightRevealToggle(true);
@@ -314,14 +341,14 @@ StepResult rowStep(const Step& step) {
     if (!row || !section) return fail("row needs a row number and an optional section");
     auto table = findFirst<platform::TableView>(frontView());
     if (!table) return fail("no table on " + frontName());
-    if (!table->simulateTapOnRow(platform::IndexPath::forRow(*row, *section))) return fail("no row " + w[1] + " on " + frontName());
+    if (!tapShownRow(*table, platform::IndexPath::forRow(*row, *section))) return fail("no row " + w[1] + " to tap on " + frontName());
     return settled();
 }
 
 StepResult linksStep(const Step& step) {
     auto web = findFirst<platform::WebView>(frontView());
     if (!web) return fail("no web page on " + frontName());
-    if (lowered(step.words[0]) == "links") {
+    if (lowercaseString(step.words[0]) == "links") {
         printLinks(*web);
         StepResult r;
         r.dump = false;
@@ -346,7 +373,7 @@ StepResult openStep(const Step& step) {
 
 // The older sign-in screen, which no screen of the tablet leads to: through its opener.
 StepResult olderStep(const Step& step) {
-    if (step.words.size() != 2 || lowered(step.words[1]) != "signin") return fail("older signin");
+    if (step.words.size() != 2 || lowercaseString(step.words[1]) != "signin") return fail("older signin");
     NativeAccountHelper::loginviewWithPop(true, false, false, true, Value());
     return settled();
 }
@@ -362,13 +389,30 @@ StepResult waitForText(const Step& step) {
     return settled();
 }
 
+// Seconds as a person writes them ("5", "0.5", "-5"); none for anything else.
+std::optional<double> seconds(const std::string& text) {
+    std::size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::size_t digits = 0, points = 0;
+    for (std::size_t j = i; j < text.size(); ++j) {
+        if (std::isdigit(static_cast<unsigned char>(text[j]))) ++digits;
+        else if (text[j] == '.' && ++points == 1) continue;
+        else return std::nullopt;
+    }
+    if (digits == 0 || digits > 9) return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// "wait N" runs the app on for N seconds; anything else (a quoted number
+// too) is a text to wait for.
 StepResult waitStep(const Step& step) {
-    if (step.words.size() > 1 && !std::isdigit(static_cast<unsigned char>(step.words[1].front())) &&
-        step.words[1].front() != '.')
-        return waitForText(step);
-    double seconds = step.words.size() > 1 ? std::atof(step.words[1].c_str()) : 1.0;
-    if (!(seconds >= 0)) seconds = 0;
-    platform::RunLoop::main().runFor(std::min(seconds, 3600.0));
+    if (step.rest.empty()) {
+        platform::RunLoop::main().runFor(1.0);
+        return StepResult{};
+    }
+    auto n = seconds(step.rest);
+    if (!n) return waitForText(step);
+    if (*n < 0) return fail("wait " + step.rest + ": seconds cannot be negative");
+    platform::RunLoop::main().runFor(std::min(*n, 3600.0));
     return StepResult{};
 }
 
@@ -421,7 +465,8 @@ const std::vector<Verb>& verbs() {
         {"tap", "TEXT [N]", "taps the N-th (from 1) visible control in front whose text or label matches: a button, row, cell, card, bar button (logo, search, inbox, menu, back), tab, segment, link, alert button or a letter of a list's index (index S)", tapStep},
         {"type", "TEXT", "types into the field being edited (tap a field first)", typeStep},
         {"enter", "", "presses the return key of the field being edited", enterStep},
-        {"back", "", "goes back: pops the front navigation stack, or closes the popup or presented screen", backStep},
+        {"clear", "", "empties the field being edited (selects all its text and deletes it)", clearStep},
+        {"back", "", "goes back: closes the popup, presses the screen's own Back or the bar's back, closes a panel, goes to the web page before, or closes the presented screen", backStep},
         {"scroll", "", "scrolls the front list or grid to its end", scrollStep},
         {"swipe", "left|right", "turns the front pager or strip a page on", swipeStep},
         {"rotate", "portrait|landscape", "turns the tablet", rotateStep},
@@ -434,7 +479,7 @@ const std::vector<Verb>& verbs() {
         {"link", "N", "follows a link of the web page in front by its number", linksStep},
         {"open", "URL", "another app opens a URL (a deep link)", openStep},
         {"older", "signin", "opens the older sign-in screen on ACCOUNT through its opener (no screen leads there)", olderStep},
-        {"wait", "SECONDS|TEXT", "lets the app run on, or runs it until TEXT shows on the screen (a page, an answer)", waitStep},
+        {"wait", "SECONDS|TEXT", "lets the app run on for SECONDS (up to 3600), or runs it until TEXT shows on the screen, up to a minute (a page, an answer, a screen's class name); a text that is a number goes in quotes: wait \"5\"", waitStep},
         {"dump", "", "prints the screen", dumpStep},
         {"tags", "", "prints the analytics sent since the last tags: data-layer pushes, marketing events, analytics hits, collector, metrics and pixel requests", tagsStep},
         {"quit", "", "ends the run", quitStep},
@@ -539,18 +584,18 @@ namespace {
 // The step as the dump's heading says it: what is typed into a secure field
 // is masked as the field shows it, so a password never reaches the output.
 std::string stepHeading(const std::string& raw) {
-    const std::string line = trimmed(raw);
+    const std::string line = trimWhitespace(raw);
     const auto verbEnd = line.find_first_of(" \t");
-    if (verbEnd == std::string::npos || lowered(line.substr(0, verbEnd)) != "type") return line;
+    if (verbEnd == std::string::npos || lowercaseString(line.substr(0, verbEnd)) != "type") return line;
     auto field = platform::focusedField();
     if (!field || !field->isSecureTextEntry()) return line;
-    return line.substr(0, verbEnd) + " " + std::string(trimmed(line.substr(verbEnd)).size(), '*');
+    return line.substr(0, verbEnd) + " " + std::string(trimWhitespace(line.substr(verbEnd)).size(), '*');
 }
 
 } // namespace
 
 StepResult runStep(const std::string& raw) {
-    std::string line = trimmed(raw);
+    std::string line = trimWhitespace(raw);
     if (line.empty() || line.front() == '#') {
         StepResult r;
         r.dump = false;
@@ -559,8 +604,8 @@ StepResult runStep(const std::string& raw) {
     Step step;
     step.words = words(line);
     auto verbEnd = line.find_first_of(" \t");
-    step.rest = verbEnd == std::string::npos ? "" : trimmed(line.substr(verbEnd));
-    const std::string verb = lowered(step.words[0]);
+    step.rest = verbEnd == std::string::npos ? "" : trimWhitespace(line.substr(verbEnd));
+    const std::string verb = lowercaseString(step.words[0]);
     if (!AppDelegate::sharedInstance()) return fail("the app has not launched");
     for (const auto& v : verbs())
         if (verb == v.name) return v.run(step);
@@ -598,7 +643,7 @@ int run(const Options& given) {
     auto app = std::make_shared<AppDelegate>();
     platform::Application::shared().launch(app, options);
     std::printf("kvt-tablet %s (%s) against %s\n", platform::Bundle::shortVersion().c_str(),
-                platform::Bundle::version().c_str(), URLManager::sharedInstance().apiserver().value_or("(null)").c_str());
+                platform::Bundle::version().c_str(), URLManager::sharedInstance().apiserver().value_or("(no server)").c_str());
 
     // The start-up: until the home page is there (or could not be) and the app is idle.
     auto home = app->mLayoutViewController();

@@ -17,6 +17,7 @@
 #include "Platform/Net/URL.h"
 #include "Platform/UI/Application.h"
 #include "Shell/DeepLinkParts.h"
+#include "Foundation/NSString+Helpers.h"
 #include "Shell/PushController.h"
 #include "Shell/SharedManager.h"
 
@@ -25,9 +26,7 @@ namespace {
 constexpr std::array<const char*, 6> kCampaignKeys = {"cm_mmc", "cm_mmca1", "cm_mmca2", "cm_mmca3", "cm_mmca4", "cm_mmca5"};
 
 using deeplink::Link;
-using deeplink::lowered;
 using deeplink::refusedId;
-using deeplink::trimmed;
 
 // Refused ids are no ids: such a link opens the home page instead.
 bool wentHomeForRefusedId(const std::string& id, const std::string& url) {
@@ -46,7 +45,7 @@ std::optional<std::string> DeepLinkHelper::campaignScreenName(const std::string&
 }
 
 bool DeepLinkHelper::handleDeepLink(const std::string& text) {
-    const std::string url = trimmed(text);
+    const std::string url = trimWhitespace(text);
     auto& shared = SharedManager::sharedInstance();
     shared.setDeeplinkFullUrl(url);
     Link link(url);
@@ -55,12 +54,12 @@ bool DeepLinkHelper::handleDeepLink(const std::string& text) {
             if (auto h = hub()) h->setCustomDimension(name, platform::Value(value));
     LocalyticsGTM::setCampaign();
 
-    const bool appScheme = lowered(link.scheme) == "kvtapp";
+    const bool appScheme = lowercaseString(link.scheme) == "kvtapp";
     if (appScheme) {
-        const std::string host = lowered(link.host);
+        const std::string host = lowercaseString(link.host);
         if (host == "shop") {
             shared.setIsDeepLink(true);
-            if (lowered(link.path) == "/home") homePageDeepLink(url);
+            if (lowercaseString(link.path) == "/home") homePageDeepLink(url);
             else shopDeepLink(url);
         } else if (host == "todays-special") {
             PushController::productDetail("SpecialProduct", "todays-special", "slug");
@@ -109,12 +108,12 @@ void DeepLinkHelper::goToSettings() {
 }
 
 void DeepLinkHelper::homePageDeepLink(const std::string& url) {
-    throwHomeTag(trimmed(url));
+    throwHomeTag(trimWhitespace(url));
     PushController::homePage();
 }
 
 void DeepLinkHelper::throwHomeTag(const std::string& url) {
-    std::string text = trimmed(url);
+    std::string text = trimWhitespace(url);
     if (text.size() < 2) {
         CoreMetrics::throwPageViewTagForPageID("HOME PAGE", "HOME", std::nullopt, std::nullopt);
         return;
@@ -153,7 +152,7 @@ void DeepLinkHelper::checkDeepLink() {
                                   [](const std::optional<KVTURLResponse>&, const platform::Value& answer,
                                      const std::optional<KVTError>& error) {
                                       if (!error && answer.isDictionary()) {
-                                          std::string link = trimmed(
+                                          std::string link = trimWhitespace(
                                               answer.objectOrNilForKey("DeepLink").stringValue().value_or(""));
                                           if (link.size() < 2) throwHomeTag(link);
                                           else handleDeepLink(link);

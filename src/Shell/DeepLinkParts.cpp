@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Foundation/NSString+Helpers.h"
 #include "Foundation/URLEscaping.h"
 
 namespace deeplink {
@@ -10,18 +11,6 @@ namespace deeplink {
 namespace {
 std::string unescaped(const std::string& text) { return urltext::percentUnescape(text).value_or(text); }
 } // namespace
-
-std::string trimmed(const std::string& text) {
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    auto first = std::find_if(text.begin(), text.end(), notSpace);
-    auto last = std::find_if(text.rbegin(), text.rend(), notSpace).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 Link::Link(const std::string& url) : text(url) {
     std::size_t colon = url.find(':');
@@ -96,10 +85,10 @@ bool refusedId(const std::string& id) {
 std::optional<std::string> campaignScreenName(const std::string& url) {
     Link link(url);
     const std::string last = link.lastPathComponent();
-    if (lowered(link.scheme) == "kvtapp") {
-        const std::string host = lowered(link.host);
+    if (lowercaseString(link.scheme) == "kvtapp") {
+        const std::string host = lowercaseString(link.host);
         if (host == "shop")
-            return lowered(link.path) == "/home" ? std::string("DEEPLINK|HOME") : "DEEPLINK|SHOP|" + last;
+            return lowercaseString(link.path) == "/home" ? std::string("DEEPLINK|HOME") : "DEEPLINK|SHOP|" + last;
         if (host == "content") return "DEEPLINK|CONTENT|" + last;
         if (host == "product") return "DEEPLINK|PRODUCT|" + last;
         if (host == "login" || host == "pushsettings") return "DEEPLINK|Sign In|" + last;

@@ -9,9 +9,6 @@
 // is trusted to be well formed.
 namespace deeplink {
 
-std::string trimmed(const std::string& text);
-std::string lowered(std::string text);
-
 // The path decoded, the query as written.
 struct Link {
     std::string text, scheme, host, path;

@@ -9,6 +9,13 @@
 #include "Shell/LinkHelper.h"
 #include "Shell/MenuViewHelper.h"
 
+namespace {
+// The debug row is there but hidden until the debug panel may be shown.
+bool hiddenRow(const DDCategory& row) {
+    return row.identifier && isEqualIgnoringCase(*row.identifier, "DEBUGVIEW") && !MenuViewHelper::shouldShowDebugPanel();
+}
+} // namespace
+
 void DetailMenuTableViewController::loadView() {
     ViewController::loadView();
     tableView_ = std::make_shared<platform::TableView>(view()->bounds());
@@ -49,8 +56,7 @@ std::shared_ptr<platform::TableViewCell> DetailMenuTableViewController::cellForR
     auto row = static_cast<std::size_t>(ip.row) < mTableData_.size() ? mTableData_[static_cast<std::size_t>(ip.row)]
                                                                      : std::make_shared<DDCategory>();
     cell->setContent(row);
-    cell->setHidden(row->identifier && isEqualIgnoringCase(*row->identifier, "DEBUGVIEW") &&
-                    !MenuViewHelper::shouldShowDebugPanel());
+    cell->setHidden(hiddenRow(*row));
     return cell;
 }
 
@@ -77,6 +83,7 @@ void DetailMenuTableViewController::fireCoreMetrics(const std::shared_ptr<DDCate
 std::string DetailMenuTableViewController::screenNameForDump() const {
     std::string text;
     for (std::size_t r = 0; r < mTableData_.size(); ++r)
-        text += (r ? " | " : "") + std::to_string(r) + ":" + mTableData_[r]->displayName.value_or("");
+        if (!hiddenRow(*mTableData_[r]))
+            text += (text.empty() ? "" : " | ") + std::to_string(r) + ":" + mTableData_[r]->displayName.value_or("");
     return text;
 }

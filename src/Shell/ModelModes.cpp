@@ -65,8 +65,9 @@ int pageMode(const std::vector<std::string>& args) {
         [&](KVTPageLayout::Block block) { KVTPageLayout::fetchPageLayout(args[0], sort, false, block); });
     std::shared_ptr<KVTPageLayout> page = fetched.first;
     bool answered = fetched.second;
-    if (!page) {
-        std::printf("page %s: no page came back\n", args[0].c_str());
+    // Only a page goes to standard output: a failure says so on standard error.
+    if (!page || !answered) {
+        std::fprintf(stderr, "page %s: no page came back\n", args[0].c_str());
         return 1;
     }
     std::printf("page %s  \"%s\"\n", text(page->term), text(page->screenName));
@@ -75,10 +76,6 @@ int pageMode(const std::vector<std::string>& args) {
         std::printf("  layout %s  %.0f columns  theme %s", text(page->layout->layoutIdentifier), page->layout->gridWidth,
                     text(page->layout->pageTheme));
     std::printf("\n");
-    if (!answered) {
-        std::printf("no page came back\n");
-        return 1;
-    }
     std::string chain;
     for (const auto& c : page->categoryChain) chain += (chain.empty() ? "" : " > ") + c->name.value_or("");
     if (!chain.empty()) std::printf("category chain %s\n", chain.c_str());
@@ -115,7 +112,7 @@ int pageMode(const std::vector<std::string>& args) {
             page->fetchMoreProducts(skip, take, gridSort, false, "", block);
         });
         if (!gridAnswered || !grid) {
-            std::printf("page %zu did not come back\n", pageNumber + 1);
+            std::fprintf(stderr, "page %zu did not come back\n", pageNumber + 1);
             return 1;
         }
         std::printf("page %zu (%zu products)\n", ++pageNumber, grid->products.size());
@@ -136,7 +133,7 @@ int productMode(const std::vector<std::string>& args) {
     auto [detail, answered] = await<KVTProductDetail>(
         [&](KVTProductDetail::Block block) { KVTProductDetail::getProductDetailsWithPid(args[0], block); });
     if (!answered || !detail) {
-        std::printf("product %s: no detail came back\n", args[0].c_str());
+        std::fprintf(stderr, "product %s: no detail came back\n", args[0].c_str());
         return 1;
     }
     std::printf("product %s  id %.0f\n", text(detail->itemNumber), detail->internalBaseClassIdentifier);

@@ -32,6 +32,12 @@ bool sameText(const std::optional<std::string>& text, std::string_view other) {
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
+// The debug and fingerprint rows are there but hidden until they may be shown.
+bool hiddenRow(const DDCategory& row) {
+    return (sameText(row.identifier, "TouchID") && !MenuViewHelper::shouldshowSecuritySettings()) ||
+           (sameText(row.identifier, "DEBUGVIEW") && !MenuViewHelper::shouldShowDebugPanel());
+}
+
 std::shared_ptr<ShopMenuTableViewController>& sharedMenu() {
     static auto* menu = new std::shared_ptr<ShopMenuTableViewController>();
     return *menu;
@@ -161,9 +167,7 @@ std::shared_ptr<platform::TableViewCell> ShopMenuTableViewController::cellForRow
     cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
     auto row = rowAtIndex(getCategoryIndexFrom(ip.row));
     if (!row) row = std::make_shared<DDCategory>();
-    const bool hidden = (sameText(row->identifier, "TouchID") && !MenuViewHelper::shouldshowSecuritySettings()) ||
-                        (sameText(row->identifier, "DEBUGVIEW") && !MenuViewHelper::shouldShowDebugPanel());
-    cell->setHidden(hidden);
+    cell->setHidden(hiddenRow(*row));
     setSignInValue(*row);
     setCell(*cell, row, ip.row);
     return cell;
@@ -443,11 +447,13 @@ void ShopMenuTableViewController::refreshMenuForPellix() {
 
 std::string ShopMenuTableViewController::screenNameForDump() const {
     std::string text;
+    // The rows a shopper sees, by their table row: dividers and hidden rows are left out.
     for (std::size_t r = 0; r < displayedChildren_.size(); ++r) {
         auto row = rowAtIndex(getCategoryIndexFrom(static_cast<long>(r)));
-        std::string label = !row ? "?" : sameText(row->linkType, "Bar") ? "---" : row->displayName.value_or("");
+        if (!row || sameText(row->linkType, "Bar") || hiddenRow(*row)) continue;
+        std::string label = row->displayName.value_or("");
         if (static_cast<std::int64_t>(r) == selectedCategorySection_) label = "[" + label + "]";
-        text += (r ? " | " : "") + std::to_string(r) + ":" + label;
+        text += (text.empty() ? "" : " | ") + std::to_string(r) + ":" + label;
     }
     return text;
 }

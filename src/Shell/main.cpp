@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,11 +79,13 @@ int fetchMode(const Args& args) {
         std::fprintf(stderr, "fetch: no answer within 60 s\n");
         return 1;
     }
-    std::printf("%s\n", result.description().c_str());
+    // Only an answer goes to standard output: a failure says why on standard error.
     if (std::string reason = failure->get(); !reason.empty()) {
         std::fprintf(stderr, "fetch: failed: %s\n", reason.c_str());
         return 1;
     }
+    if (result.isNil()) std::fprintf(stderr, "fetch: the answer was empty\n");
+    else std::printf("%s\n", result.description().c_str());
     return 0;
 }
 
@@ -90,13 +94,20 @@ int apiMode(const Args& args) {
         std::fprintf(stderr, "usage: kvt-tablet api METHOD PATH\n");
         return 2;
     }
+    // A method the server would not know is refused before anything is sent.
+    const std::string& method = args[0];
+    static const std::set<std::string> methods = {"GET", "POST", "PUT", "DELETE", "HEAD", "PATCH"};
+    if (!methods.count(method)) {
+        std::fprintf(stderr, "api: unknown method %s (GET, POST, PUT, DELETE, HEAD or PATCH)\n", args[0].c_str());
+        return 2;
+    }
     bool done = false;
     std::optional<KVTError> failure;
-    KVTNetworkingManager::request(args[1], args[0], platform::Value(), false, false,
+    platform::Value answer;
+    KVTNetworkingManager::request(args[1], method, platform::Value(), false, false,
                                   [&](const std::optional<KVTURLResponse>&, const platform::Value& object,
                                       const std::optional<KVTError>& error) {
-                                      if (error) std::printf("error: %s\n", error->description().c_str());
-                                      std::printf("%s\n", platform::toJson(object).dump(2).c_str());
+                                      answer = object;
                                       failure = error;
                                       done = true;
                                   });
@@ -105,10 +116,13 @@ int apiMode(const Args& args) {
         std::fprintf(stderr, "api: no answer within 60 s\n");
         return 1;
     }
+    // Only an answer goes to standard output: a failure says why on standard error.
     if (failure) {
         std::fprintf(stderr, "api: failed: %s\n", failure->description().c_str());
         return 1;
     }
+    if (answer.isNil()) std::fprintf(stderr, "api: the answer was empty\n");
+    else std::printf("%s\n", platform::toJson(answer).dump(2).c_str());
     return 0;
 }
 
@@ -123,9 +137,9 @@ std::size_t imageCacheEntries() {
 
 void printSettings() {
     SettingsValues v = Settings::sharedInstance().snapshot();
-    auto text = [](const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : std::string("nil"); };
+    auto text = [](const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : std::string("none"); };
     auto flag = [](bool b) { return std::string(b ? "YES" : "NO"); };
-    std::string ids = "nil";
+    std::string ids = "none";
     if (v.pellixTaxonomyIds) {
         ids = "(";
         for (std::size_t i = 0; i < v.pellixTaxonomyIds->size(); ++i)
@@ -157,8 +171,8 @@ void printSettings() {
         {"imageServer02", text(v.imageServers[1])},
         {"imageServer03", text(v.imageServers[2])},
         {"imageServer04", text(v.imageServers[3])},
-        {"theNewVersionDict", v.theNewVersionDict.isNil() ? "nil" : platform::toJson(v.theNewVersionDict).dump()},
-        {"theMinVersionDict", v.theMinVersionDict.isNil() ? "nil" : platform::toJson(v.theMinVersionDict).dump()},
+        {"theNewVersionDict", v.theNewVersionDict.isNil() ? "none" : platform::toJson(v.theNewVersionDict).dump()},
+        {"theMinVersionDict", v.theMinVersionDict.isNil() ? "none" : platform::toJson(v.theMinVersionDict).dump()},
     };
     std::printf("Settings:\n");
     for (const auto& [name, value] : rows) std::printf("  %s = %s\n", name, value.c_str());
@@ -183,16 +197,16 @@ int settingsMode(const Args&) {
         [&] {
             std::printf("hook %d: save splash images (badge %ld, image cache %zu entries, portrait %s)\n", ++step,
                         app.applicationIconBadgeNumber(), imageCacheEntries(),
-                        Settings::sharedInstance().splashPortrait().value_or("nil").c_str());
+                        Settings::sharedInstance().splashPortrait().value_or("none").c_str());
         },
         [&] {
             std::printf("hook %d: start tag manager (%s, enabled %s)\n", ++step,
-                        Settings::sharedInstance().googleTagManagerId().value_or("nil").c_str(),
+                        Settings::sharedInstance().googleTagManagerId().value_or("none").c_str(),
                         Settings::sharedInstance().googleTagManagerEnabled() ? "YES" : "NO");
             done = true;
         },
     });
-    std::printf("fetching api/settings from %s\n", KVTNetworkingManager::getAPIServer().value_or("(null)").c_str());
+    std::printf("fetching api/settings from %s\n", KVTNetworkingManager::getAPIServer().value_or("(no server)").c_str());
     // A failed request (a refused connection, an error status) ends the wait at once.
     bool answered = false;
     std::string failure;
@@ -202,7 +216,7 @@ int settingsMode(const Args&) {
     });
     waitFor(answered);
     if (!done) {
-        std::printf("no settings answer was applied%s\n", failure.c_str());
+        std::fprintf(stderr, "settings: no settings answer was applied%s\n", failure.c_str());
         return 1;
     }
     std::error_code ec;
@@ -217,6 +231,24 @@ std::optional<std::time_t> parseUtcTime(const std::string& text) {
     const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
     if (!end || *end != '\0') return std::nullopt;
     return ::timegm(&tm);
+}
+
+// What the app needs of its configuration beyond being a JSON object: the
+// servers of the environment it starts on and, when one is named, a CA bundle
+// that can be read. Empty when all is there.
+std::string configurationProblem(const platform::Configuration& config) {
+    for (const char* server : {"api", "browse"}) {
+        const std::string url = config.string(std::string("environments.PROD.") + server);
+        if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+            return std::string("no ") + server + " server in environments.PROD (an http or https URL), the environment the app starts on";
+    }
+    if (!config.string("http.caBundle").empty()) {
+        const auto bundle = config.caBundle();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(bundle, ec) || !std::ifstream(bundle))
+            return "http.caBundle " + bundle.string() + " cannot be read (a relative path is taken from the configuration's folder)";
+    }
+    return {};
 }
 
 int runMain(int argc, char** argv) {
@@ -271,7 +303,12 @@ int runMain(int argc, char** argv) {
 
     if (!dataDir.empty()) platform::Paths::setDataRoot(dataDir);
     if (!keyDir.empty()) platform::SecretKey::setFolder(keyDir);
-    config.load(configFile);
+    // Nothing runs on a configuration the app cannot work with.
+    std::string problem;
+    if (!config.load(configFile, &problem) || !(problem = configurationProblem(config)).empty()) {
+        std::fprintf(stderr, "kvt-tablet: configuration %s: %s\n", configFile.c_str(), problem.c_str());
+        return 2;
+    }
     // A second process on the same data folder would lose the first one's writes.
     if (std::string holder = platform::DataFolderLock::acquire(platform::Paths::dataRoot()); !holder.empty()) {
         std::fprintf(stderr, "kvt-tablet: %s\n", holder.c_str());

@@ -65,14 +65,14 @@ TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
     const std::string steps =
         "tab bag\nwait \"Shopping Bag\"\ntap \"Express checkout\"\nwait \"Express Checkout\"\n"
         "tap \"Buy with the payment sheet\"\nwait PaymentAuthorizationViewController\npay contact ny\n"
-        "wait \"[Tax 5.04 USD]\"\npay authorize\npay close\n";
+        "wait \"[Tax $5.04]\"\npay authorize\npay close\n";
     std::string out = runSteps(steps);
     EXPECT_EQ(status_, 0) << out;
-    EXPECT_NE(out.find("Pay merchant.test.kvt.tablet: [Subtotal 56.85 USD] [Shipping & Handling 0.1 USD] [Tax 0.2 USD] "
-                       "[KVT 57.15 USD]"),
+    EXPECT_NE(out.find("Pay KVT $57.15: [Subtotal $56.85] [Shipping & Handling $0.10] [Tax $0.20]"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("[Tax 5.04 USD] [KVT 69.84 USD]"), std::string::npos) << "re-priced for New York\n" << out;
+    EXPECT_NE(out.find("Pay KVT $69.84: [Subtotal $56.85] [Shipping & Handling $7.95] [Tax $5.04]"), std::string::npos)
+        << "re-priced for New York\n" << out;
     EXPECT_NE(out.find("status=success"), std::string::npos) << out;
     EXPECT_NE(out.find("told the page: window.ApplePayComplete();"), std::string::npos) << out;
 }

@@ -44,7 +44,8 @@ TEST_F(AppConnectionsTest, SettingsFromAPortThatRefusesEndAtOnce) {
         json["environments"]["PROD"]["api"] = "https://www.kvt.test:" + port;
         json["http"]["resolve"].push_back("www.kvt.test:" + port + ":127.0.0.1");
     };
-    std::string out = runApp("settings");
+    // The failure is said on standard error.
+    std::string out = runApp("settings", "/dev/null", /*withErrors=*/true);
     ::close(s);
     EXPECT_NE(WEXITSTATUS(status_), 0) << out;
     // The mode ends with the request's own failure, not after waiting out its limit.

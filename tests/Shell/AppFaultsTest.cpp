@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "AppBinaryFixture.h"
 #include "Platform/Core/Paths.h"
 
@@ -35,6 +38,79 @@ TEST_F(AppFaultsTest, FailedRequestsExitNonZeroWithTheReason) {
     }
     std::string ok = runApp("fetch " + base + "/api/settings", "/dev/null", true);
     EXPECT_EQ(WEXITSTATUS(status_), 0) << ok;
+}
+
+// Bad input to the program: it stops at once with one line on standard error
+// naming what is wrong, exit 2, and prints nothing that looks like an answer.
+TEST_F(AppFaultsTest, BadInputIsRefusedWithOneLineAndNoAnswer) {
+    struct Run {
+        int status = -1;
+        std::string out, err;
+    };
+    auto run = [&](const std::string& arguments, const std::string& folder = "") {
+        const auto errors = dataRoot() / "stderr.txt";
+        std::string command = (folder.empty() ? "" : "cd " + folder + " && ") + kvttest::binaryDir().string() +
+                              "/kvt-tablet --keys " + keyFolder().string() + " " + arguments + " </dev/null 2>" +
+                              errors.string();
+        Run r;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+            r.status = WEXITSTATUS(::pclose(pipe));
+        }
+        r.err = platform::readFile(errors).value_or("");
+        return r;
+    };
+    auto write = [&](const std::string& name, const std::string& text) {
+        auto file = dataRoot() / name;
+        std::ofstream(file) << text;
+        return file.string();
+    };
+    const std::string good = writeConfig();
+    // A bundle path is read beside the configuration file.
+    auto noBundle = nlohmann::json::parse(platform::readFile(good).value_or("{}"));
+    noBundle["http"]["caBundle"] = "nowhere.pem";
+    const std::string data = " --data " + (dataRoot() / "app").string();
+    const std::string missing = (dataRoot() / "missing.json").string();
+    const std::string settings = " fetch " + sampleServer().apiBase() + "/api/settings";
+    const struct {
+        std::string arguments;
+        int status;
+        std::string says; // the one line on standard error holds this
+    } cases[] = {
+        {"--config " + missing + data + settings, 2,
+         "kvt-tablet: configuration " + missing + ": cannot read it: No such file or directory"},
+        {"--config " + write("broken.json", "{\n  \"environments\": {},\n  oops\n}\n") + data + settings, 2,
+         "not valid JSON at line 3, column 3"},
+        {"--config " + write("list.json", "[]") + data + settings, 2, ": not a JSON object"},
+        {"--config " + write("empty.json", "{}") + data + settings, 2, ": no api server in environments.PROD"},
+        {"--config " + write("nobundle.json", noBundle.dump()) + data + settings, 2,
+         "http.caBundle " + (dataRoot() / "nowhere.pem").string() + " cannot be read"},
+        {"--config " + good + data + " api FROB api/settings", 2, "api: unknown method FROB"},
+        {"--config " + good + " --data " + write("a-file", "") + "/sub" + settings, 1,
+         "cannot create the folder " + (dataRoot() / "a-file" / "sub").string() + ": Not a directory"},
+        {"--config " + good + data + " fetch " + sampleServer().apiBase() + "/test/hostile/truncated", 1, "fetch: failed:"},
+        {"--config " + good + data + " api GET test/status/503", 1, "api: failed:"},
+        {"--config " + good + data + " page id.9999999", 1, "page id.9999999: no page came back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Run r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+        EXPECT_EQ(r.out, "") << "nothing answer-like on standard output";
+        for (const char* word : {"(null)", "Optional(", "null\n", "nil\n"}) EXPECT_EQ(r.err.find(word), std::string::npos) << word;
+    }
+    EXPECT_TRUE(sampleServer().requestsTo("/api/settings").empty()) << "nothing was sent on bad input";
+
+    // A data folder named without a slash is one in the working folder.
+    Run bare = run("--config " + good + " --data bare" + settings, dataRoot().string());
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.out.find("Production"), std::string::npos) << bare.out;
+    EXPECT_TRUE(std::filesystem::is_directory(dataRoot() / "bare"));
 }
 
 TEST_F(AppFaultsTest, PagingStopsAtABoundWhenTheServerNeverEnds) {

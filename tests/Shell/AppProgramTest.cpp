@@ -89,6 +89,68 @@ TEST_F(AppProgramTest, APageThatTakesNoTouchesRefusesItsLinks) {
     EXPECT_TRUE(appmode::runStep("link 0").ok);
 }
 
+// Steps do what a person would: a text names one thing, hidden rows cannot be
+// touched, a field empties, back goes back inside a web page, waits count seconds.
+TEST_F(AppProgramTest, StepsDoWhatAPersonWouldAndRefuseWhatTheyCannot) {
+    auto app = launch();
+    settleStartUp(app);
+    auto fails = [](const std::string& line, const std::string& says) {
+        auto r = appmode::runStep(line);
+        EXPECT_FALSE(r.ok) << line;
+        EXPECT_NE(r.message.find(says), std::string::npos) << line << ": " << r.message;
+        EXPECT_EQ(r.message.find('\n'), std::string::npos) << "one line: " << r.message;
+    };
+    auto runs = [](const std::string& line) {
+        auto r = appmode::runStep(line);
+        EXPECT_TRUE(r.ok) << line << ": " << r.message;
+    };
+
+    fails("wait -5", "seconds cannot be negative");
+    runs("wait 0.5");
+
+    // Two rows hold "Live": neither is tapped; the whole text is.
+    runs("menu open");
+    runs("menu tab WATCH");
+    fails("tap live", "\"live\" is the whole text of nothing on MenuViewController and part of 2: \"KVT Live\", \"KVT2 Live\"");
+    // The HELP menu's debug row is there but hidden: no step reaches it.
+    runs("menu tab HELP");
+    fails("menu row 3", "no menu row 3 to tap");
+    fails("tap Debug", "nothing to tap named \"Debug\"");
+    EXPECT_EQ(platform::describeScreen().find("Debug"), std::string::npos) << platform::describeScreen();
+    runs("menu close");
+
+    // The field tapped last empties as when a person selects all and deletes.
+    runs("tab ACCOUNT");
+    runs("tap \"Email Address\"");
+    runs("type shopper@kvt.test");
+    auto field = platform::focusedField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "shopper@kvt.test");
+    runs("clear");
+    EXPECT_EQ(field->text(), "");
+    runs("type other@kvt.test");
+    EXPECT_EQ(field->text(), "other@kvt.test") << "typed anew, not after the old text";
+
+    // A link followed inside the arcade's page, and back to the page before it.
+    runs("tab ARCADE");
+    ASSERT_TRUE(waitFor([] { return platform::describeScreen().find("text \"KVT Arcade\"") != std::string::npos; }));
+    EXPECT_NE(platform::describeScreen().find("text \"Play today's games and collect points for the rewards store.\""),
+              std::string::npos)
+        << "the page's text under its title\n" << platform::describeScreen();
+    runs("tap \"Whirlo Play\"");
+    ASSERT_TRUE(waitFor([] { return platform::describeScreen().find("/Arcade/whirlo") != std::string::npos; }));
+    runs("back");
+    ASSERT_TRUE(waitFor([] { return platform::describeScreen().find("text \"KVT Arcade\"") != std::string::npos; }))
+        << platform::describeScreen();
+    fails("back", "nothing to go back from");
+
+    // A page the server cannot give says so in a shopper's words.
+    runs("tab SHOP");
+    runs("open kvtapp://content/%2F..%2F..");
+    EXPECT_NE(platform::describeScreen().find("(this page could not be loaded: there is nothing to show)"), std::string::npos)
+        << platform::describeScreen();
+}
+
 TEST_F(AppProgramTest, HelpListsEveryModeOptionAndStepAndAWrongArgumentFails) {
     std::string help = runApp("--help");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << help;

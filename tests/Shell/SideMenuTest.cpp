@@ -103,7 +103,7 @@ TEST_F(SideMenuTest, DrillDownThreeLevelsBackUpResetAndOpenAGridFromALeaf) {
     EXPECT_EQ(shopRows(), kRoot);
     EXPECT_EQ(shop->selectedCategorySection(), -1);
     EXPECT_EQ(shop->versionLabel()->text(), MenuViewHelper::versionLabel());
-    EXPECT_EQ(shop->screenNameForDump().substr(0, 38), "0:Today's Special | 1:--- | 2:Jewelry ");
+    EXPECT_EQ(shop->screenNameForDump().substr(0, 31), "0:Today's Special | 2:Jewelry |") << "no divider listed";
     const std::size_t pagesBefore = shopNav()->viewControllers().size();
 
     // Down: health and fitness (known since start-up), its header cell slides to the top.
@@ -270,6 +270,7 @@ TEST_F(SideMenuTest, VerticalTabsShowTheirMenusAndFollowTheirLinks) {
     }
     auto help = std::dynamic_pointer_cast<DetailMenuTableViewController>(menu->selectedViewController());
     EXPECT_TRUE(help->tableView()->cellForRow(IndexPath::forRow(3, 0))->isHidden()) << "debug row until the code was typed";
+    EXPECT_EQ(help->screenNameForDump(), "0:Customer Service | 1:Shipping | 2:Returns") << "nothing hidden is listed";
     bar->simulateTapOnRow(IndexPath::forRow(5, 0));
     EXPECT_EQ(menu->selectedViewController(), help) << "HELP again changes nothing";
 

@@ -1,5 +1,10 @@
 #include "Platform/Core/Configuration.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/ValueJson.h"
@@ -15,12 +20,64 @@ std::filesystem::path Configuration::defaultFile() const {
     return std::filesystem::path(KVT_SOURCE_DIR) / "config" / "app.json";
 }
 
-bool Configuration::load(const std::filesystem::path& file) {
-    auto text = readFile(file);
+namespace {
+
+// A configuration is a few kilobytes; a bound keeps a wrong file from filling memory.
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+// Why the text is no JSON object, or empty when it is one.
+std::string jsonProblem(const std::string& text, nlohmann::json& json) {
+    if (!jsonNestingWithin(text, kMaxJsonDepth)) return "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // The byte the reader stopped at, as a line and a column (both from 1).
+        std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        std::size_t line = 1, column = 1;
+        for (std::size_t i = 0; i < at; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        // The reader's own words, without its prefix and the bytes it last read.
+        std::string what = e.what();
+        if (auto at = what.find("column "); at != std::string::npos)
+            if (auto colon = what.find(": ", at); colon != std::string::npos) what = what.substr(colon + 2);
+        if (auto from = what.find("; last read: '"); from != std::string::npos) {
+            auto to = what.find('\'', from + 14);
+            what.erase(from, to == std::string::npos ? std::string::npos : to + 1 - from);
+        }
+        return "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+    }
+    if (!json.is_object()) return "not a JSON object";
+    return {};
+}
+
+} // namespace
+
+bool Configuration::load(const std::filesystem::path& file, std::string* problem) {
+    std::string why;
     nlohmann::json json;
-    if (text) json = parseJson(*text);
-    if (!text || json.is_discarded() || !json.is_object()) {
-        Console::log("Configuration: cannot read " + file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        why = "cannot read it: it is a folder";
+    } else if (!in) {
+        why = std::string("cannot read it: ") + std::strerror(errno);
+    } else if (auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxFileBytes) {
+        why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+    } else {
+        std::ostringstream text;
+        text << in.rdbuf();
+        why = jsonProblem(text.str(), json);
+    }
+    if (!why.empty()) {
+        // The caller that asks for the reason says it; otherwise the console does.
+        if (problem) *problem = why;
+        else Console::log("Configuration: " + file.string() + ": " + why);
         setRoot(Value(Dictionary()), file.parent_path());
         return false;
     }

@@ -19,8 +19,9 @@ class Configuration {
 public:
     static Configuration& shared();
 
-    // Loads a file; on failure keeps an empty configuration and returns false.
-    bool load(const std::filesystem::path& file);
+    // Loads a file; on failure keeps an empty configuration and returns false
+    // with one line saying why in `problem` (for JSON, "line L, column C: ...").
+    bool load(const std::filesystem::path& file, std::string* problem = nullptr);
     // Replaces the whole tree (tests).
     void setRoot(Value root, std::filesystem::path baseDir = {});
     std::filesystem::path defaultFile() const;

@@ -73,15 +73,23 @@ fs::path Paths::resources() {
 
 fs::path Paths::resource(const std::string& name) { return resources() / name; }
 
-bool createPrivateDirectories(const fs::path& dir) {
+bool createPrivateDirectories(const fs::path& dir, std::string* why) {
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return true;
-    if (!dir.has_parent_path() || dir.parent_path() == dir) return false;
-    if (!fs::exists(dir.parent_path(), ec)) {
-        if (!createPrivateDirectories(dir.parent_path())) return false;
+    // "bare" has no parent in its text: its parent is the working folder.
+    const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
+    if (dir.empty() || parent == dir) {
+        if (why) *why = "cannot create the folder " + dir.string();
+        return false;
     }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return fs::is_directory(dir, ec);
+    if (!fs::exists(parent, ec) && !createPrivateDirectories(parent, why)) return false;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (why) *why = "cannot create the folder " + dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (fs::is_directory(dir, ec)) return true;
+    if (why) *why = dir.string() + " is not a folder";
+    return false;
 }
 
 namespace {
@@ -171,7 +179,7 @@ std::size_t sweepStaleTemporaryFiles(const fs::path& dir) {
 }
 
 std::string DataFolderLock::acquire(const fs::path& root) {
-    createPrivateDirectories(root);
+    if (std::string why; !createPrivateDirectories(root, &why)) return "the data folder cannot be used: " + why;
     fs::path file = root / ".lock";
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return "cannot lock the data folder " + root.string() + ": " + std::strerror(errno);

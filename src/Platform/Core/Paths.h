@@ -24,8 +24,10 @@ public:
     static std::filesystem::path resource(const std::string& name);
 };
 
-// Creates the folder (and parents) with owner-only permissions on what it creates.
-bool createPrivateDirectories(const std::filesystem::path& dir);
+// Creates the folder (and parents) with owner-only permissions on what it
+// creates; a relative path is taken from the working folder. On failure,
+// `why` (when given) says what could not be made and why.
+bool createPrivateDirectories(const std::filesystem::path& dir, std::string* why = nullptr);
 
 // Writes to a temporary file beside the target, fsyncs it and renames it into
 // place, so a crash mid-write never loses the previous contents.

@@ -334,8 +334,13 @@ private:
             }
             auto cell = table->cellForRow(ip);
             if (!cell || !shown(*cell)) continue;
+            std::string text = readableText(cell);
+            // A divider or spacer row says nothing and holds nothing to touch.
+            if (text.empty() && cell->accessibilityLabel().empty() && !holdsControls(*cell->contentView()) &&
+                !cell->accessoryView())
+                continue;
             std::weak_ptr<TableViewCell> weakCell = cell;
-            add(ScreenItem::Kind::Row, readableText(cell), depth, [weak, weakCell, ip] {
+            add(ScreenItem::Kind::Row, text, depth, [weak, weakCell, ip] {
                 return touchElement(weakCell.lock(), [&] {
                     auto t = weak.lock();
                     return t && t->simulateTapOnRow(ip);
@@ -406,6 +411,7 @@ private:
             add(ScreenItem::Kind::Note, "page failed: " + error->description + " (" + std::to_string(error->code) + ")", depth);
         else if (web->pageStatus() >= 300) add(ScreenItem::Kind::Note, "page failed: HTTP " + std::to_string(web->pageStatus()), depth);
         if (!web->pageTitle().empty()) add(ScreenItem::Kind::Text, web->pageTitle(), depth);
+        pageText(*web, depth + (web->pageTitle().empty() ? 0 : 1));
         std::weak_ptr<WebView> weak = web;
         const auto& links = web->pageLinks();
         for (std::size_t i = 0; i < links.size(); ++i) {
@@ -418,6 +424,18 @@ private:
             });
             items.back().otherName = links[i].url;
         }
+    }
+
+    // What the page says, under its title: the first lines, then how many more.
+    void pageText(const WebView& web, int depth) {
+        constexpr std::size_t kShownLines = 30;
+        const auto& text = web.pageText();
+        // A first heading that repeats the title is not read twice.
+        const std::size_t first = !text.lines.empty() && text.lines[0] == web.pageTitle() ? 1 : 0;
+        const std::size_t shown = std::min(text.lines.size() - first, kShownLines);
+        for (std::size_t i = first; i < first + shown; ++i) add(ScreenItem::Kind::Text, text.lines[i], depth);
+        if (const std::size_t more = text.totalLines - first - shown; more > 0)
+            add(ScreenItem::Kind::Note, std::to_string(more) + " more lines", depth);
     }
 
     const ViewController* owner_;
@@ -601,16 +619,34 @@ std::vector<ScreenItem> frontItems() {
     return items;
 }
 
-std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text) {
+namespace {
+
+// Whether `want` stands in `text` as whole words ("ok" is not in "address book").
+bool holdsWords(const std::string& text, const std::string& want) {
+    auto word = [](unsigned char c) { return std::isalnum(c) || c >= 0x80; };
+    for (auto at = text.find(want); at != std::string::npos; at = text.find(want, at + 1)) {
+        const std::size_t end = at + want.size();
+        if ((at == 0 || !word(static_cast<unsigned char>(text[at - 1])) || !word(static_cast<unsigned char>(want.front()))) &&
+            (end == text.size() || !word(static_cast<unsigned char>(text[end])) || !word(static_cast<unsigned char>(want.back()))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text, bool* wholeText) {
     const std::string want = normalized(text);
     std::vector<ScreenItem> whole, part;
+    if (wholeText) *wholeText = false;
     if (want.empty()) return whole;
     for (const auto& item : items) {
         if (!item.tap) continue;
         const std::string a = normalized(item.text), b = normalized(item.otherName);
         if (a == want || b == want) whole.push_back(item);
-        else if (a.find(want) != std::string::npos || b.find(want) != std::string::npos) part.push_back(item);
+        else if (holdsWords(a, want) || holdsWords(b, want)) part.push_back(item);
     }
+    if (wholeText) *wholeText = !whole.empty();
     return whole.empty() ? part : whole;
 }
 

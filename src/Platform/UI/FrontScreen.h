@@ -65,9 +65,11 @@ std::shared_ptr<ViewController> frontScreen();
 // screen's navigation bar items, its views (screens inside it included) and
 // the tab bar.
 std::vector<ScreenItem> frontItems();
-// Finds the touchable named by text (case-insensitive; whole text first,
-// then a part of it); nth counts from 1.
-std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text);
+// Finds the touchables named by text, case and runs of blanks ignored: those
+// whose whole text (or other name) it is, else those that hold it as whole
+// words ("password" in "Change Password", not "ok" in "Address Book");
+// wholeText says which.
+std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text, bool* wholeText = nullptr);
 
 // A finger on the centre of the element: the deepest shown, touchable view
 // under it takes the touch. The deepest tap recognizer from there up to the

@@ -151,9 +151,56 @@ const char* paymentStatusName(PaymentAuthorizationStatus status) {
     return "unknown";
 }
 
+namespace {
+
+// An amount as the sheet shows it: rounded to cents (half up), grouped by
+// thousands, "$" for dollars and the code after it for another currency.
+std::string shownAmount(const DecimalNumber& amount, const std::string& currencyCode) {
+    std::string plain = amount.stringValue();
+    const bool negative = !plain.empty() && plain[0] == '-';
+    if (negative) plain.erase(0, 1);
+    const auto point = plain.find('.');
+    std::string whole = plain.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : plain.substr(point + 1);
+    const bool up = fraction.size() > 2 && fraction[2] >= '5';
+    fraction.resize(2, '0');
+    std::string digits = whole + fraction;
+    for (std::size_t i = digits.size(); up && i-- > 0;) {
+        if (digits[i] == '9') {
+            digits[i] = '0';
+            if (i == 0) digits.insert(0, "1");
+        } else {
+            ++digits[i];
+            break;
+        }
+    }
+    whole = digits.substr(0, digits.size() - 2);
+    fraction = digits.substr(digits.size() - 2);
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+        grouped += whole[i];
+    }
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    const std::string sign = negative && !zero ? "-" : "";
+    if (currencyCode == "USD") return sign + "$" + grouped + "." + fraction;
+    return sign + grouped + "." + fraction + " " + currencyCode;
+}
+
+} // namespace
+
+// As a shopper reads the sheet: "Pay" and the merchant's name (the total's
+// label) with the total, then the lines above it.
 std::string PaymentAuthorizationViewController::screenNameForDump() const {
-    std::string out = "Pay " + request_.merchantIdentifier + ":";
-    for (const auto& item : items_) out += " [" + item.label + " " + item.amount.stringValue() + " " + request_.currencyCode + "]";
+    std::string out = "Pay";
+    if (!items_.empty()) {
+        const auto& total = items_.back();
+        if (!total.label.empty()) out += " " + total.label;
+        out += " " + shownAmount(total.amount, request_.currencyCode);
+    }
+    out += ":";
+    for (std::size_t i = 0; i + 1 < items_.size(); ++i)
+        out += " [" + items_[i].label + " " + shownAmount(items_[i].amount, request_.currencyCode) + "]";
     if (waiting_) out += " (waiting)";
     if (lastStatus_) out += std::string(" status=") + paymentStatusName(*lastStatus_);
     return out;

@@ -74,6 +74,7 @@ public:
 
     // What a person reads on a screen that is on show.
     void content(const ViewController& vc, int depth) {
+        if (std::string note = vc.noteForDump(); !note.empty()) line(depth, "(" + escapeText(note) + ")");
         const auto items = readScreen(vc);
         for (std::size_t i = 0; i < items.size(); ++i) {
             const auto& item = items[i];

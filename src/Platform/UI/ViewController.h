@@ -242,6 +242,9 @@ public:
     // extra text for it, such as the screen's analytics name.
     virtual std::string className() const;
     virtual std::string screenNameForDump() const { return {}; }
+    // What a person gathers from the screen beyond its views (a page that
+    // could not load shows nothing), said in their words; printed first.
+    virtual std::string noteForDump() const { return {}; }
 
     // The screen as a given interface (delegates are held weakly, so they
     // must be made from the owning shared pointer).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <set>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -36,6 +37,9 @@ long errorCodeFor(const HTTPError& e) {
     }
     return WebErrorCode::Unknown;
 }
+
+// How many pages a view remembers to go back to.
+constexpr std::size_t kMaxBackList = 100;
 
 // Pages are listed, not rendered; a bound keeps a hostile page small.
 constexpr std::size_t kMaxLinks = 2000;
@@ -90,6 +94,107 @@ void walk(xmlNode* node, const URL& base, std::vector<PageLink>& links, std::str
     }
 }
 
+// ---- The text a person reads -----------------------------------------------
+
+constexpr std::size_t kMaxLineBytes = 300;
+
+// Elements whose insides are not read as text: code, styles, metadata,
+// embedded things and form controls (the dump reads those as controls).
+bool unread(const std::string& name) {
+    static const std::set<std::string> names = {"script", "style", "noscript", "template", "head",  "title",
+                                                "svg",    "math",  "iframe",   "object",   "embed", "select",
+                                                "textarea", "input", "canvas", "audio",  "video"};
+    return names.count(name) != 0;
+}
+
+// Elements that stand on lines of their own.
+bool block(const std::string& name) {
+    static const std::set<std::string> names = {
+        "p",       "div",    "h1",      "h2",    "h3",     "h4",         "h5",      "h6",         "li",     "ul",
+        "ol",      "dl",     "dt",      "dd",    "table",  "thead",      "tbody",   "tfoot",      "tr",     "caption",
+        "section", "article", "header", "footer", "nav",   "main",       "aside",   "blockquote", "pre",    "form",
+        "fieldset", "legend", "figure", "figcaption", "address", "hr",   "br",      "details",    "summary", "center",
+        "body",    "html"};
+    return names.count(name) != 0;
+}
+
+std::string attribute(xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!value) return {};
+    std::string text = collapseSpaces(reinterpret_cast<const char*>(value), 1024);
+    xmlFree(value);
+    return text;
+}
+
+// Marked hidden, or styled out of sight.
+bool hiddenElement(xmlNode* node) {
+    if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("hidden"))) return true;
+    std::string style;
+    for (unsigned char c : attribute(node, "style"))
+        if (!std::isspace(c)) style += static_cast<char>(std::tolower(c));
+    return style.find("display:none") != std::string::npos || style.find("visibility:hidden") != std::string::npos;
+}
+
+class TextReader {
+public:
+    explicit TextReader(PageText& out) : out_(out) {}
+
+    void walk(xmlNode* node, int depth) {
+        for (xmlNode* n = node; n; n = n->next) {
+            if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+                if (n->content) append(reinterpret_cast<const char*>(n->content));
+                continue;
+            }
+            if (n->type != XML_ELEMENT_NODE || !n->name) continue;
+            const std::string name = reinterpret_cast<const char*>(n->name);
+            if (unread(name) || hiddenElement(n)) continue;
+            const bool own = block(name);
+            if (own) endLine();
+            else if (name == "td" || name == "th") space_ = !line_.empty();
+            // Deeply nested markup is cut off rather than recursed into forever.
+            if (n->children && depth < 256) walk(n->children, depth + 1);
+            if (own) endLine();
+        }
+    }
+
+    void endLine() {
+        space_ = false;
+        if (line_.empty()) return;
+        ++out_.totalLines;
+        if (out_.lines.size() < PageText::kMaxLines) out_.lines.push_back(std::move(line_));
+        line_.clear();
+        full_ = false;
+    }
+
+private:
+    // Runs of white space (a no-break space too) read as one space.
+    void append(const char* text) {
+        for (const char* p = text; *p; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            const bool nbsp = c == 0xC2 && static_cast<unsigned char>(p[1]) == 0xA0;
+            if (std::isspace(c) || nbsp) {
+                if (nbsp) ++p;
+                space_ = !line_.empty();
+                continue;
+            }
+            if (full_) continue;
+            if (space_) line_ += ' ';
+            space_ = false;
+            line_ += static_cast<char>(c);
+            if (line_.size() >= kMaxLineBytes && (c < 0x80 || (static_cast<unsigned char>(p[1]) & 0xC0) != 0x80)) {
+                // A long paragraph is cut at a character's end.
+                line_ += "...";
+                full_ = true;
+            }
+        }
+    }
+
+    PageText& out_;
+    std::string line_;
+    bool space_ = false;
+    bool full_ = false;
+};
+
 bool looksLikeHTML(const LoadedPage& page) {
     std::string type = page.contentType;
     std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -102,15 +207,22 @@ bool looksLikeHTML(const LoadedPage& page) {
 
 } // namespace
 
-void WebView::parsePage(const Bytes& html, const std::string& baseURL, std::vector<PageLink>& links, std::string& title) {
+void WebView::parsePage(const Bytes& html, const std::string& baseURL, std::vector<PageLink>& links, std::string& title,
+                        PageText* text) {
     links.clear();
     title.clear();
+    if (text) *text = PageText();
     if (html.empty()) return;
     int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
     htmlDocPtr doc = htmlReadMemory(reinterpret_cast<const char*>(html.data()), static_cast<int>(std::min<std::size_t>(html.size(), 64u << 20)),
                                     baseURL.empty() ? nullptr : baseURL.c_str(), nullptr, options);
     if (!doc) return;
     walk(xmlDocGetRootElement(doc), URL(baseURL), links, title, 0);
+    if (text) {
+        TextReader reader(*text);
+        reader.walk(xmlDocGetRootElement(doc), 0);
+        reader.endLine();
+    }
     xmlFreeDoc(doc);
 }
 
@@ -162,12 +274,18 @@ bool WebView::navigate(const URLRequest& request, NavigationType type, bool fetc
         return true;
     }
     if (loading_) fail(WebError{WebErrorCode::Cancelled, "NSURLErrorDomain", "cancelled", currentURL()});
+    // A new page goes on top of the one shown; a reload or a step back does not.
+    if (current_ && type != NavigationType::BackForward && type != NavigationType::Reload && current_->url != request.url) {
+        backList_.push_back(*current_);
+        if (backList_.size() > kMaxBackList) backList_.erase(backList_.begin());
+    }
     current_ = request;
     loading_ = true;
     unsigned long generation = ++generation_;
     loaded_.push_back(request);
     links_.clear();
     title_.clear();
+    text_ = PageText();
     status_ = 0;
     if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
     if (auto loader = fetch ? pageLoader() : PageLoader()) {
@@ -189,7 +307,7 @@ void WebView::finishWith(const LoadedPage& page) {
     status_ = page.status;
     lastError_.reset();
     if (looksLikeHTML(page))
-        parsePage(page.body, page.finalURL.empty() ? currentURL() : page.finalURL, links_, title_);
+        parsePage(page.body, page.finalURL.empty() ? currentURL() : page.finalURL, links_, title_, &text_);
     // Rough page height: a line per 80 bytes of text.
     double height = std::max(frame().height, 20.0 * static_cast<double>(page.body.size() / 80 + 1));
     simulateFinishLoad({frame().width, height});
@@ -229,6 +347,15 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 
 void WebView::reload() {
     if (current_) navigate(*current_, NavigationType::Reload);
+}
+
+bool WebView::goBack() {
+    if (backList_.empty() || !receivesTouches()) return false;
+    URLRequest previous = backList_.back();
+    if (!navigate(previous, NavigationType::BackForward)) return false;
+    // Taken off only once the delegate let it load.
+    if (!backList_.empty() && backList_.back().url == previous.url) backList_.pop_back();
+    return true;
 }
 
 void WebView::stopLoading() {

@@ -68,6 +68,15 @@ struct PageLink {
     std::string text;
 };
 
+// The text a person reads on a page: a line per block (heading, paragraph,
+// list item, table row...), scripts, styles and hidden parts left out. At
+// most kMaxLines lines are kept; totalLines counts them all.
+struct PageText {
+    static constexpr std::size_t kMaxLines = 500;
+    std::vector<std::string> lines;
+    std::size_t totalLines = 0;
+};
+
 // What a page loader hands back for a main-document request.
 struct LoadedPage {
     int status = 0;
@@ -102,6 +111,10 @@ public:
     void loadHTMLString(const std::string& html, const std::string& baseURL);
     void reload();
     void stopLoading();
+    // The pages shown before this one in the view (as a person's back button
+    // walks them); going back asks the delegate like any navigation.
+    bool canGoBack() const { return !backList_.empty(); }
+    bool goBack();
     bool isLoading() const { return loading_; }
     // The page's request (the last main-document request allowed).
     std::optional<URLRequest> request() const { return current_; }
@@ -118,6 +131,7 @@ public:
     // The loaded page.
     const std::vector<PageLink>& pageLinks() const { return links_; }
     const std::string& pageTitle() const { return title_; }
+    const PageText& pageText() const { return text_; }
     int pageStatus() const { return status_; }
     // Why the last page did not load; cleared when a page loads.
     const std::optional<WebError>& lastError() const { return lastError_; }
@@ -139,8 +153,10 @@ public:
     // Loads the given body as the answer to the page's request.
     void simulatePageContent(const std::string& html, int status = 200);
 
-    // Links and title of an HTML page (libxml2's HTML parser, no network).
-    static void parsePage(const Bytes& html, const std::string& baseURL, std::vector<PageLink>& links, std::string& title);
+    // Links, title and (when asked) text of an HTML page (libxml2's HTML
+    // parser, no network).
+    static void parsePage(const Bytes& html, const std::string& baseURL, std::vector<PageLink>& links, std::string& title,
+                          PageText* text = nullptr);
 
 private:
     bool navigate(const URLRequest& request, NavigationType type, bool fetch = true);
@@ -150,6 +166,7 @@ private:
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
     std::optional<URLRequest> current_;
+    std::vector<URLRequest> backList_;
     bool loading_ = false;
     bool scalesPageToFit_ = false;
     unsigned long generation_ = 0;
@@ -159,6 +176,7 @@ private:
     std::map<std::string, std::string> scriptResults_;
     std::vector<PageLink> links_;
     std::string title_;
+    PageText text_;
     int status_ = 0;
     std::optional<WebError> lastError_;
 };

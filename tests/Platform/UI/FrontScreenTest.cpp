@@ -88,7 +88,7 @@ public:
 
     using CollectionViewDataSource::numberOfSections;
     long numberOfSections(TableView&) override { return 2; }
-    long numberOfRows(TableView&, long section) override { return section == 0 ? 2 : 1; }
+    long numberOfRows(TableView&, long section) override { return 2; }
     std::optional<std::string> titleForHeader(TableView&, long section) override {
         return section == 0 ? "Tops" : "Shoes";
     }
@@ -97,7 +97,8 @@ public:
         auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Subtitle);
         static const char* names[2][2] = {{"Linen shirt", "Hidden tee"}, {"Canvas shoe", ""}};
         cell->textLabel()->setText(names[ip.section][ip.row]);
-        cell->detailTextLabel()->setText(ip.section == 0 ? "$29.99" : "$49.00");
+        // The last row is a divider: nothing to read or touch.
+        if (ip.section == 0 || ip.row == 0) cell->detailTextLabel()->setText(ip.section == 0 ? "$29.99" : "$49.00");
         cell->setHidden(ip.section == 0 && ip.row == 1);
         return cell;
     }
@@ -162,23 +163,29 @@ TEST_F(FrontScreenTest, TapsTheMatchingControlOfTheFrontScreen) {
     const struct {
         const char* text;
         std::size_t matches;
-        const char* tapped; // what the first match did
+        bool whole;          // the whole text of what matched
+        const char* tapped;  // what the first match did
     } cases[] = {
-        {"add to bag", 1, "add"},          // whole text, any case
-        {"linen", 1, "row {0, 0}"},        // a part of a row's text
-        {"scarf", 2, "item {0, 0}"},       // several: the first in reading order
-        {"Wool  scarf", 1, "item {0, 1}"}, // spaces do not count
-        {"Newest", 1, "sort 1"},
-        {"gift card", 1, "card"},          // a card, by its labels
-        {"close", 1, "close"},             // a button inside a panel that listens for taps
-        {"Secret", 0, nullptr},            // hidden
-        {"Hidden tee", 0, nullptr},        // a hidden row
-        {"Under a hidden shelf", 0, nullptr},
+        {"add to bag", 1, true, "add"},           // whole text, any case
+        {"linen", 1, false, "row {0, 0}"},        // a part of a row's text
+        {"scarf", 2, false, "item {0, 0}"},       // several (the driver asks which)
+        {"Wool  scarf", 1, true, "item {0, 1}"},  // spaces do not count
+        {"Newest", 1, true, "sort 1"},
+        {"gift card", 1, false, "card"},          // a card, by its labels
+        {"close", 1, true, "close"},              // a button inside a panel that listens for taps
+        {"Secret", 0, false, nullptr},            // hidden
+        {"Hidden tee", 0, false, nullptr},        // a hidden row
+        {"Under a hidden shelf", 0, false, nullptr},
+        {"hirt", 0, false, nullptr},              // a part names whole words only
+        {"an", 0, false, nullptr},
+        {"shoe | $49.00", 1, false, "row {1, 0}"},
     };
     for (const auto& c : cases) {
         shop->taps.clear();
-        auto found = matchItems(frontItems(), c.text);
+        bool whole = !c.whole;
+        auto found = matchItems(frontItems(), c.text, &whole);
         ASSERT_EQ(found.size(), c.matches) << c.text;
+        EXPECT_EQ(whole, c.whole) << c.text;
         if (!c.tapped) continue;
         EXPECT_TRUE(found[0].tap()) << c.text;
         ASSERT_EQ(shop->taps.size(), 1u) << c.text;

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/UI/PaymentSheet.h"
 #include "Platform/UI/RevealViewController.h"
 #include "Platform/UI/TabBarController.h"
 #include "UITestSupport.h"
@@ -265,6 +266,32 @@ TEST_F(ScreensTest, AContainerOverridesItsChildsHorizontalSizeClass) {
     EXPECT_EQ(window->frame().width, 1024);
     EXPECT_EQ(child->traitCollection().horizontalSizeClass, SizeClass::Regular);
     EXPECT_EQ(take(), Journal{"Child.traitsChanged"});
+}
+
+} // namespace
+
+namespace {
+
+// The payment sheet reads as a shopper sees it: "Pay" and the merchant's name
+// with the total, then the lines above it, in dollars and cents.
+TEST(PaymentSheetDumpTest, AmountsReadAsAShopperReadsThem) {
+    using platform::DecimalNumber;
+    auto item = [](const char* label, const char* amount) {
+        return platform::PaymentSummaryItem{label, *DecimalNumber::parse(amount)};
+    };
+    platform::PaymentRequest request;
+    request.merchantIdentifier = "merchant.test.kvt.tablet";
+    request.currencyCode = "USD";
+    request.paymentSummaryItems = {item("Subtotal", "56.85"), item("Shipping", "0.1"), item("Tax", "0.125"),
+                                   item("Discount", "-1234567.5"), item("Gift", "0.004"), item("Fee", "9.995"),
+                                   item("KVT", "57.15")};
+    auto sheet = std::make_shared<platform::PaymentAuthorizationViewController>(request);
+    EXPECT_EQ(sheet->screenNameForDump(),
+              "Pay KVT $57.15: [Subtotal $56.85] [Shipping $0.10] [Tax $0.13] [Discount -$1,234,567.50] [Gift $0.00] "
+              "[Fee $10.00]");
+    request.currencyCode = "CAD";
+    request.paymentSummaryItems = {item("", "1000")};
+    EXPECT_EQ(std::make_shared<platform::PaymentAuthorizationViewController>(request)->screenNameForDump(), "Pay 1,000.00 CAD:");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Platform/Core/Device.h"
 #include "Platform/UI/UIState.h"
 #include "Platform/UI/WebView.h"
@@ -159,6 +161,80 @@ TEST_F(WebViewTest, AHostilePageDoesNotBreakTheParser) {
     EXPECT_LE(links.size(), 1u);
     WebView::parsePage(Bytes{0xff, 0xfe, 0x00, 0x01}, "", links, title);
     EXPECT_TRUE(links.empty());
+}
+
+TEST_F(WebViewTest, APagesTextIsReadAsAPersonReadsIt) {
+    const struct {
+        const char* html;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // Headings, paragraphs and list items stand on lines of their own; inline markup does not break a line.
+        {"<title>T</title><h1>Ring</h1><p>Item <b>K100002</b>\n  in   stock</p><ul><li>$170.95</li><li>Free&nbsp;shipping</li></ul>",
+         {"Ring", "Item K100002 in stock", "$170.95", "Free shipping"}},
+        // Scripts, styles, hidden parts and form controls are not text a person reads.
+        {"<head><style>p{}</style><script>var x = '<p>no</p>';</script></head><body><script>alert(1)</script>"
+         "<p>seen</p><p hidden>gone</p><div style='display: none'>gone</div><noscript>gone</noscript>"
+         "<select><option>gone</option></select>text<br>after</body>",
+         {"seen", "text", "after"}},
+        // Table cells of a row on one line.
+        {"<table><tr><td>Size</td><td>7</td></tr><tr><th>Metal</th><td>Silver</td></tr></table>", {"Size 7", "Metal Silver"}},
+        {"", {}},
+        {"<p> </p><div>\t</div>", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<PageLink> links;
+        std::string title;
+        PageText text;
+        WebView::parsePage(Bytes(c.html, c.html + std::strlen(c.html)), "https://www.kvt.test/", links, title, &text);
+        EXPECT_EQ(text.lines, c.lines) << c.html;
+        EXPECT_EQ(text.totalLines, c.lines.size()) << c.html;
+    }
+
+    // A long paragraph is cut at a character's end; a long page keeps its first lines and counts them all.
+    std::string html = "<p>" + std::string(299, 'a') + "\xc3\xa9tail</p>";
+    for (int i = 0; i < 700; ++i) html += "<p>line " + std::to_string(i) + "</p>";
+    std::vector<PageLink> links;
+    std::string title;
+    PageText text;
+    WebView::parsePage(Bytes(html.begin(), html.end()), "", links, title, &text);
+    ASSERT_EQ(text.lines.size(), PageText::kMaxLines);
+    EXPECT_EQ(text.totalLines, 701u);
+    EXPECT_EQ(text.lines[0], std::string(299, 'a') + "\xc3\xa9...");
+    EXPECT_EQ(text.lines[1], "line 0");
+}
+
+TEST_F(WebViewTest, BackReturnsToThePageBeforeInTheView) {
+    WebView::setPageLoader([](const URLRequest& r, std::function<void(LoadedPage)> done) {
+        LoadedPage page;
+        page.status = 200;
+        page.finalURL = r.url;
+        page.contentType = "text/html";
+        std::string html = "<title>" + r.url.substr(r.url.rfind('/') + 1) + "</title><a href='/next'>next</a>";
+        page.body.assign(html.begin(), html.end());
+        RunLoop::main().post([done, page] { done(page); });
+    });
+    EXPECT_FALSE(web->canGoBack());
+    web->loadRequest(URLRequest::withURL("https://www.kvt.test/first"));
+    loop().runUntilIdle();
+    EXPECT_FALSE(web->canGoBack()) << "nothing was shown before the first page";
+    web->reload();
+    loop().runUntilIdle();
+    EXPECT_FALSE(web->canGoBack()) << "a reload is the same page";
+    // A followed link is re-issued with the app's header: one step back, not two.
+    web->followLink(0);
+    loop().runUntilIdle();
+    EXPECT_EQ(web->currentURL(), "https://www.kvt.test/next");
+    ASSERT_TRUE(web->canGoBack());
+
+    navigator->types.clear();
+    EXPECT_TRUE(web->goBack());
+    loop().runUntilIdle();
+    WebView::setPageLoader(nullptr);
+    EXPECT_EQ(web->currentURL(), "https://www.kvt.test/first");
+    EXPECT_EQ(web->pageTitle(), "first");
+    EXPECT_EQ(navigator->types, std::vector<NavigationType>{NavigationType::BackForward}) << "the delegate is asked";
+    EXPECT_FALSE(web->canGoBack());
+    EXPECT_FALSE(web->goBack());
 }
 
 // The app binary's loader against the sample server on loopback.
