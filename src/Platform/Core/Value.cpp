@@ -510,46 +510,59 @@ std::string formatDouble(double d) {
     return std::string(buf, res.ptr);
 }
 
+namespace {
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+} // namespace
+
 std::int64_t leadingInteger(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && isSpace(*p)) ++p;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::int64_t value = 0;
-    bool overflow = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        int digit = text[i] - '0';
-        if (!overflow) {
-            if (value > (INT64_MAX - digit) / 10) overflow = true;
-            else value = value * 10 + digit;
-        }
-    }
-    if (overflow) return negative ? INT64_MIN : INT64_MAX;
-    return negative ? -value : value;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    std::uint64_t magnitude = 0;
+    // Past the largest magnitude the reading saturates.
+    auto [stop, error] = std::from_chars(p, end, magnitude);
+    (void)stop;
+    const std::uint64_t limit = negative ? std::uint64_t(INT64_MAX) + 1 : std::uint64_t(INT64_MAX);
+    if (error == std::errc::result_out_of_range || magnitude > limit) return negative ? INT64_MIN : INT64_MAX;
+    if (error != std::errc()) return 0;
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 double leadingDouble(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
-    std::size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digitsStart = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && isSpace(*p)) ++p;
+    // The number is delimited here, so that the conversion sees no text
+    // (infinity, nan, hexadecimal) it would read and the number rules would not.
+    const char* start = p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* digits = p;
+    while (p < end && isDigit(*p)) ++p;
+    bool whole = p > digits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && isDigit(*p)) ++p;
     }
-    if (i == digitsStart || (i == digitsStart + 1 && text[digitsStart] == '.')) return 0.0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
-            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
-            i = j;
+    if (!whole && p - digits < 2) return 0.0;  // no digit at all
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        if (q < end && isDigit(*q)) {
+            while (q < end && isDigit(*q)) ++q;
+            p = q;
         }
     }
-    std::string number(text.substr(start, i - start));
-    return std::strtod(number.c_str(), nullptr);
+    if (*start == '+') ++start;  // the conversion takes no plus sign
+    double value = 0;
+    auto [stop, error] = std::from_chars(start, p, value);
+    (void)stop;
+    if (error == std::errc::result_out_of_range) {
+        // Overflow and underflow read as strtod reads them (infinity, or the nearest tiny value).
+        return std::strtod(std::string(start, p).c_str(), nullptr);
+    }
+    return error == std::errc() ? value : 0.0;
 }
 
 bool leadingBool(std::string_view text) {
