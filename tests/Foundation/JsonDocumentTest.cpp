@@ -71,15 +71,32 @@ TEST(JsonDocumentTest, NodesOutliveTheirTreeAndReadWithoutCopies) {
 
 TEST(JsonDocumentTest, OneDocumentIsReadFromSeveralThreads) {
     Value tree = KVTJSONValue(kAnswer);
+    std::string many = "[";
+    for (int i = 0; i < 300; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    Value items = KVTJSONValue(many + "]");
+    // Every thread sees the one form the document keeps for each node.
+    std::vector<std::vector<const std::string*>> seen(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([tree] {
+        threads.emplace_back([tree, items, t, &seen] {
             for (int i = 0; i < 200; ++i) {
                 Value copy = tree.objectForKey("list");
                 EXPECT_EQ(copy.objectAtIndex(1).asString(), "2");
                 EXPECT_EQ(tree.objectForKey("inner").asDictionary().size(), 1u);
             }
+            for (int i = 0; i < 300; ++i) {
+                // Threads start from different ends, so they race for the same nodes.
+                std::size_t at = static_cast<std::size_t>(t % 2 ? 299 - i : i);
+                seen[static_cast<std::size_t>(t)].push_back(&items.asArray()[at].asString());
+            }
+            EXPECT_EQ(items.asArray().size(), 300u);
         });
     }
     for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < 300; ++i) {
+        EXPECT_EQ(*seen[0][i], std::to_string(i));
+        EXPECT_EQ(seen[0][i], seen[2][i]);
+        EXPECT_EQ(seen[0][i], seen[1][299 - i]);
+        EXPECT_EQ(seen[0][i], seen[3][299 - i]);
+    }
 }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <new>
 #include <string>
-#include <unordered_map>
 
 namespace platform {
 
@@ -54,10 +53,34 @@ struct Document::Chunk {
     std::size_t size;
 };
 
+// Kept forms by node, in buckets of entries that are only ever pushed at the
+// head: a reader walks a bucket without a lock, and a writer publishes a new
+// entry with one compare-and-swap.
 struct Document::Cache {
-    std::unordered_map<const doc::Node*, std::unique_ptr<std::string>> strings;
-    std::unordered_map<const doc::Node*, std::unique_ptr<Value::ArrayType>> arrays;
-    std::unordered_map<const doc::Node*, std::unique_ptr<Dictionary>> dictionaries;
+    struct Entry {
+        const doc::Node* node;
+        void* form;
+        void (*destroy)(void*);
+        Entry* next;
+    };
+    std::size_t mask;
+    std::unique_ptr<std::atomic<Entry*>[]> buckets;
+
+    explicit Cache(std::size_t count) : mask(count - 1), buckets(new std::atomic<Entry*>[count]) {
+        for (std::size_t i = 0; i < count; ++i) buckets[i].store(nullptr, std::memory_order_relaxed);
+    }
+    ~Cache() {
+        for (std::size_t i = 0; i <= mask; ++i)
+            for (Entry* e = buckets[i].load(std::memory_order_relaxed); e;) {
+                Entry* next = e->next;
+                e->destroy(e->form);
+                delete e;
+                e = next;
+            }
+    }
+    std::atomic<Entry*>& bucket(const doc::Node* node) {
+        return buckets[(reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask];
+    }
 };
 
 namespace {
@@ -65,7 +88,7 @@ constexpr std::size_t kChunkHeader = (sizeof(void*) * 2 + alignof(std::max_align
 constexpr std::size_t kMinChunk = 4096;
 } // namespace
 
-Document::~Document() = default;
+Document::~Document() { delete cache_.load(std::memory_order_acquire); }
 
 void destroyDocument(const DocumentHeader* header) noexcept {
     auto* document = const_cast<Document*>(static_cast<const Document*>(header));
@@ -164,40 +187,65 @@ Value DocumentBuilder::finish(const doc::Node& root) {
 
 // ---- forms kept for reference-returning accessors ---------------------------
 
+Document::Cache& Document::cache() const {
+    if (Cache* c = cache_.load(std::memory_order_acquire)) return *c;
+    // About one bucket per four nodes the arena can hold.
+    std::size_t bytes = 0;
+    for (const Chunk* chunk = chunks_; chunk; chunk = chunk->next) bytes += chunk->size;
+    std::size_t count = 16;
+    while (count < bytes / 64) count *= 2;
+    auto fresh = std::make_unique<Cache>(count);
+    Cache* expected = nullptr;
+    if (cache_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *fresh.release();
+    return *expected;
+}
+
+template <class T, class Make>
+const T& Document::cached(const doc::Node* node, Make make) const {
+    std::atomic<Cache::Entry*>& head = cache().bucket(node);
+    Cache::Entry* seen = head.load(std::memory_order_acquire);
+    for (const Cache::Entry* e = seen; e; e = e->next)
+        if (e->node == node) return *static_cast<const T*>(e->form);
+    // Built outside any lock; when another thread publishes the same node
+    // first, its form is the one kept.
+    std::unique_ptr<T> form = make();
+    auto entry = std::make_unique<Cache::Entry>(
+        Cache::Entry{node, form.get(), [](void* p) { delete static_cast<T*>(p); }, seen});
+    while (!head.compare_exchange_weak(entry->next, entry.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        for (const Cache::Entry* e = entry->next; e != seen; e = e->next)
+            if (e->node == node) return *static_cast<const T*>(e->form);
+        seen = entry->next;
+    }
+    entry.release();
+    return *form.release();
+}
+
 const std::string& Document::cachedString(const doc::Node* node) const {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (!cache_) cache_ = std::make_unique<Cache>();
-    auto& slot = cache_->strings[node];
-    if (!slot) slot = std::make_unique<std::string>(node->view());
-    return *slot;
+    return cached<std::string>(node, [node] { return std::make_unique<std::string>(node->view()); });
 }
 
 const Value::ArrayType& Document::cachedArray(const DocumentRef& ref) const {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (!cache_) cache_ = std::make_unique<Cache>();
-    auto& slot = cache_->arrays[ref.node()];
-    if (!slot) {
+    return cached<Value::ArrayType>(ref.node(), [&ref] {
         // Borrowed: the document keeps them, and must not hold itself alive.
-        slot = std::make_unique<Value::ArrayType>();
+        auto array = std::make_unique<Value::ArrayType>();
         const doc::Node* node = ref.node();
-        slot->reserve(node->size);
-        for (std::uint32_t i = 0; i < node->size; ++i) slot->emplace_back(ref.borrowed(&node->items[i]));
-    }
-    return *slot;
+        array->reserve(node->size);
+        for (std::uint32_t i = 0; i < node->size; ++i) array->emplace_back(ref.borrowed(&node->items[i]));
+        return array;
+    });
 }
 
 const Dictionary& Document::cachedDictionary(const DocumentRef& ref) const {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (!cache_) cache_ = std::make_unique<Cache>();
-    auto& slot = cache_->dictionaries[ref.node()];
-    if (!slot) {
-        slot = std::make_unique<Dictionary>();
+    return cached<Dictionary>(ref.node(), [&ref] {
+        auto dictionary = std::make_unique<Dictionary>();
         const doc::Node* node = ref.node();
-        slot->reserve(node->size);
+        dictionary->reserve(node->size);
         for (std::uint32_t i = 0; i < node->size; ++i)
-            slot->appendUnique(std::string(node->members[i].name()), Value(ref.borrowed(&node->members[i].value)));
-    }
-    return *slot;
+            dictionary->appendUnique(std::string(node->members[i].name()),
+                                     Value(ref.borrowed(&node->members[i].value)));
+        return dictionary;
+    });
 }
 
 } // namespace platform

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <atomic>
 #include <string_view>
 
 #include "Platform/Core/Value.h"
@@ -62,7 +62,8 @@ public:
 
     const doc::Node& root() const { return root_; }
 
-    // Forms kept for the accessors that hand out references.
+    // Forms kept for the accessors that hand out references. Built on first
+    // use and kept for the document's life; reads from any thread take no lock.
     const std::string& cachedString(const doc::Node* node) const;
     const Value::ArrayType& cachedArray(const DocumentRef& ref) const;
     const Dictionary& cachedDictionary(const DocumentRef& ref) const;
@@ -76,11 +77,13 @@ private:
     struct Cache;
     Document() = default;
     ~Document();
+    Cache& cache() const;
+    template <class T, class Make>
+    const T& cached(const doc::Node* node, Make make) const;
 
     doc::Node root_;
     Chunk* chunks_ = nullptr; // the first holds this document
-    mutable std::mutex cacheMutex_;
-    mutable std::unique_ptr<Cache> cache_;
+    mutable std::atomic<Cache*> cache_{nullptr};
 };
 
 // Builds one document. Dropping the builder before finish() frees everything.
