@@ -76,6 +76,23 @@ TEST(JsonReaderTest, AcceptedTextsGiveStringScalarTrees) {
     }
 }
 
+// Answers may rely on these: no comma is needed between array items, and a
+// form feed is white space. A faster reader must keep accepting them.
+TEST(JsonReaderTest, KeepsTheLenientArraysAnswersMayRelyOn) {
+    const std::pair<std::string, Value> cases[] = {
+        {"[1 true]", Value::array({"1", "true"})},
+        {"[3[4]]", Value::array({"3", Value::array({"4"})})},
+        {"[\f]", Value::array()},
+    };
+    for (const auto& [json, expected] : cases) {
+        SCOPED_TRACE(json);
+        KVTJsonParser parser;
+        Value got = parser.objectWithString(json);
+        EXPECT_TRUE(got.equals(expected)) << got.description();
+        EXPECT_TRUE(parser.errorTrace().empty());
+    }
+}
+
 TEST(JsonReaderTest, LargeObjectsKeepOrderAndTheLastOfARepeatedName) {
     std::string json = "{";
     for (int i = 0; i < 100; ++i) json += "\"key" + std::to_string(i) + "\":\"" + std::to_string(i) + "\",";
