@@ -48,9 +48,19 @@ Value XMLReader::dictionaryForXMLData(std::string_view data) {
 
 Value XMLReader::dictionaryForXMLString(std::string_view string) { return dictionaryForXMLData(string); }
 
+namespace {
+// Room for the whole document in one block: names, attribute values and
+// texts never take more than the input, and each tag or attribute adds at
+// most one member, one array slot and its share of a wide element's index.
+std::size_t arenaSize(std::string_view data) {
+    std::size_t marks = 0;
+    for (char c : data) marks += (c == '<') | (c == '=');
+    return data.size() + marks * (sizeof(doc::Member) + sizeof(doc::Node) + 8) + 1024;
+}
+} // namespace
+
 Value XMLReader::objectWithData(std::string_view data) {
-    // Names, texts and nodes together stay within about twice the input.
-    platform::DocumentBuilder builder(data.size() * 2 + 1024);
+    platform::DocumentBuilder builder(arenaSize(data));
     builder_ = &builder;
     entries_.clear();
     open_.assign(1, Open{0, nullptr, 0});
