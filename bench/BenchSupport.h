@@ -4,6 +4,15 @@
 // the throughput of each reader and its ratio to each peer on the same input.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <regex>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +38,13 @@ inline std::optional<std::string> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Prints one line of the final table of bench/run.sh.
+inline void tableLine(const std::string& bench, const std::string& input, const std::string& ours,
+                      const std::string& peer, double ratio) {
+    std::printf("= %-10s | %-22s | %-14s vs %-18s | %6.2fx\n", bench.c_str(), input.c_str(), ours.c_str(),
+                peer.c_str(), ratio);
 }
 
 // Benchmarks are named "<reader>/<input>"; the first reader is ours.
@@ -73,6 +89,12 @@ public:
                 std::printf("  %-24s %s %8.1f MB/s   ratio %.2f\n", "", reader.c_str(), mbs, mine->second / mbs);
             }
         }
+        for (const auto& [input, readers] : mbPerSecond_) {
+            auto mine = readers.find(ours_);
+            if (mine == readers.end()) continue;
+            for (const auto& [reader, mbs] : readers)
+                if (reader != ours_) tableLine(ours_, input, ours_, reader, mine->second / mbs);
+        }
         std::fflush(stdout);
     }
 
@@ -90,5 +112,206 @@ inline int runWithRatios(int argc, char** argv, const std::string& ours) {
     benchmark::Shutdown();
     return 0;
 }
+
+// ---- side-by-side comparisons, each sample in its own process -------------
+//
+// Every sample of every reader runs in a child forked from the same parent,
+// so each starts from the same heap and one reader's page faults never land
+// on another. Rounds interleave the readers (load on the machine hits all of
+// them alike) and the medians of the rounds are compared.
+
+struct Sample {
+    double nsPerIteration = 0;
+    double faultsPerIteration = 0;
+    std::uint64_t work = 0;  // what one iteration touched; equal across readers
+    bool ok = false;
+};
+
+class Comparison {
+public:
+    // One iteration of a reader's whole work; returns the work done (0 on failure).
+    using Once = std::function<std::uint64_t()>;
+
+    Comparison(std::string bench, std::string ours) : bench_(std::move(bench)), ours_(std::move(ours)) {}
+
+    void add(const std::string& reader, const std::string& input, std::size_t bytes, Once once) {
+        cases_.push_back(Case{reader, input, bytes, std::move(once)});
+    }
+
+    // Arguments: --benchmark_repetitions=N (rounds), --benchmark_filter=REGEX
+    // (on "reader/input"), --benchmark_min_time=SECONDS (per sample), and
+    // --only=reader/input --iterations=N to run one case in this process
+    // (for callgrind).
+    int run(int argc, char** argv) {
+        int rounds = 15;
+        if (const char* r = std::getenv("KVT_BENCH_REPETITIONS")) rounds = std::max(1, std::atoi(r));
+        double minTime = 0.05;
+        std::string filter = ".", only;
+        long iterations = 20;
+        for (int i = 1; i < argc; ++i) {
+            std::string a = argv[i];
+            auto value = [&](const char* flag) -> std::optional<std::string> {
+                std::string prefix = std::string(flag) + "=";
+                if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
+                return std::nullopt;
+            };
+            if (auto v = value("--benchmark_repetitions")) rounds = std::max(1, std::atoi(v->c_str()));
+            else if (auto v = value("--benchmark_filter")) filter = *v;
+            else if (auto v = value("--benchmark_min_time")) minTime = std::atof(v->c_str());
+            else if (auto v = value("--only")) only = *v;
+            else if (auto v = value("--iterations")) iterations = std::max(1L, std::atol(v->c_str()));
+        }
+        if (!only.empty()) return runOne(only, iterations);
+        std::regex pattern(filter);
+        std::vector<const Case*> chosen;
+        for (const auto& c : cases_)
+            if (std::regex_search(c.reader + "/" + c.input, pattern)) chosen.push_back(&c);
+        std::map<const Case*, std::vector<Sample>> samples;
+        for (int round = 0; round < rounds; ++round)
+            for (const Case* c : chosen) samples[c].push_back(sampleInChild(*c, minTime));
+        return report(chosen, samples);
+    }
+
+private:
+    struct Case {
+        std::string reader, input;
+        std::size_t bytes;
+        Once once;
+    };
+
+    static double now() {
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    static long minorFaults() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+
+    static Sample measure(const Case& c, double minTime) {
+        Sample s;
+        // Warm the heap and the caches the same way for every reader.
+        double start = now();
+        for (int i = 0; i < 2 || now() - start < minTime * 2e8; ++i)
+            if (!(s.work = c.once())) return s;
+        long faults = minorFaults();
+        long n = 0;
+        start = now();
+        double elapsed = 0;
+        do {
+            benchmarkDoNotOptimizeWork(c.once());
+            ++n;
+            elapsed = now() - start;
+        } while (n < 3 || elapsed < minTime * 1e9);
+        s.nsPerIteration = elapsed / n;
+        s.faultsPerIteration = double(minorFaults() - faults) / n;
+        s.ok = true;
+        return s;
+    }
+    static void benchmarkDoNotOptimizeWork(std::uint64_t work) { benchmark::DoNotOptimize(work); }
+
+    static Sample sampleInChild(const Case& c, double minTime) {
+        int fds[2];
+        if (pipe(fds) != 0) return {};
+        std::fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            Sample s = measure(c, minTime);
+            ssize_t written = write(fds[1], &s, sizeof s);
+            _exit(written == sizeof s ? 0 : 1);
+        }
+        close(fds[1]);
+        Sample s;
+        if (pid < 0 || read(fds[0], &s, sizeof s) != sizeof s) s = Sample{};
+        close(fds[0]);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        return s;
+    }
+
+    int runOne(const std::string& name, long iterations) {
+        for (const auto& c : cases_) {
+            if (c.reader + "/" + c.input != name) continue;
+            std::uint64_t work = 0;
+            for (long i = 0; i < iterations; ++i) work += c.once();
+            std::printf("%s: %ld iterations, work %llu\n", name.c_str(), iterations,
+                        static_cast<unsigned long long>(work));
+            return work ? 0 : 1;
+        }
+        std::printf("no case %s\n", name.c_str());
+        return 1;
+    }
+
+    int report(const std::vector<const Case*>& chosen, std::map<const Case*, std::vector<Sample>>& samples) {
+        int status = 0;
+        std::vector<std::string> inputs;
+        for (const Case* c : chosen)
+            if (std::find(inputs.begin(), inputs.end(), c->input) == inputs.end()) inputs.push_back(c->input);
+        struct Ratio {
+            std::string input, peer;
+            double ratio;
+        };
+        std::vector<Ratio> ratios;
+        for (const auto& input : inputs) {
+            std::printf("\n%s (%zu bytes): medians of the samples, each in its own process\n", input.c_str(),
+                        caseBytes(chosen, input));
+            std::printf("  %-20s %10s %10s %12s %9s\n", "reader", "ms", "MB/s", "faults/iter", "ratio");
+            double mine = 0;
+            std::uint64_t ourWork = 0;
+            for (const Case* c : chosen)
+                if (c->input == input && c->reader == ours_ && allOk(samples[c])) {
+                    mine = medianOf(samples[c], &Sample::nsPerIteration);
+                    ourWork = samples[c][0].work;
+                }
+            for (const Case* c : chosen) {
+                if (c->input != input) continue;
+                const auto& s = samples[c];
+                if (!allOk(s)) {
+                    std::printf("  %-20s failed\n", c->reader.c_str());
+                    status = 1;
+                    continue;
+                }
+                if (ourWork && s[0].work != ourWork) {
+                    std::printf("  %-20s did other work than %s (%llu against %llu)\n", c->reader.c_str(),
+                                ours_.c_str(), static_cast<unsigned long long>(s[0].work),
+                                static_cast<unsigned long long>(ourWork));
+                    status = 1;
+                    continue;
+                }
+                double ns = medianOf(s, &Sample::nsPerIteration);
+                char ratio[32] = "";
+                if (c->reader != ours_ && mine > 0) {
+                    ratios.push_back(Ratio{input, c->reader, ns / mine});
+                    std::snprintf(ratio, sizeof ratio, "%.2fx", ns / mine);
+                }
+                std::printf("  %-20s %10.3f %10.1f %12.1f %9s\n", c->reader.c_str(), ns / 1e6, c->bytes / ns * 1e3,
+                            medianOf(s, &Sample::faultsPerIteration), ratio);
+            }
+        }
+        std::printf("\nRatio of %s to each peer (above 1: %s is faster)\n", ours_.c_str(), ours_.c_str());
+        for (const auto& r : ratios) tableLine(bench_, r.input, ours_, r.peer, r.ratio);
+        std::fflush(stdout);
+        return status;
+    }
+
+    static bool allOk(const std::vector<Sample>& samples) {
+        return !samples.empty() && std::all_of(samples.begin(), samples.end(), [](const Sample& s) { return s.ok; });
+    }
+    static double medianOf(const std::vector<Sample>& samples, double Sample::*field) {
+        std::vector<double> v;
+        for (const auto& s : samples) v.push_back(s.*field);
+        std::sort(v.begin(), v.end());
+        std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    static std::size_t caseBytes(const std::vector<const Case*>& chosen, const std::string& input) {
+        for (const Case* c : chosen)
+            if (c->input == input) return c->bytes;
+        return 0;
+    }
+
+    std::string bench_, ours_;
+    std::vector<Case> cases_;
+};
 
 } // namespace kvtbench

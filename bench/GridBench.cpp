@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../tools/sample-server/src/SampleServer/Catalogue.h"
+#include "BenchSupport.h"
 #include "Foundation/URLConnection.h"
 #include "Model/KVTPageLayout.h"
 #include "Model/KVTProductGrid.h"
@@ -104,6 +105,7 @@ public:
             std::printf("\nappend 36 to 72, bytes to laid-out cells: %.1f us (goal: below 1000 us); "
                         "nlohmann::json read of the same answer: %.1f us; ratio %.2f\n",
                         g_ours, g_peer, g_ours / g_peer);
+        if (g_ours > 0 && g_peer > 0) kvtbench::tableLine("grid", "append-36-to-72", "GridAppend", "nlohmann-read", g_peer / g_ours);
     }
 };
 

@@ -1,7 +1,15 @@
-// Our string-scalar JSON reader against RapidJSON's DOM and nlohmann::json,
-// parsing (and freeing) the same bytes.
+// Our string-scalar JSON reader against RapidJSON's DOM (default flags, and
+// validating UTF-8 as ours does), nlohmann::json and simdjson's DOM: each
+// parses the same bytes and then walks the whole tree, reading every number
+// as a double (and as an integer where it is one), summing the length of
+// every string and member name, and counting every value and member.
+//
+// Our tree holds numbers as their text: the walk reads every string that
+// starts like a number as a number (quoted digits included, which only adds
+// to our side's work).
 
 #include <rapidjson/document.h>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <memory>
@@ -13,48 +21,120 @@
 
 namespace {
 
-void kvtReader(benchmark::State& state, const std::string* text) {
-    for (auto _ : state) {
-        platform::Value tree = KVTJSONValue(*text);
-        if (tree.isNil()) {
-            state.SkipWithError("our reader refused the input");
-            break;
-        }
-        benchmark::DoNotOptimize(tree);
+struct Walk {
+    std::uint64_t values = 0;  // values and members: equal across readers
+    std::uint64_t bytes = 0;
+    std::int64_t integers = 0;
+    double sum = 0;
+    std::uint64_t result() {
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(integers);
+        benchmark::DoNotOptimize(sum);
+        return values;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->size()));
+};
+
+void walkOurs(const platform::Value& v, Walk& w) {
+    ++w.values;
+    switch (v.type()) {
+    case platform::Value::Type::Dictionary:
+        v.forEachEntry([&](std::string_view key, const platform::Value& member) {
+            ++w.values;
+            w.bytes += key.size();
+            walkOurs(member, w);
+        });
+        break;
+    case platform::Value::Type::Array: v.forEachItem([&](const platform::Value& item) { walkOurs(item, w); }); break;
+    default: {
+        std::string_view text = v.stringView();
+        if (!text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
+            w.sum += v.doubleValue();
+            if (text.find_first_of(".eE") == std::string_view::npos) w.integers += v.integerValue();
+        } else {
+            w.bytes += text.size();
+        }
+    }
+    }
 }
 
-void rapidJson(benchmark::State& state, const std::string* text) {
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text->data(), text->size());
-        if (document.HasParseError()) {
-            state.SkipWithError("RapidJSON refused the input");
-            break;
+template <class V>
+void walkRapid(const V& v, Walk& w) {
+    ++w.values;
+    if (v.IsObject()) {
+        for (const auto& m : v.GetObject()) {
+            ++w.values;
+            w.bytes += m.name.GetStringLength();
+            walkRapid(m.value, w);
         }
-        benchmark::DoNotOptimize(document);
+    } else if (v.IsArray()) {
+        for (const auto& item : v.GetArray()) walkRapid(item, w);
+    } else if (v.IsString()) {
+        w.bytes += v.GetStringLength();
+    } else if (v.IsNumber()) {
+        w.sum += v.GetDouble();
+        if (v.IsInt64()) w.integers += v.GetInt64();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->size()));
 }
 
-void nlohmannJson(benchmark::State& state, const std::string* text) {
-    for (auto _ : state) {
-        auto document = nlohmann::json::parse(*text, nullptr, false);
-        if (document.is_discarded()) {
-            state.SkipWithError("nlohmann::json refused the input");
-            break;
+void walkNlohmann(const nlohmann::json& v, Walk& w) {
+    ++w.values;
+    if (v.is_object()) {
+        for (const auto& [key, member] : v.items()) {
+            ++w.values;
+            w.bytes += key.size();
+            walkNlohmann(member, w);
         }
-        benchmark::DoNotOptimize(document);
+    } else if (v.is_array()) {
+        for (const auto& item : v) walkNlohmann(item, w);
+    } else if (v.is_string()) {
+        w.bytes += v.get_ref<const std::string&>().size();
+    } else if (v.is_number()) {
+        w.sum += v.get<double>();
+        if (v.is_number_integer()) w.integers += v.get<std::int64_t>();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->size()));
+}
+
+void walkSimd(simdjson::dom::element v, Walk& w) {
+    ++w.values;
+    using T = simdjson::dom::element_type;
+    switch (v.type()) {
+    case T::OBJECT: {
+        simdjson::dom::object object = v.get_object().value_unsafe();
+        for (auto member : object) {
+            ++w.values;
+            w.bytes += member.key.size();
+            walkSimd(member.value, w);
+        }
+        break;
+    }
+    case T::ARRAY: {
+        simdjson::dom::array array = v.get_array().value_unsafe();
+        for (auto item : array) walkSimd(item, w);
+        break;
+    }
+    case T::STRING: w.bytes += v.get_string().value_unsafe().size(); break;
+    case T::INT64:
+        w.sum += v.get_double().value_unsafe();
+        w.integers += v.get_int64().value_unsafe();
+        break;
+    case T::UINT64:
+        w.sum += v.get_double().value_unsafe();
+        w.integers += static_cast<std::int64_t>(v.get_uint64().value_unsafe());
+        break;
+    case T::DOUBLE: w.sum += v.get_double().value_unsafe(); break;
+    default: break;
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    kvtbench::Comparison comparison("json", "KVTJSONValue");
     std::vector<std::unique_ptr<std::string>> inputs;
-    for (const char* file : {"twitter.json", "citm_catalog.json"}) {
+    std::vector<std::unique_ptr<simdjson::padded_string>> padded;
+    // simdjson reuses its parser's memory from one document to the next, as it is meant to be used.
+    simdjson::dom::parser simdParser;
+    for (const char* file : {"twitter.json", "citm_catalog.json", "canada.json"}) {
         auto path = kvtbench::dataDir() / file;
         auto text = kvtbench::readFile(path);
         if (!text) {
@@ -62,14 +142,45 @@ int main(int argc, char** argv) {
             continue;
         }
         inputs.push_back(std::make_unique<std::string>(std::move(*text)));
-        const std::string* input = inputs.back().get();
-        benchmark::RegisterBenchmark(("KVTJSONValue/" + std::string(file)).c_str(), kvtReader, input);
-        benchmark::RegisterBenchmark(("RapidJSON/" + std::string(file)).c_str(), rapidJson, input);
-        benchmark::RegisterBenchmark(("nlohmann/" + std::string(file)).c_str(), nlohmannJson, input);
+        padded.push_back(std::make_unique<simdjson::padded_string>(*inputs.back()));
+        const std::string* t = inputs.back().get();
+        const simdjson::padded_string* p = padded.back().get();
+        comparison.add("KVTJSONValue", file, t->size(), [t] {
+            platform::Value tree = KVTJSONValue(*t);
+            Walk w;
+            if (!tree.isNil()) walkOurs(tree, w);
+            return w.result();
+        });
+        comparison.add("RapidJSON", file, t->size(), [t] {
+            rapidjson::Document document;
+            document.Parse(t->data(), t->size());
+            Walk w;
+            if (!document.HasParseError()) walkRapid(document, w);
+            return w.result();
+        });
+        comparison.add("RapidJSON-utf8", file, t->size(), [t] {
+            rapidjson::Document document;
+            document.Parse<rapidjson::kParseValidateEncodingFlag>(t->data(), t->size());
+            Walk w;
+            if (!document.HasParseError()) walkRapid(document, w);
+            return w.result();
+        });
+        comparison.add("nlohmann", file, t->size(), [t] {
+            auto document = nlohmann::json::parse(*t, nullptr, false);
+            Walk w;
+            if (!document.is_discarded()) walkNlohmann(document, w);
+            return w.result();
+        });
+        comparison.add("simdjson", file, t->size(), [p, &simdParser] {
+            simdjson::dom::element root;
+            Walk w;
+            if (!simdParser.parse(*p).get(root)) walkSimd(root, w);
+            return w.result();
+        });
     }
     if (inputs.empty()) {
         std::printf("no input files in %s (set KVT_BENCH_DATA): nothing to measure\n", kvtbench::dataDir().string().c_str());
         return 0;
     }
-    return kvtbench::runWithRatios(argc, argv, "KVTJSONValue");
+    return comparison.run(argc, argv);
 }

@@ -1,17 +1,24 @@
-// Our XML reader against libxml2's tree parser on the same generated feed:
-// a week of a program guide with the products shown in each hour.
+// Our XML reader against libxml2's tree, libxml2's SAX2 parse that only
+// counts, and pugixml's tree, on the same bytes; each sample runs in its own
+// process. "expat-count" is the tokenizer under our reader with nothing built
+// on it: how much of our time is the tokenizer's.
 
+#include <expat.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstdio>
+#include <cstring>
+#include <pugixml.hpp>
 #include <string>
 
 #include "BenchSupport.h"
+#include "OnAirFeed.h"
 #include "Foundation/XMLReader.h"
 
 namespace {
 
+// A week of a program guide with the products shown in each hour.
 std::string programGuide(int channels, int hours) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramGuide generated=\"2024-03-01T00:00:00Z\">\n";
     unsigned sku = 100000;
@@ -44,46 +51,106 @@ std::string programGuide(int channels, int hours) {
     return xml;
 }
 
-const std::string& feed() {
-    static const std::string xml = programGuide(24, 24 * 7);
-    return xml;
+// Show notes of at least `bytes`: attributes, character and entity
+// references, and paragraphs of mixed text.
+std::string showNotes(std::size_t bytes) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ShowNotes lang=\"en-US\" version=\"2\">\n";
+    for (int i = 0; xml.size() < bytes; ++i) {
+        std::string n = std::to_string(i);
+        xml += "  <Note id=\"N" + n + "\" show=\"S" + std::to_string(i % 97) + "\" title=\"Tips &amp; tricks #" + n +
+               "\" rating=\"4.5\">\n";
+        xml += "    <Heading>Caf&#233; &lt;Collection&gt; &quot;" + n + "&quot; &#x2014; &apos;spring&apos;</Heading>\n";
+        xml += "    <Body>\n      <p>Layer the <b>cashmere wrap</b> over a <i>silk blouse</i> for cool mornings;\n"
+               "      it packs flat &amp; travels well.</p>\n"
+               "      <p>Sizes <em>XS&#8211;3X</em>, in <b>six</b> colours.</p>\n    </Body>\n";
+        xml += "    <Link href=\"https://www.example.com/notes/" + n + "?a=1&amp;b=2\" rel=\"more\"/>\n";
+        xml += "  </Note>\n";
+    }
+    return xml + "</ShowNotes>\n";
 }
 
-void kvtReader(benchmark::State& state) {
-    const std::string& xml = feed();
-    for (auto _ : state) {
-        platform::Value tree = XMLReader::dictionaryForXMLString(xml);
-        if (tree.isNil()) {
-            state.SkipWithError("our reader refused the feed");
-            break;
-        }
-        benchmark::DoNotOptimize(tree);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+std::uint64_t ours(const std::string& xml) { return XMLReader::dictionaryForXMLString(xml).isNil() ? 0 : 1; }
+
+std::uint64_t libxml2Tree(const std::string& xml) {
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "feed.xml", nullptr, XML_PARSE_NONET);
+    if (!doc) return 0;
+    xmlFreeDoc(doc);
+    return 1;
 }
 
-void libxml2Tree(benchmark::State& state) {
-    const std::string& xml = feed();
-    for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "feed.xml", nullptr, XML_PARSE_NONET);
-        if (!doc) {
-            state.SkipWithError("libxml2 refused the feed");
-            break;
-        }
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+struct Counts {
+    std::uint64_t elements = 0, attributes = 0, textBytes = 0;
+};
+
+void saxStart(void* user, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int attributes, int,
+              const xmlChar**) {
+    auto* c = static_cast<Counts*>(user);
+    ++c->elements;
+    c->attributes += static_cast<std::uint64_t>(attributes);
+}
+void saxEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void saxCharacters(void* user, const xmlChar*, int length) {
+    static_cast<Counts*>(user)->textBytes += static_cast<std::uint64_t>(length);
+}
+
+// SAX2 with the safe options: no entity expansion, no network, no external DTD.
+std::uint64_t libxml2Sax(const std::string& xml) {
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
+    if (!ctxt) return 0;
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = saxStart;
+    handler.endElementNs = saxEnd;
+    handler.characters = saxCharacters;
+    std::memcpy(ctxt->sax, &handler, sizeof handler);
+    Counts counts;
+    ctxt->userData = &counts;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+    xmlParseDocument(ctxt);
+    bool ok = ctxt->wellFormed;
+    xmlFreeParserCtxt(ctxt);
+    benchmark::DoNotOptimize(counts);
+    return ok ? 1 : 0;
+}
+
+std::uint64_t pugiTree(const std::string& xml) {
+    pugi::xml_document doc;
+    return doc.load_buffer(xml.data(), xml.size()) ? 1 : 0;
+}
+
+std::uint64_t expatCount(const std::string& xml) {
+    XML_Parser p = XML_ParserCreate(nullptr);
+    Counts counts;
+    XML_SetUserData(p, &counts);
+    XML_SetElementHandler(
+        p, [](void* user, const XML_Char*, const XML_Char**) { ++static_cast<Counts*>(user)->elements; },
+        [](void*, const XML_Char*) {});
+    XML_SetCharacterDataHandler(p, [](void* user, const XML_Char*, int length) {
+        static_cast<Counts*>(user)->textBytes += static_cast<std::uint64_t>(length);
+    });
+    bool ok = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(p);
+    benchmark::DoNotOptimize(counts);
+    return ok ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     xmlInitParser();
-    std::printf("program guide feed: %.1f MB\n", feed().size() / 1e6);
-    benchmark::RegisterBenchmark("XMLReader/program-guide", kvtReader);
-    benchmark::RegisterBenchmark("libxml2/program-guide", libxml2Tree);
-    int status = kvtbench::runWithRatios(argc, argv, "XMLReader");
+    static const std::string guide = programGuide(24, 24 * 7), notes = showNotes(1 << 20), onAir = kvtbench::onAirFeed();
+    kvtbench::Comparison comparison("xml", "XMLReader");
+    for (const auto& [name, xml] : {std::pair<const char*, const std::string*>{"program-guide", &guide},
+                                    {"show-notes-1MB", &notes},
+                                    {"on-air-25", &onAir}}) {
+        const std::string* x = xml;
+        comparison.add("XMLReader", name, x->size(), [x] { return ours(*x); });
+        comparison.add("libxml2-tree", name, x->size(), [x] { return libxml2Tree(*x); });
+        comparison.add("libxml2-SAX2-count", name, x->size(), [x] { return libxml2Sax(*x); });
+        comparison.add("pugixml", name, x->size(), [x] { return pugiTree(*x); });
+        comparison.add("expat-count", name, x->size(), [x] { return expatCount(*x); });
+    }
+    int status = comparison.run(argc, argv);
     xmlCleanupParser();
     return status;
 }

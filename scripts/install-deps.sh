@@ -6,6 +6,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libexpat1-dev libicu-dev libpng-dev libjpeg-dev
   libxml2-dev zlib1g-dev nlohmann-json3-dev libcpp-httplib-dev rapidjson-dev libzxcvbn-dev libcli11-dev
+  libsimdjson-dev libpugixml-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
