@@ -622,37 +622,39 @@ bool KVTJsonParser::scanHexQuad(std::uint32_t& x) {
 }
 
 bool KVTJsonParser::scanNumber(doc::Node& o) {
-    const char* ns = c_;
-    if (peek() == '-') ++c_;
-    if (peek() == '0') {
-        ++c_;
-        if (isDigit(peek())) {
-            fail(2, "Leading 0 disallowed in number");
-            return false;
-        }
-    } else if (!isDigit(peek())) {
-        fail(2, "No digits after initial minus");
+    // Scanned with local pointers: the members would be written back on every digit.
+    char* const ns = c_;
+    char* p = c_;
+    const char* const end = end_;
+    auto digits = [&] {
+        while (p < end && isDigit(*p)) ++p;
+    };
+    auto failAt = [&](const char* text) {
+        c_ = p;
+        fail(2, text);
         return false;
+    };
+    if (*p == '-') ++p;
+    if (p < end && *p == '0') {
+        ++p;
+        if (p < end && isDigit(*p)) return failAt("Leading 0 disallowed in number");
+    } else if (p == end || !isDigit(*p)) {
+        return failAt("No digits after initial minus");
     } else {
-        while (c_ < end_ && isDigit(*c_)) ++c_;
+        digits();
     }
-    if (peek() == '.') {
-        ++c_;
-        if (!isDigit(peek())) {
-            fail(2, "No digits after decimal point");
-            return false;
-        }
-        while (c_ < end_ && isDigit(*c_)) ++c_;
+    if (p < end && *p == '.') {
+        ++p;
+        if (p == end || !isDigit(*p)) return failAt("No digits after decimal point");
+        digits();
     }
-    if (peek() == 'e' || peek() == 'E') {
-        ++c_;
-        if (peek() == '-' || peek() == '+') ++c_;
-        if (!isDigit(peek())) {
-            fail(2, "No digits after exponent");
-            return false;
-        }
-        while (c_ < end_ && isDigit(*c_)) ++c_;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        if (p == end || !isDigit(*p)) return failAt("No digits after exponent");
+        digits();
     }
-    o = doc::Node::string(ns, static_cast<std::uint32_t>(c_ - ns));
+    c_ = p;
+    o = doc::Node::string(ns, static_cast<std::uint32_t>(p - ns));
     return true;
 }

@@ -530,9 +530,25 @@ std::int64_t leadingInteger(std::string_view text) {
     return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
+namespace {
+double convertDouble(const char* start, const char* end) {
+    double value = 0;
+    auto [stop, error] = std::from_chars(start, end, value);
+    (void)stop;
+    // Overflow and underflow read as strtod reads them (infinity, or the nearest tiny value).
+    if (error == std::errc::result_out_of_range) return std::strtod(std::string(start, end).c_str(), nullptr);
+    return error == std::errc() ? value : 0.0;
+}
+} // namespace
+
 double leadingDouble(std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
+    // Text that starts as a number does (a digit, or a minus before a digit
+    // or point) is read by the conversion itself, which stops where the
+    // number's grammar does.
+    if (p < end && (isDigit(*p) || (*p == '-' && end - p > 1 && (isDigit(p[1]) || p[1] == '.'))))
+        return convertDouble(p, end);
     while (p < end && isSpace(*p)) ++p;
     // The number is delimited here, so that the conversion sees no text
     // (infinity, nan, hexadecimal) it would read and the number rules would not.
@@ -555,14 +571,7 @@ double leadingDouble(std::string_view text) {
         }
     }
     if (*start == '+') ++start;  // the conversion takes no plus sign
-    double value = 0;
-    auto [stop, error] = std::from_chars(start, p, value);
-    (void)stop;
-    if (error == std::errc::result_out_of_range) {
-        // Overflow and underflow read as strtod reads them (infinity, or the nearest tiny value).
-        return std::strtod(std::string(start, p).c_str(), nullptr);
-    }
-    return error == std::errc() ? value : 0.0;
+    return convertDouble(start, p);
 }
 
 bool leadingBool(std::string_view text) {
