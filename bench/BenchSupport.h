@@ -4,12 +4,14 @@
 // the throughput of each reader and its ratio to each peer on the same input.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <regex>
@@ -159,7 +161,7 @@ public:
             else if (auto v = value("--benchmark_filter")) filter = *v;
             else if (auto v = value("--benchmark_min_time")) minTime = std::atof(v->c_str());
             else if (auto v = value("--only")) only = *v;
-            else if (auto v = value("--iterations")) iterations = std::max(1L, std::atol(v->c_str()));
+            else if (auto v = value("--iterations")) iterations = std::max(0L, std::atol(v->c_str()));
         }
         if (!only.empty()) return runOne(only, iterations);
         std::regex pattern(filter);
@@ -186,6 +188,14 @@ private:
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_minflt;
+    }
+
+    // Memory a reader frees stays with the process, so that after the warm-up
+    // no reader pays page faults for the heap growing again: each one's
+    // blocks come from the heap up to the largest that glibc allows.
+    static void pinHeap() {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
     }
 
     static Sample measure(const Case& c, double minTime) {
@@ -217,6 +227,7 @@ private:
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            pinHeap();
             Sample s = measure(c, minTime);
             ssize_t written = write(fds[1], &s, sizeof s);
             _exit(written == sizeof s ? 0 : 1);
@@ -230,13 +241,14 @@ private:
     }
 
     int runOne(const std::string& name, long iterations) {
+        pinHeap();
         for (const auto& c : cases_) {
             if (c.reader + "/" + c.input != name) continue;
             std::uint64_t work = 0;
             for (long i = 0; i < iterations; ++i) work += c.once();
             std::printf("%s: %ld iterations, work %llu\n", name.c_str(), iterations,
                         static_cast<unsigned long long>(work));
-            return work ? 0 : 1;
+            return work || !iterations ? 0 : 1;
         }
         std::printf("no case %s\n", name.c_str());
         return 1;

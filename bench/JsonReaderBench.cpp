@@ -49,7 +49,9 @@ void walkOurs(const platform::Value& v, Walk& w) {
         std::string_view text = v.stringView();
         if (!text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
             w.sum += v.doubleValue();
-            if (text.find_first_of(".eE") == std::string_view::npos) w.integers += v.integerValue();
+            bool integer = true;
+            for (char c : text) integer &= c != '.' && c != 'e' && c != 'E';
+            if (integer) w.integers += v.integerValue();
         } else {
             w.bytes += text.size();
         }

@@ -5,6 +5,7 @@
 
 #include <expat.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstdio>

@@ -2,11 +2,14 @@
 
 #include "Platform/Core/Document.h"
 
+#include <array>
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -531,8 +534,110 @@ std::int64_t leadingInteger(std::string_view text) {
 }
 
 namespace {
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+constexpr std::array<long double, 28> kPowersOfTen = [] {
+    std::array<long double, 28> powers{};
+    long double p = 1;
+    for (auto& power : powers) power = p, p *= 10;
+    return powers;
+}();
+#endif
+
+// Eight ASCII digits read at once, or false when they are not all digits.
+inline bool eightDigits(const char* p, std::uint32_t& value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if (((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+        0x3333333333333333ull)
+        return false;
+    w -= 0x3030303030303030ull;
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+    value = static_cast<std::uint32_t>(w);
+    return true;
+#else
+    (void)p, (void)value;
+    return false;
+#endif
+}
+
+// Most numbers in answers have at most 19 significant digits and a small
+// power of ten. Both are exact in an x87 long double, so one multiply or
+// divide rounds once; rounding that to a double can only go wrong when the
+// long double lies on a point halfway between two doubles, and those few
+// numbers take the full conversion.
+bool quickDouble(const char* p, const char* end, double& out) {
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    // A run of digits into the mantissa; false past 19 significant digits.
+    auto takeDigits = [&]() -> int {
+        const char* from = p;
+        std::uint32_t eight;
+        while (digits <= 11 && end - p >= 8 && eightDigits(p, eight)) {
+            mantissa = mantissa * 100000000 + eight;
+            digits += 8;
+            p += 8;
+        }
+        for (; p < end && isDigit(*p); ++p) {
+            if (digits++ == 19) return -1;
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+        return static_cast<int>(p - from);
+    };
+    const char* start = p;
+    while (p < end && *p == '0') ++p;
+    if (takeDigits() < 0) return false;
+    bool any = p > start;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        if (!digits)
+            for (; p < end && *p == '0'; ++p) --scale;
+        int taken = takeDigits();
+        if (taken < 0) return false;
+        scale -= taken;
+        any |= p > fraction;
+    }
+    if (!any) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = q < end && *q == '-';
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        int exponent = 0;
+        for (; q < end && isDigit(*q); ++q) {
+            if (exponent > 1000) return false;
+            exponent = exponent * 10 + (*q - '0');
+        }
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (!mantissa) {
+        out = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (scale < -27 || scale > 27) return false;
+    long double value = static_cast<long double>(mantissa);
+    if (scale < 0) value /= kPowersOfTen[static_cast<std::size_t>(-scale)];
+    else value *= kPowersOfTen[static_cast<std::size_t>(scale)];
+    std::uint64_t significand;
+    std::memcpy(&significand, &value, sizeof significand);
+    const unsigned below = significand & 0x7FF;  // the bits a double drops
+    if (below >= 0x3FF && below <= 0x401) return false;
+    out = negative ? -static_cast<double>(value) : static_cast<double>(value);
+    return true;
+#else
+    (void)p, (void)end, (void)out;
+    return false;
+#endif
+}
+
 double convertDouble(const char* start, const char* end) {
     double value = 0;
+    if (quickDouble(start, end, value)) return value;
     auto [stop, error] = std::from_chars(start, end, value);
     (void)stop;
     // Overflow and underflow read as strtod reads them (infinity, or the nearest tiny value).

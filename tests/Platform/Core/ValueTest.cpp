@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "Platform/Core/Value.h"
 
@@ -75,6 +80,38 @@ TEST(Value, ReadingsOfStringsAndNumbers) {
     }
     EXPECT_EQ(Value("99999999999").intValue(), INT32_MAX);
     EXPECT_EQ(Value(std::nan("")).integerValue(), 0);
+}
+
+// Numbers are converted on a quick path where that is exact: every reading
+// must still be the nearest double, as strtod gives it.
+TEST(Value, NumberTextsReadAsTheNearestDouble) {
+    std::vector<std::string> texts = {"9007199254740993", "9007199254740992.5", "0.1", "-65.613616999999977",
+                                      "1e23", "0.30000000000000004", "1234567890123456789", "4.35e-27", "4.35e+27",
+                                      "2.2250738585072011e-308", "1.7976931348623157e308", "-0", "0.000e5"};
+    std::uint64_t x = 88172645463325252ull;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        std::string t = next() & 1 ? "-" : "";
+        std::size_t length = 1 + next() % 20, point = next() % (length + 1);
+        for (std::size_t k = 0; k < length; ++k) {
+            if (k == point && k) t += '.';
+            t += static_cast<char>('0' + next() % 10);
+        }
+        if (next() % 3 == 0) t += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+        texts.push_back(t);
+    }
+    int differing = 0;
+    for (const auto& t : texts) {
+        double got = platform::leadingDouble(t), expected = std::strtod(t.c_str(), nullptr);
+        if (std::memcmp(&got, &expected, sizeof got) != 0 && ++differing < 5)
+            ADD_FAILURE() << t << " reads " << got << ", not " << expected;
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Value, NullCountsAsAbsentOnlyThroughObjectOrNil) {
