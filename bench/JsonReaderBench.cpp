@@ -12,6 +12,7 @@
 #include <simdjson.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,9 +50,8 @@ void walkOurs(const platform::Value& v, Walk& w) {
         std::string_view text = v.stringView();
         if (!text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
             w.sum += v.doubleValue();
-            bool integer = true;
-            for (char c : text) integer &= c != '.' && c != 'e' && c != 'E';
-            if (integer) w.integers += v.integerValue();
+            auto has = [&](char c) { return std::memchr(text.data(), c, text.size()) != nullptr; };
+            if (!has('.') && !has('e') && !has('E')) w.integers += v.integerValue();
         } else {
             w.bytes += text.size();
         }
