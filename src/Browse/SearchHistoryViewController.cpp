@@ -134,34 +134,45 @@ void SearchHistoryViewController::searchBarCancelButtonClicked(platform::SearchB
 void SearchHistoryViewController::closeSearch() { dismissViewController(false); }
 
 void SearchHistoryViewController::reloadTable() {
+    // The rows, headers, deletes and taps belong to the mode of the last
+    // reload until the next one, as the table shows them.
+    tableShowsHistory_ = showsHistory();
     if (auto table = tableView()) table->reloadData();
 }
 
 // ---- Typing and suggestions -------------------------------------------------------------
 
+std::optional<std::string> SearchHistoryViewController::textToSuggestFor() const {
+    if (!searchController_ || !searchController_->isActive()) return std::nullopt;
+    std::string text = trimmedOfBlanks(searchController_->searchBar()->text());
+    const std::size_t length = textLength(text);
+    if (length < kMinSuggestionLength || length > kMaxSuggestionLength) return std::nullopt;
+    return text;
+}
+
 void SearchHistoryViewController::updateSearchResultsForSearchController(platform::SearchController& searchController) {
     displayHistory_ = false;
     if (!searchController.isActive()) return;
-    const std::string text = trimmedOfBlanks(searchController.searchBar()->text());
-    const std::size_t length = textLength(text);
-    if (length >= kMinSuggestionLength && length <= kMaxSuggestionLength) {
-        suggestiveSearch(text);
-    } else if (length == 0) {
+    if (auto text = textToSuggestFor()) {
+        suggestiveSearch(*text);
+    } else if (trimmedOfBlanks(searchController.searchBar()->text()).empty()) {
         displayHistory_ = true;
         reloadTable();
     }
 }
 
 void SearchHistoryViewController::suggestiveSearch(const std::string& text) {
-    // One request at a time: what is typed meanwhile is dropped.
+    // One request at a time: what is typed meanwhile waits for its answer.
     if (connectionIsPending_) return;
     connectionIsPending_ = true;
     std::weak_ptr<SearchHistoryViewController> weak = self<SearchHistoryViewController>();
-    KVTSuggestiveSearch::fetchSuggestiveSearch(text, [weak](std::shared_ptr<KVTSuggestiveSearch> answer, bool) {
+    KVTSuggestiveSearch::fetchSuggestiveSearch(text, [weak, text](std::shared_ptr<KVTSuggestiveSearch> answer, bool) {
         auto screen = weak.lock();
         if (!screen) return;
         screen->requestDidFinish(answer);
         screen->connectionIsPending_ = false;
+        // The answer was for an older text: ask for the one in the field now.
+        if (auto now = screen->textToSuggestFor(); now && *now != text) screen->suggestiveSearch(*now);
     });
 }
 
@@ -205,7 +216,7 @@ void SearchHistoryViewController::searchBarSearchButtonClicked(platform::SearchB
 
 void SearchHistoryViewController::didSelectRow(platform::TableView& table, const IndexPath& ip) {
     table.deselectRow(ip, true);
-    if (!showsHistory()) {
+    if (!tableShowsHistory_) {
         suggestiveSearchSelection(table, ip);
         return;
     }
@@ -253,6 +264,7 @@ void SearchHistoryViewController::processForGrid(const std::shared_ptr<KVTPageLa
     dismissActivityView();
     if (!layout->getBannerWidget() && layout->getProductCount() < 1) {
         PushController::showAlert();
+        searchAgain();
     } else {
         dismissViewController(false, [layout, isSearch] {
             PushController::loadProductGridModel(layout, "", isSearch, false);
@@ -296,6 +308,12 @@ void SearchHistoryViewController::handleSearchRedirect(const std::shared_ptr<KVT
                                                        std::weak_ptr<platform::AlertViewDelegate>(), "OK");
     alert->show();
     dismissActivityView();
+    searchAgain();
+}
+
+void SearchHistoryViewController::searchAgain() {
+    // The screen stays as it opened, Cancel included.
+    if (searchController_) searchController_->setActive(true);
 }
 
 void SearchHistoryViewController::layoutOrGrid(const std::string& pageId, const std::string& searchTerm,
@@ -360,12 +378,12 @@ const std::vector<std::shared_ptr<KVTSuggestions>>* SearchHistoryViewController:
 }
 
 long SearchHistoryViewController::numberOfSections(platform::TableView&) {
-    if (showsHistory()) return 1;
+    if (tableShowsHistory_) return 1;
     return (termList_.empty() ? 0 : 1) + (productList_.empty() ? 0 : 1);
 }
 
 long SearchHistoryViewController::numberOfRows(platform::TableView&, long section) {
-    if (showsHistory()) return static_cast<long>(recentSearches().size());
+    if (tableShowsHistory_) return static_cast<long>(recentSearches().size());
     const auto* list = suggestionsInSection(section);
     return list ? static_cast<long>(list->size()) : 0;
 }
@@ -375,7 +393,7 @@ double SearchHistoryViewController::heightForHeader(platform::TableView&, long) 
 std::shared_ptr<platform::View> SearchHistoryViewController::viewForHeader(platform::TableView& table, long section) {
     const double width = view()->bounds().width;
     (void)table;
-    if (showsHistory()) {
+    if (tableShowsHistory_) {
         auto holder = std::make_shared<platform::View>(Rect{0, 0, width, 44});
         holder->setBackgroundColor(Color::rgba(0.5, 0.5, 0.5));
         holder->addSubview(headerLabel(width, " Recent Searches"));
@@ -385,13 +403,13 @@ std::shared_ptr<platform::View> SearchHistoryViewController::viewForHeader(platf
 }
 
 double SearchHistoryViewController::heightForRow(platform::TableView&, const IndexPath& ip) {
-    if (showsHistory() || isTermSection(ip.section)) return kTermRowHeight;
+    if (tableShowsHistory_ || isTermSection(ip.section)) return kTermRowHeight;
     return kProductRowHeight;
 }
 
 std::shared_ptr<platform::TableViewCell> SearchHistoryViewController::cellForRow(platform::TableView& table,
                                                                                const IndexPath& ip) {
-    if (showsHistory()) {
+    if (tableShowsHistory_) {
         auto cell = table.dequeueReusableCell(kHistoryCell);
         if (!cell) cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Default, kHistoryCell);
         cell->setBackgroundColor(Color::clear());
@@ -413,15 +431,16 @@ std::shared_ptr<platform::TableViewCell> SearchHistoryViewController::cellForRow
     return cell;
 }
 
-bool SearchHistoryViewController::canEditRow(platform::TableView&, const IndexPath&) { return showsHistory(); }
+bool SearchHistoryViewController::canEditRow(platform::TableView&, const IndexPath&) { return tableShowsHistory_; }
 
 void SearchHistoryViewController::commitEditingStyle(platform::TableView&, platform::TableViewCellEditingStyle,
                                                      const IndexPath& ip) {
     auto& list = recentSearches();
-    if (!showsHistory() || ip.row < 0 || static_cast<std::size_t>(ip.row) >= list.size()) return;
+    if (!tableShowsHistory_ || ip.row < 0 || static_cast<std::size_t>(ip.row) >= list.size()) return;
     const std::string term = list[static_cast<std::size_t>(ip.row)];
     list.erase(list.begin() + ip.row);
-    reloadTable();
+    // The rest of the recent searches stay, whatever was typed meanwhile.
+    if (auto table = tableView()) table->reloadData();
     // The stored list loses exactly this entry, after any update already asked for.
     MenuViewHelper::removeFromSearchHistory(term);
 }

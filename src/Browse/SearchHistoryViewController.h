@@ -88,8 +88,10 @@ public:
     // ---- State -------------------------------------------------------------------------
     bool connectionIsPending() const { return connectionIsPending_; }
     bool displayHistory() const { return displayHistory_; }
-    // History mode: the search is inactive or the text was emptied.
+    // History mode: the search is inactive or the text was emptied. The
+    // table keeps the mode of its last reload until the next one.
     bool showsHistory() const;
+    bool tableShowsHistory() const { return tableShowsHistory_; }
     std::shared_ptr<platform::SearchController> searchController() const { return searchController_; }
     std::shared_ptr<platform::TableView> tableView() const { return tableView_.lock(); }
     std::shared_ptr<platform::View> activityView() const { return activityView_; }
@@ -103,10 +105,15 @@ private:
     bool isTermSection(long section) const { return section == 0 && !termList_.empty(); }
     // Removes the overlay, closes the screen, then runs the action.
     void closeThen(std::function<void()> action);
+    // After an alert about the answer the shopper searches again or cancels.
+    void searchAgain();
     void reloadTable();
+    // The trimmed text in the bar when it is one to ask suggestions for.
+    std::optional<std::string> textToSuggestFor() const;
 
     bool connectionIsPending_ = false;
     bool displayHistory_ = false;
+    bool tableShowsHistory_ = true;
     std::shared_ptr<platform::SearchController> searchController_;
     std::weak_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::View> activityView_;

@@ -187,7 +187,14 @@ StepResult tapStep(const Step& step) {
 StepResult typeStep(const Step& step) {
     auto field = platform::focusedField();
     if (!field) return fail("no field is being edited on " + frontName() + " (tap one first)");
-    field->simulateTyping(step.rest);
+    // A keyboard sends one key at a time and the app runs between keys.
+    for (std::size_t at = 0; at < step.rest.size();) {
+        std::size_t len = 1;
+        while (at + len < step.rest.size() && (static_cast<unsigned char>(step.rest[at + len]) & 0xC0) == 0x80) ++len;
+        field->simulateTyping(step.rest.substr(at, len));
+        at += len;
+        platform::RunLoop::main().runUntilIdle();
+    }
     return settled();
 }
 
@@ -463,7 +470,7 @@ StepResult payStep(const Step& step) {
 const std::vector<Verb>& verbs() {
     static const std::vector<Verb> table = {
         {"tap", "TEXT [N]", "taps the N-th (from 1) visible control in front whose text or label matches: a button, row, cell, card, bar button (logo, search, inbox, menu, back), tab, segment, link, alert button or a letter of a list's index (index S)", tapStep},
-        {"type", "TEXT", "types into the field being edited (tap a field first)", typeStep},
+        {"type", "TEXT", "types into the field being edited, one key at a time (tap a field first)", typeStep},
         {"enter", "", "presses the return key of the field being edited", enterStep},
         {"clear", "", "empties the field being edited (selects all its text and deletes it)", clearStep},
         {"back", "", "goes back: closes the popup, presses the screen's own Back or the bar's back, closes a panel, goes to the web page before, or closes the presented screen", backStep},

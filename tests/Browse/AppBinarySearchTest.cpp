@@ -26,9 +26,13 @@ protected:
 TEST_F(AppBinarySearchTest, TypingSuggestsAndSearchesOpenGridsPagesAndAlertsAndRecentSearchesStay) {
     std::string out = runSteps("tap search\ntype sil\ntap Silver Rings\n"
                                "tap search\ntype guide\nenter\n"
+                               // Typed faster than the answers come: the list follows the field.
+                               "tap search\ntype silk\ntap Cancel\n"
+                               // Two letters ask nothing: the recent searches stay, and delete.
+                               "tap search\ntype zz\ntap Delete\ntap Cancel\n"
                                "tap search\ntype nothing\nenter\ntap OK\n"
-                               // The search bar tapped again shows Cancel.
-                               "tap Search\ntap Cancel\n");
+                               // The screen keeps its Cancel after the alert.
+                               "tap Cancel\n");
     EXPECT_EQ(status_, 0) << out;
     std::string typed = after(out, "type sil");
     EXPECT_NE(typed.find("SearchHistoryViewController"), std::string::npos) << out;
@@ -37,18 +41,28 @@ TEST_F(AppBinarySearchTest, TypingSuggestsAndSearchesOpenGridsPagesAndAlertsAndR
     EXPECT_NE(typed.find("  Products"), std::string::npos) << typed;
     EXPECT_NE(after(out, "tap Silver Rings").find("ProductCollectionViewController"), std::string::npos) << out;
     EXPECT_NE(after(out, "enter").find("ProgramGuideViewController"), std::string::npos) << out;
+    std::string silk = after(out, "type silk");
+    EXPECT_NE(silk.find("Silk Blouses"), std::string::npos) << silk;
+    EXPECT_EQ(silk.find("Silver Rings"), std::string::npos) << "no suggestion for \"sil\" is left\n" << silk;
+    std::string two = after(out, "type zz");
+    EXPECT_NE(two.find(" Recent Searches"), std::string::npos) << two;
+    EXPECT_NE(two.find("guide"), std::string::npos) << two;
+    std::string deleted = after(out, "tap Delete");
+    EXPECT_EQ(deleted.find("guide"), std::string::npos) << deleted;
+    EXPECT_NE(deleted.find("Silver Rings"), std::string::npos) << deleted;
     EXPECT_NE(out.find("No Product Found"), std::string::npos) << out;
     EXPECT_EQ(out.find("\n! "), std::string::npos) << "every step found its control\n" << out;
+    EXPECT_EQ(after(out, "tap Cancel").find("SearchHistoryViewController"), std::string::npos) << out;
 
-    // The same data folder after a restart: the three searches, newest first.
+    // The same data folder after a restart: the searches left, newest first.
     out = runSteps("tap search\n");
     EXPECT_EQ(status_, 0) << out;
     std::string listed = after(out, "tap search");
-    auto nothing = listed.find("nothing"), guide = listed.find("guide"), rings = listed.find("Silver Rings");
+    auto nothing = listed.find("nothing"), rings = listed.find("Silver Rings");
     EXPECT_NE(listed.find(" Recent Searches"), std::string::npos) << listed;
     ASSERT_NE(rings, std::string::npos) << listed;
-    EXPECT_LT(nothing, guide) << listed;
-    EXPECT_LT(guide, rings) << listed;
+    EXPECT_LT(nothing, rings) << listed;
+    EXPECT_EQ(listed.find("guide"), std::string::npos) << listed;
 }
 
 } // namespace

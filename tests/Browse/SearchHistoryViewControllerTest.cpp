@@ -53,19 +53,22 @@ TEST_F(SearchScreenTest, OnlyTextsOfThreeTo29CharactersAskAndOneRequestIsInFligh
     drainNetwork();
     EXPECT_EQ(suggestionRequests(), 0u) << "two letters ask nothing";
 
-    // The third letter asks; the keystrokes until its answer are dropped.
-    type(*screen, "lver");
+    // The third letter asks; the keystrokes until its answer wait for it,
+    // and then the text in the field is asked for.
+    type(*screen, "l");
     EXPECT_TRUE(screen->connectionIsPending());
+    type(*screen, "k");
     drainNetwork();
     EXPECT_FALSE(screen->connectionIsPending());
-    ASSERT_EQ(targetsUnder("/api/search-suggestive/"), std::vector<std::string>{"/api/search-suggestive/sil/"});
+    ASSERT_EQ(targetsUnder("/api/search-suggestive/"),
+              (std::vector<std::string>{"/api/search-suggestive/sil/", "/api/search-suggestive/silk/"}));
     EXPECT_EQ(headers(*screen), (std::vector<std::string>{"  Terms", "  Products"}));
     auto shown = rows(*screen);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.front(), "Silver Rings");
+    EXPECT_EQ(shown.front(), "Silk Blouses") << "what the field says, not the first text asked";
 
     // Emptying the text brings the recent searches back.
-    erase(*screen, 6);
+    erase(*screen, 4);
     drainNetwork();
     EXPECT_TRUE(screen->displayHistory());
     EXPECT_EQ(headers(*screen), std::vector<std::string>{" Recent Searches"});
@@ -87,6 +90,35 @@ TEST_F(SearchScreenTest, OnlyTextsOfThreeTo29CharactersAskAndOneRequestIsInFligh
     EXPECT_EQ(suggestionRequests(), 2u);
     EXPECT_EQ(targetsUnder("/api/search-suggestive/").back(), "/api/search-suggestive/" + std::string(29, 'x') + "/");
     EXPECT_EQ(rows(*screen).front(), "Cotton Sheets");
+}
+
+// Texts that ask nothing leave the recent searches on screen, under their own
+// header and with Delete buttons that delete.
+TEST_F(SearchScreenTest, TheTableShowsWhatItShowedUntilItsNextReload) {
+    for (const char* term : {"vases", "quilts", "rings"}) MenuViewHelper::addToSearchHistory(std::string(term));
+    auto screen = open();
+    ASSERT_EQ(rows(*screen), (std::vector<std::string>{"rings", "quilts", "vases"}));
+    for (const char* typed : {"zz", "zzqqxx"}) {
+        SCOPED_TRACE(typed);
+        erase(*screen, 6);
+        type(*screen, typed);
+        drainNetwork();
+        EXPECT_FALSE(screen->showsHistory()) << "suggestion mode";
+        EXPECT_EQ(headers(*screen), std::vector<std::string>{" Recent Searches"});
+        ASSERT_FALSE(rows(*screen).empty());
+        EXPECT_EQ(screen->tableView()->rectForRow({0, 0}).height, 44);
+        ASSERT_TRUE(screen->tableView()->cellForRow({0, 0})->editingControl());
+        screen->tableView()->cellForRow({0, 0})->editingControl()->simulateTap();
+        EXPECT_EQ(headers(*screen), std::vector<std::string>{" Recent Searches"});
+    }
+    EXPECT_EQ(rows(*screen), std::vector<std::string>{"vases"});
+    settleHistory();
+    EXPECT_EQ(stored(), std::vector<std::string>{"vases"});
+
+    // A tap on a recent search shown so searches it, not a suggestion.
+    screen->tableView()->simulateTapOnRow({0, 0});
+    drainNetwork();
+    EXPECT_EQ(targetsUnder("/api/search/").front().rfind("/api/search/vases?", 0), 0u);
 }
 
 TEST_F(SearchScreenTest, SuggestionSectionsRowsAndAnswersThatChangeNothing) {
@@ -140,6 +172,8 @@ TEST_F(SearchScreenTest, GridAnswersWithoutProductsKeepTheScreenWithAnAlert) {
     EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
     EXPECT_EQ(lastAlertMessage(), "No products found");
     dismissAlerts();
+    EXPECT_TRUE(screen->searchController()->searchBar()->showsCancelButton()) << "Cancel stays";
+    EXPECT_EQ(headers(*screen), std::vector<std::string>{" Recent Searches"});
 
     // The shopper can search again: a no-results grid shows the best sellers.
     submit(*screen, "zzqx");
@@ -220,7 +254,9 @@ TEST_F(SearchScreenTest, UnknownRedirectsAndEmptyAnswersShowNoProductFound) {
         EXPECT_EQ(screen->searchTerm(), term);
         EXPECT_FALSE(screen->activityView());
         dismissAlerts();
-        screen->closeSearch();
+        ASSERT_TRUE(screen->searchController()->searchBar()->showsCancelButton());
+        screen->searchController()->searchBar()->cancelButton()->simulateTap();
+        EXPECT_FALSE(searchIsOpen());
     }
 }
 
@@ -249,7 +285,8 @@ TEST_F(SearchScreenTest, HostileTermsLeaveThePathAndQueryIntact) {
     auto screen = open();
     type(*screen, "a/b?c#d");
     drainNetwork();
-    EXPECT_EQ(targetsUnder("/api/search-suggestive/"), std::vector<std::string>{"/api/search-suggestive/a%2Fb/"});
+    EXPECT_EQ(targetsUnder("/api/search-suggestive/"),
+              (std::vector<std::string>{"/api/search-suggestive/a%2Fb/", "/api/search-suggestive/a%2Fb%3Fc%23d/"}));
 }
 
 TEST_F(SearchScreenTest, AmpersandsAreSentAsAndButRecordedAndTaggedAsTyped) {
