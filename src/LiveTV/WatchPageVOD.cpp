@@ -222,6 +222,14 @@ void WatchPageVODBottomBarViewController::last15ButtonPressed() {
     }
 }
 
+void WatchPageVODBottomBarViewController::moveTo(double yOffset) {
+    mYOffset_ = yOffset;
+    if (!isViewLoaded()) return;
+    platform::Rect frame = view()->frame();
+    frame.y = yOffset;
+    view()->setFrame(frame);
+}
+
 void WatchPageVODBottomBarViewController::respondToDeviceOrientationDidChangeNotification() {
     const bool portrait = Helpers::isPortrait(platform::Device::current().orientation());
     if (portrait == mIsPortrait_ || !isViewLoaded()) return;

@@ -76,6 +76,8 @@ public:
     void respondToDeviceOrientationDidChangeNotification();
 
     double mYOffset() const { return mYOffset_; }
+    // A new y offset, the view moved there.
+    void moveTo(double yOffset);
     const std::vector<platform::Value>& mSimpleProductList() const { return mSimpleProductList_; }
     std::shared_ptr<WatchPageVODViewController> mOnAirNowViewController() const { return mOnAirNowViewController_; }
     std::shared_ptr<WatchPageVODViewController> mLast15ViewController() const { return mLast15ViewController_; }

@@ -134,11 +134,12 @@ void WatchViewController::layoutPage() {
 
     auto playerView = mMPMoviePlayerController_->view();
     if (recorded) {
-        // A rotation in recorded mode rebuilds the recorded-shows bar under the player.
         playerView->setFrame(mIsPortrait_ ? platform::Rect{0, 44, W, W * 9 / 16} : platform::Rect{0, 44, W, H - 84 - offset});
         if (mWatchPageChatPortraitViewController_) mWatchPageChatPortraitViewController_->view()->setHidden(true);
         if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->setHidden(true);
-        showRecordedBar();
+        // The recorded-shows bar keeps its mode (it follows the rotation
+        // itself) and moves to stay under the player.
+        mWatchPageVODBottomBarViewController_->moveTo(44 + playerView->frame().height);
     } else if (mIsPortrait_) {
         playerView->setFrame({0, 44, W, W * 9 / 16});
         if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->view()->setHidden(true);
@@ -259,9 +260,12 @@ void WatchViewController::loadVideoForSimpleProductAtIndex(long index) {
     mMPMoviePlayerController_->pause();
     mMPMoviePlayerController_->setContentURL(video);
     mMPMoviePlayerController_->play();
-    watchedItem_ = mMPMoviePlayerController_->player().get();
+    // Only this item's end counts; a player made later at a freed one's
+    // address is not it.
+    watchedItem_ = mMPMoviePlayerController_->player();
     center.addObserver(this, platform::kPlayerItemDidPlayToEndTimeNotification, [this](const platform::Notification& n) {
-        if (n.sender == watchedItem_) respondToMPMoviePlayerPlaybackDidFinishNotification();
+        auto item = watchedItem_.lock();
+        if (item && n.sender == item.get()) respondToMPMoviePlayerPlaybackDidFinishNotification();
     });
 }
 
@@ -272,7 +276,10 @@ void WatchViewController::respondToMPMoviePlayerPlaybackDidFinishNotification() 
 }
 
 void WatchViewController::handleRotation() {
-    mIsPortrait_ = Helpers::isPortrait(platform::Device::current().orientation());
+    const platform::Orientation orientation = platform::Device::current().orientation();
+    mIsPortrait_ = Helpers::isPortrait(orientation);
+    // Face up, face down and unknown turn nothing on screen.
+    if (!platform::Device::isPortrait(orientation) && !platform::Device::isLandscape(orientation)) return;
     if (!mNavigationBar_) return;
     auto app = AppDelegate::sharedInstance();
     auto tabs = app ? app->mTabBarController() : nullptr;

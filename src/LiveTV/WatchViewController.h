@@ -87,6 +87,6 @@ private:
     std::vector<platform::Value> mSimpleProductList_;
     long mSimpleProductIndex_ = 0;
     bool mDisclaimerHasBeenShown_ = false;
-    const platform::Player* watchedItem_ = nullptr;
+    std::weak_ptr<platform::Player> watchedItem_;
     std::optional<std::string> mChannelName_;
 };

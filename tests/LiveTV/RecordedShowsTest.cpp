@@ -6,9 +6,11 @@
 #include "LiveTV/WatchPageBottomBarViewController.h"
 #include "LiveTV/WatchPageVOD.h"
 #include "LiveTV/WatchViewController.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/MediaPlayer.h"
 #include "Shell/LaunchedAppFixture.h"
 
+using platform::Rect;
 using platform::Value;
 
 namespace {
@@ -115,5 +117,63 @@ TEST_F(RecordedShowsTest, ThePlaylistOffersWatchAndShopToItsOwnPage) {
     playlist->menu()->tableView()->reloadData();
     playlist->menu()->tableView()->simulateTapOnRow({0, 1});
     EXPECT_EQ(nav(AppDelegate::kWatchTab)->viewControllers().size(), 2u) << "SHOP opens the product page";
+    drainNetwork();
+}
+
+// The bar keeps its PLAYLIST mode through rotations, the tablet lying flat
+// and returns to the WATCH tab; only its list is made again, at the new width.
+TEST_F(RecordedShowsTest, ThePlaylistStaysThroughRotationsAndReturns) {
+    showWatch();
+    watch()->shouldSelectStoreNamed("Kitchen", "id:1000");
+    drainNetwork();
+    dismissAlerts();
+    auto bar = watch()->mWatchPageVODBottomBarViewController();
+    bar->last15ButtonPressed();
+    auto expectPlaylist = [&](double width, double y) {
+        ASSERT_EQ(watch()->mWatchPageVODBottomBarViewController().get(), bar.get()) << "the same bar";
+        EXPECT_TRUE(bar->view()->superview());
+        EXPECT_EQ(bar->view()->frame(), (Rect{0, y, width, 84}));
+        ASSERT_TRUE(bar->mLast15ViewController());
+        EXPECT_FALSE(bar->mOnAirNowViewController());
+        EXPECT_EQ(bar->mLast15Button()->frame().x, 112);
+        EXPECT_EQ(bar->mLast15Label()->textColor(), platform::Color::rgba(0, 0.6392, 0.8784));
+        EXPECT_EQ(bar->mLast15ViewController()->view()->frame().width, width - 336);
+    };
+    const double landscapeY = 44 + 768 - 84 - WatchViewController::tabBarHeight();
+    platform::Device::current().setOrientation(platform::Orientation::LandscapeLeft);
+    expectPlaylist(1024, landscapeY);
+    platform::Device::current().setOrientation(platform::Orientation::FaceUp);
+    expectPlaylist(1024, landscapeY);
+    platform::Device::current().setOrientation(platform::Orientation::Portrait);
+    expectPlaylist(768, 44 + 432);
+
+    // Rotated while another tab shows, then back.
+    tabs().simulateTabTap(AppDelegate::kShopTab);
+    platform::Device::current().setOrientation(platform::Orientation::LandscapeRight);
+    showWatch();
+    expectPlaylist(1024, landscapeY);
+    tabs().simulateTabTap(AppDelegate::kShopTab);
+    showWatch();
+    expectPlaylist(1024, landscapeY);
+    EXPECT_EQ(watch()->mTitleLabel()->text(), "Kitchen");
+}
+
+// The end of a video counts only from the player it was loaded in: not from
+// a later player that happens to sit at a freed one's address.
+TEST_F(RecordedShowsTest, TheEndOfAnotherPlayerDoesNotAdvance) {
+    showWatch();
+    watch()->shouldSelectStoreNamed("Kitchen", "id:1000");
+    drainNetwork();
+    dismissAlerts();
+    std::weak_ptr<platform::Player> recorded = watch()->mMPMoviePlayerController()->player();
+    const void* loadedIn = recorded.lock().get();
+    watch()->shouldSelectChannelNamed("KVT");
+    const std::string live = playing();
+    drainNetwork();
+    ASSERT_TRUE(recorded.expired()) << "the live stream has a player of its own";
+    platform::NotificationCenter::defaultCenter().post(platform::kPlayerItemDidPlayToEndTimeNotification, Value(), Value(),
+                                                       loadedIn);
+    EXPECT_EQ(watch()->mSimpleProductIndex(), 0);
+    EXPECT_EQ(playing(), live) << "the live channel keeps playing";
     drainNetwork();
 }

@@ -99,6 +99,19 @@ TEST_F(WatchPageTest, PortraitAndLandscapeFrames) {
     EXPECT_TRUE(bar->view()->isHidden());
     EXPECT_NE(page->mWatchPageChatPortraitViewController(), list) << "a new list at each portrait layout";
 
+    // Lying the tablet flat turns nothing on screen: no new bar, list or feed request.
+    list = page->mWatchPageChatPortraitViewController();
+    auto ownBar = page->mNavigationBar();
+    drainNetwork();
+    sampleServer().clearRequestLog();
+    for (auto flat : {platform::Orientation::FaceUp, platform::Orientation::FaceDown, platform::Orientation::Unknown})
+        platform::Device::current().setOrientation(flat);
+    drainNetwork();
+    EXPECT_TRUE(page->mIsPortrait());
+    EXPECT_EQ(page->mNavigationBar().get(), ownBar.get());
+    EXPECT_EQ(page->mWatchPageChatPortraitViewController().get(), list.get());
+    EXPECT_TRUE(sampleServer().requestLog().empty()) << sampleServer().requestLog().size();
+
     // A rotation on another tab waits for the next appearance.
     tabs().simulateTabTap(AppDelegate::kShopTab);
     platform::Device::current().setOrientation(platform::Orientation::LandscapeRight);
