@@ -88,10 +88,11 @@ std::shared_ptr<platform::TableViewCell> ManageShowRemindersViewController::cell
     auto content = cell->contentView();
     std::static_pointer_cast<KVTImageView>(content->viewWithTag(kImageTag))
         ->setImageNamed(info.objectOrNilForKey("HostImageName").stringValue().value_or(""));
-    std::static_pointer_cast<platform::Label>(content->viewWithTag(kTitleTag))
-        ->setText(info.objectOrNilForKey("Title").stringValue().value_or(""));
-    std::static_pointer_cast<platform::Label>(content->viewWithTag(kDetailTag))->setText(detailText(info));
+    const std::string title = info.objectOrNilForKey("Title").stringValue().value_or(""), detail = detailText(info);
+    std::static_pointer_cast<platform::Label>(content->viewWithTag(kTitleTag))->setText(title);
+    std::static_pointer_cast<platform::Label>(content->viewWithTag(kDetailTag))->setText(detail);
     auto toggle = std::static_pointer_cast<platform::Switch>(content->viewWithTag(kSwitchTag));
+    toggle->setAccessibilityLabel("Remind me: " + title + " " + detail);
     toggle->setOn(mLocalNotifications_[row].enabled);
     // A reused cell's switch acts for the row it shows now.
     toggle->removeAllActions();

@@ -35,6 +35,13 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The channel menu's texts: black, white on a highlighted row; clear behind.
+void menuTextColours(platform::Label& label) {
+    label.setTextColor(platform::Color::black());
+    label.setHighlightedTextColor(platform::Color::white());
+    label.setBackgroundColor(platform::Color::clear());
+}
+
 std::string showTime(const Value& entry) {
     auto start = Helpers::dateFromString(entry.objectOrNilForKey("StartTime").stringValue().value_or(""));
     auto end = Helpers::dateFromString(entry.objectOrNilForKey("EndTime").stringValue().value_or(""));
@@ -72,8 +79,8 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideChannelMenuViewController::
         auto label = std::make_shared<platform::Label>(platform::Rect{60, 0, 100, 60});
         label->setTag(2);
         label->setFont(platform::Font::systemFont(20));
+        menuTextColours(*label);
         label->setTextAlignment(platform::TextAlignment::Center);
-        label->setBackgroundColor(platform::Color::clear());
         label->setText(mTableData_[row]);
         cell->contentView()->addSubview(label);
         cell->setAccessoryType(ip.row == mSelectedRow_ ? platform::TableViewCell::Accessory::Checkmark
@@ -97,11 +104,13 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideChannelMenuViewController::
     auto title = std::make_shared<platform::Label>(platform::Rect{70, 4, M - 80, 20});
     title->setTag(13);
     title->setFont(platform::Font::systemFont(14));
+    menuTextColours(*title);
     title->setText(info.objectOrNilForKey("Title").stringValue().value_or(""));
     cell->contentView()->addSubview(title);
     auto when = std::make_shared<platform::Label>(platform::Rect{70, 32, M - 174, 20});
     when->setTag(11);
     when->setFont(platform::Font::systemFont(14));
+    menuTextColours(*when);
     Value start = info.objectOrNilForKey("StartTime");
     when->setText(start.isNumber() ? UpcomingShowsView::returnFormattedDateForPGDetailPage(
                                          start.doubleValue(), info.objectOrNilForKey("Range").stringValue().value_or(""))
@@ -171,7 +180,7 @@ std::shared_ptr<platform::View> ProgramGuideViewController::createMenuButtonWith
     label->setFrame({0, 0, w - 1, 44});
     auto button = std::make_shared<platform::Button>(platform::Button::Type::Custom, platform::Rect{1, 0, w - 1, 44});
     button->setTag(1);
-    button->setAccessibilityLabel(caption == "CHANNEL" ? "CHANNEL" : "DAY");
+    button->setAccessibilityLabel(caption);
     button->addSubview(label);
     std::weak_ptr<ProgramGuideViewController> weak = self<ProgramGuideViewController>();
     button->addAction(platform::ControlEvent::TouchDown, [weak, action](platform::Control&) {
@@ -214,7 +223,7 @@ void ProgramGuideViewController::viewDidLoad() {
     mDateButton_ = std::static_pointer_cast<platform::Button>(day->viewWithTag(1));
     mChannelButton_ = std::static_pointer_cast<platform::Button>(channel->viewWithTag(1));
     dateLabel_ = std::static_pointer_cast<platform::Label>(mDateButton_->viewWithTag(10));
-    dateLabel_->setText(upper(Helpers::stringFromDate(mDate_, "EEEE, MMMM d")));
+    showDay();
 
     mTitleLabel_ = std::make_shared<platform::Label>(platform::Rect{8, 0, W, 44});
     mTitleLabel_->setBackgroundColor(platform::Color::clear());
@@ -289,6 +298,13 @@ void ProgramGuideViewController::viewDidLoad() {
     requestDay(1.0);
     platform::NotificationCenter::defaultCenter().addObserver(this, platform::kOrientationDidChangeNotification,
                                                               [this](const platform::Notification&) { handleRotation(); });
+}
+
+void ProgramGuideViewController::showDay() {
+    const std::string day = upper(Helpers::stringFromDate(mDate_, "EEEE, MMMM d"));
+    dateLabel_->setText(day);
+    // The button reads as the day it shows.
+    mDateButton_->setAccessibilityLabel(day);
 }
 
 void ProgramGuideViewController::requestDay(double overlayAlpha) {
@@ -568,7 +584,7 @@ void ProgramGuideViewController::popoverControllerDidDismissPopover(platform::Po
         if (mSelectedDateIndex_ != mDateIndex_ && static_cast<std::size_t>(mSelectedDateIndex_) < mDatesData_.size()) {
             mDate_ = mDatesData_[static_cast<std::size_t>(mSelectedDateIndex_)];
             mDateIndex_ = mSelectedDateIndex_;
-            dateLabel_->setText(upper(Helpers::stringFromDate(mDate_, "EEEE, MMMM d")));
+            showDay();
             requestDay(0.5);
         }
         mDatesData_.clear();

@@ -123,6 +123,7 @@ public:
 private:
     std::shared_ptr<platform::View> createMenuButtonWithText(const std::string& text, bool separator, void (ProgramGuideViewController::*action)());
     void requestDay(double overlayAlpha);
+    void showDay();
     void showFailureAlert();
     void colourCell(const std::shared_ptr<platform::TableViewCell>& cell, bool selected);
     void clearDetail();

@@ -86,7 +86,11 @@ std::string SimpleProduct::captionedPrice() const {
     return tierText("Tier1", "Label").value_or("") + ": $" + tierText("Tier1", "Price").value_or("");
 }
 
-std::string SimpleProduct::plainPrice() const { return "$" + tierText("Tier1", "Price").value_or(""); }
+std::string SimpleProduct::plainPrice() const {
+    // A product without a price shows no lone "$".
+    auto price = tierText("Tier1", "Price");
+    return price && !price->empty() ? "$" + *price : "";
+}
 
 SimpleProduct::PriceLine SimpleProduct::priceLine() const {
     auto p1t = tierText("Tier1", "Price");

@@ -36,7 +36,7 @@ public:
 
     // "Label: $Price" when Tier1 is there, else "".
     std::string captionedPrice() const;
-    // "$Price".
+    // "$Price"; "" without a price.
     std::string plainPrice() const;
 
     struct PriceLine {

@@ -35,7 +35,8 @@ Value hostOf(const Value& entry) {
 std::string hostImageName(const Value& host) {
     std::string path = textOf(host, "ThumbnailPath");
     if (auto slash = path.rfind('/'); slash != std::string::npos) path = path.substr(slash + 1);
-    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".jpg") == 0) path.resize(path.size() - 4);
+    // Every ".jpg" goes, as the picture's name is looked up without it.
+    for (auto at = path.find(".jpg"); at != std::string::npos; at = path.find(".jpg", at)) path.erase(at, 4);
     return path;
 }
 
@@ -245,8 +246,7 @@ std::shared_ptr<platform::TableViewCell> WatchPageProgramGuidePopoverViewControl
     auto price = std::make_shared<VerticallyAlignedLabel>(platform::Rect{100, 65, W - 105, 20});
     price->setTextColor(livetv::kSystemDarkGray);
     price->setFont(platform::Font::boldSystemFont(14));
-    // No price text without a price.
-    price->setText(SimpleProduct::textOf(product.dictionary().objectOrNilForKey("Tier1").objectOrNilForKey("Price")) ? product.plainPrice() : "");
+    price->setText(product.plainPrice());
     cell->contentView()->addSubview(price);
     return cell;
 }

@@ -7,6 +7,8 @@
 #include "Foundation/XMLReader.h"
 #include "LiveTV/ProgramGuideViewController.h"
 #include "LiveTV/VideoPlayerManager.h"
+#include "LiveTV/WatchPageProgramGuideViewController.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Shell/LaunchedAppFixture.h"
 #include "Shell/PushController.h"
 
@@ -59,6 +61,20 @@ TEST(ProgramGuideDaysTest, ThirteenCalendarDaysAcrossADaylightSavingChange) {
               std::string::npos);
 }
 
+TEST(ProgramGuideHostTest, APicturesNameIsItsFileNameWithEveryJpgRemoved) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://images.example/hosts/2026/host-tessa.jpg", "host-tessa"},
+        {"/hosts/host-tessa.jpg.jpg", "host-tessa"},
+        {"host.jpgx.jpg", "hostx"},
+        {"/hosts/host-tessa.png", "host-tessa.png"},
+        {"", ""},
+    };
+    for (const auto& [path, name] : cases) {
+        Value host = Value::dictionary({{"ThumbnailPath", Value::dictionary({{"StringValue", Value(path)}})}});
+        EXPECT_EQ(watchguide::hostImageName(host), name) << path;
+    }
+}
+
 TEST_F(ProgramGuideTest, TodaysScheduleSelectsTheShowOnAirAndFillsItsDetail) {
     auto guide = openGuide();
     EXPECT_FALSE(guide->mBackgroundView()->isHidden()) << "loading";
@@ -85,10 +101,20 @@ TEST_F(ProgramGuideTest, TodaysScheduleSelectsTheShowOnAirAndFillsItsDetail) {
     guide->mDatePopoverController()->simulateTapOutside();
     EXPECT_EQ(sampleServer().requestLog().size(), before);
 
+    // The day button reads as the day it shows; the picker's rows are read and touched.
+    auto dayButtonReads = [&](const std::string& text) {
+        auto found = platform::matchItems(platform::readScreen(*guide), text);
+        return found.size() == 1 && found[0].kind == platform::ScreenItem::Kind::Button;
+    };
+    EXPECT_TRUE(dayButtonReads(guide->dateLabel()->text())) << guide->dateLabel()->text();
     guide->dateButtonPressed();
-    guide->picker()->simulateSelectRow(7);
+    const std::string tomorrow = guide->picker()->titleForRow(7);
+    auto rows = platform::matchItems(platform::frontItems(), tomorrow);
+    ASSERT_EQ(rows.size(), 1u) << tomorrow;
+    EXPECT_TRUE(rows[0].tap());
     guide->mDatePopoverController()->simulateTapOutside();
     EXPECT_EQ(guide->mDateIndex(), 7);
+    EXPECT_TRUE(dayButtonReads(guide->dateLabel()->text())) << guide->dateLabel()->text();
     drainNetwork();
     drainNetwork();
     EXPECT_EQ(guide->mSelectedRow(), 0) << "no show of another day is on air";

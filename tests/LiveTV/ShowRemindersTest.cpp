@@ -167,6 +167,14 @@ TEST_F(ShowRemindersTest, TheGuidesChannelMenuCancelsByIdentityFromItsSnapshot) 
     auto table = menu->tableView();
     table->reloadData();
     ASSERT_EQ(table->numberOfRows(1), 2);
+    // Its texts are black, white on a highlighted row, and clear behind.
+    for (auto [ip, tag] : std::vector<std::pair<platform::IndexPath, long>>{{{0, 1}, 2}, {{1, 0}, 13}, {{1, 0}, 11}}) {
+        auto label = std::dynamic_pointer_cast<platform::Label>(table->cellForRow(ip)->contentView()->viewWithTag(tag));
+        ASSERT_TRUE(label) << tag;
+        EXPECT_EQ(label->textColor(), platform::Color::black()) << tag;
+        EXPECT_EQ(label->highlightedTextColor(), platform::Color::white()) << tag;
+        EXPECT_EQ(label->backgroundColor(), platform::Color::clear()) << tag;
+    }
     // The first reminder fires while the menu is open; the second is switched off.
     loop().advanceBy(6);
     dismissAlerts();

@@ -63,6 +63,7 @@ TEST(SimpleProductTest, PriceLines) {
     }
     EXPECT_EQ(product(tier1("5.00", "5.00", "5.00")).captionedPrice(), "KVT Price: $5.00");
     EXPECT_EQ(product(tier1("5.00", "5.00", "5.00")).plainPrice(), "$5.00");
+    EXPECT_EQ(product("<WebPID>A</WebPID>").plainPrice(), "") << "no price, no lone $";
     EXPECT_EQ(product("<WebPID>A</WebPID>").captionedPrice(), "") << "no Tier1, no caption";
 }
 

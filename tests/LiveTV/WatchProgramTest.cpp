@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <fstream>
 
+#include "Foundation/Helpers.h"
 #include "LiveTV/VideoPlayerManager.h"
 #include "Shell/AppBinaryFixture.h"
 
@@ -24,29 +27,53 @@ TEST_F(WatchProgramTest, TheWatchTabPlaysTheFirstChannelFromTheSampleServer) {
 }
 
 // A shopper on the WATCH tab: the guide strip in landscape, a department's
-// recorded shows and their playlist, then the program guide from the side menu
-// with a reminder set and listed in the guide's channel menu.
+// recorded shows and their playlist (kept through a rotation), then the
+// program guide from the side menu with a reminder set and listed in the
+// guide's channel menu, another day picked, and the reminder turned off in
+// the reminder list that the shop menu's header link opens.
 TEST_F(WatchProgramTest, TheGuideStripRecordedShowsAndAReminderFromTheProgramGuide) {
+    // The guide's days as the app shows them (the app runs on the real clock).
+    auto days = [] {
+        auto upper = [](std::string s) {
+            for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return s;
+        };
+        const auto now = std::chrono::system_clock::now(), before = Helpers::dateByAddingDays(now, -1);
+        return std::vector<std::string>{upper(Helpers::stringFromDate(now, "EEEE, MMMM d")),
+                                        Helpers::stringFromDate(before, "MMMM d, yyyy"),
+                                        upper(Helpers::stringFromDate(before, "EEEE, MMMM d"))};
+    };
+    const auto day = days();
+    const std::string today = day[0], yesterdayRow = day[1], yesterday = day[2];
     std::string out = runSteps(
         "tab WATCH\nwait \"KVT Live\"\nrotate landscape\ntap \"PROGRAM GUIDE\"\nwait \"with host\"\n"
         "tap CHANNEL\ntap Kitchen\ntap OK\ntap PLAYLIST\n"
         "rotate portrait\nmenu open\ntap WATCH\ntap \"Program Guide\"\nwait \"SHOW TIMES\"\n"
-        "tap \"Remind me\" 1\ntap CHANNEL\n");
+        "tap \"Remind me\" 1\ntap CHANNEL\nback\n"
+        "tap \"" + today + "\"\ntap \"" + yesterdayRow + "\"\nback\n"
+        "menu open\ntap SHOP\ntap \"My Show Reminders\"\ntap \"Remind me\"\n");
+    if (days() != day) GTEST_SKIP() << "the day changed during the walk";
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
     EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
     expectScreens(out, {
         {"rotate landscape", {"Window 1024x768", "WatchPageBottomBarViewController", "button \"PROGRAM GUIDE\""}},
-        {"wait \"with host\"", {"WatchPageProgramGuideViewController", "card \"12 - 1 AM | Jewelry Showcase"}},
+        {"wait \"with host\"", {"WatchPageProgramGuideViewController", "card \"12 - 1 AM | "}},
         {"tap CHANNEL", {"Popover:", "section \"Departments\"", "row \"Kitchen\""}},
         {"tap Kitchen", {"WatchViewController \"Kitchen\"", "Alert \"\" \"Prices and the availability of Pacelet"}},
         {"tap PLAYLIST", {"WatchPageVODBottomBarViewController", "WatchPageVODViewController", "/video/"}},
-        {"tap \"Program Guide\"", {"2. ProgramGuideViewController screen=\"Program Guide\"", "button \"DAY\""}},
+        {"rotate portrait", {"Window 768x1024", "card \"Weekend Bamboo Quilt", "card \"Modern Bamboo Basket"}},
+        {"tap \"Program Guide\"", {"2. ProgramGuideViewController screen=\"Program Guide\"", "button \"" + today + "\""}},
         {"wait \"SHOW TIMES\"", {"text \"PRODUCTS IN SHOW\"", "switch \"Remind me: "}},
         {"tap \"Remind me\" 1", {"\" on\n"}},
-        {"tap CHANNEL", {"section \"Reminders\"", "switch \"Remind me: "}},
+        {"tap CHANNEL", {"ProgramGuideChannelMenuViewController", "section \"Reminders\"", "switch \"Remind me: "}},
+        {"tap \"" + today + "\"", {"Popover:", "row \"" + yesterdayRow + "\"", " (Today)\" [selected]"}},
+        {"tap \"" + yesterdayRow + "\"", {"row \"" + yesterdayRow + "\" [selected]"}},
+        {"back", {"button \"" + yesterday + "\""}},
+        {"tap \"My Show Reminders\"", {"ManageShowRemindersViewController", "My Show Reminders", "\" on\n"}},
+        {"tap \"Remind me\"", {"ManageShowRemindersViewController", "switch \"Remind me: "}},
     });
     auto screens = screensByStep(out);
     ASSERT_FALSE(screens.empty());
-    EXPECT_NE(screens.back().second.find("ProgramGuideChannelMenuViewController"), std::string::npos) << screens.back().second;
+    EXPECT_EQ(screens.back().second.find("\" on\n"), std::string::npos) << "turned off\n" << screens.back().second;
     EXPECT_FALSE(sampleServer().requestsUnder("/catalog/list/").empty()) << "the department's recorded shows";
 }

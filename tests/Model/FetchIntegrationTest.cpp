@@ -264,7 +264,8 @@ TEST_F(FetchIntegrationTest, NavigationTreeLevelByLevel) {
     ASSERT_TRUE(answered);
     std::vector<std::string> names;
     for (const auto& m : root->menu) names.push_back(m->name.value_or(""));
-    EXPECT_EQ(names, (std::vector<std::string>{"SHOP", "WATCH", "ARCADE", "COMMUNITY", "BLOGS", "HELP", "Account"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SHOP", "WATCH", "ARCADE", "COMMUNITY", "BLOGS", "HELP", "Account",
+                                               "My Show Reminders"}));
     const auto& departments = root->menu[0]->subMenu;
     ASSERT_GE(departments.size(), 5u);
     std::string hf;

@@ -91,7 +91,7 @@ protected:
     std::shared_ptr<AppDelegate> app;
 };
 
-const Rows kRoot{"Today's Special", "", "Jewelry", "Home", "Kitchen", "Beauty", "Fashion", "Health & Fitness"};
+const Rows kRoot{"Today's Special", "", "Jewelry", "Home", "Kitchen", "Beauty", "Fashion", "Health & Fitness", "My Show Reminders"};
 const Rows kHealth{"Health & Fitness", "Fitness Gear", "Vitamins & Supplements", "Personal Care", "",
                    "Shop All Health & Fitness", "New Arrivals"};
 

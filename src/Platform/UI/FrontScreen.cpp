@@ -10,6 +10,7 @@
 #include "Platform/UI/Controls.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Overlays.h"
+#include "Platform/UI/PickerView.h"
 #include "Platform/UI/RevealViewController.h"
 #include "Platform/UI/TabBarController.h"
 #include "Platform/UI/TableView.h"
@@ -261,6 +262,19 @@ private:
             items.back().otherName = field->accessibilityLabel().empty() ? field->placeholder() : field->accessibilityLabel();
             items.back().selected = field->isFirstResponder();
             items.back().enabled = field->isEnabled();
+            return true;
+        }
+        if (auto picker = std::dynamic_pointer_cast<PickerView>(v)) {
+            // A wheel: every row read and turned to on its own, the chosen one selected.
+            std::weak_ptr<PickerView> weak = picker;
+            for (long c = 0; c < picker->numberOfComponents(); ++c)
+                for (long r = 0; r < picker->numberOfRows(c); ++r) {
+                    add(ScreenItem::Kind::Row, picker->titleForRow(r, c), depth, [weak, r, c] {
+                        auto p = weak.lock();
+                        return p && p->simulateSelectRow(r, c);
+                    });
+                    items.back().selected = r == picker->selectedRow(c);
+                }
             return true;
         }
         if (auto toggle = std::dynamic_pointer_cast<Switch>(v)) {

@@ -2,6 +2,11 @@
 
 namespace platform {
 
+long PickerView::numberOfComponents() {
+    auto ds = dataSource_.lock();
+    return ds ? ds->numberOfComponents(*this) : 0;
+}
+
 long PickerView::numberOfRows(long component) {
     auto ds = dataSource_.lock();
     return ds ? ds->numberOfRows(*this, component) : 0;

@@ -31,6 +31,7 @@ public:
     void setDelegate(std::weak_ptr<PickerViewDelegate> d) { delegate_ = std::move(d); }
     bool showsSelectionIndicator() const { return indicator_; }
     void setShowsSelectionIndicator(bool s) { indicator_ = s; }
+    long numberOfComponents();
     long numberOfRows(long component = 0);
     std::string titleForRow(long row, long component = 0);
     // From code: no delegate call.

@@ -3,6 +3,7 @@
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/FrontScreen.h"
+#include "Platform/UI/PickerView.h"
 #include "Platform/UI/ScreenDump.h"
 #include "Platform/UI/TabBarController.h"
 #include "Platform/UI/TableView.h"
@@ -309,6 +310,37 @@ TEST_F(FrontScreenTest, ATapLandsOnTheDeepestViewUnderTheFinger) {
     list->table->setUserInteractionEnabled(false);
     EXPECT_FALSE(matchItems(frontItems(), "Opal ring")[0].tap());
     EXPECT_TRUE(list->taps.empty());
+}
+
+class DayWheel : public PickerViewDataSource, public PickerViewDelegate {
+public:
+    std::vector<long> chosen;
+    long numberOfRows(PickerView&, long) override { return 3; }
+    std::string titleForRow(PickerView&, long row, long) override {
+        static const char* days[] = {"May 1, 2026", "May 2, 2026 (Today)", "May 3, 2026"};
+        return days[row];
+    }
+    void didSelectRow(PickerView&, long row, long) override { chosen.push_back(row); }
+};
+
+// A picker's rows are read, the chosen one marked, and each can be turned to.
+TEST_F(FrontScreenTest, APickersRowsAreReadAndTurnedTo) {
+    auto wheel = std::make_shared<DayWheel>();
+    auto root = std::make_shared<View>(Rect{0, 0, 250, 252});
+    auto picker = std::make_shared<PickerView>(Rect{0, 0, 250, 252});
+    picker->setDataSource(wheel);
+    picker->setDelegate(wheel);
+    picker->selectRow(1);
+    root->addSubview(picker);
+    auto items = readView(root);
+    EXPECT_EQ(lines(items), (std::vector<std::string>{"row May 1, 2026", "row May 2, 2026 (Today)", "row May 3, 2026"}));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[1].selected);
+    auto found = matchItems(items, "May 3, 2026");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].tap());
+    EXPECT_EQ(wheel->chosen, std::vector<long>{2});
+    EXPECT_EQ(picker->selectedRow(), 2);
 }
 
 TEST(EscapeText, ControlCharactersBecomeEscapes) {

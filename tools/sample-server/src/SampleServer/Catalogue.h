@@ -938,6 +938,10 @@ private:
                                         row("Address Book", "WebView", "account/address-book", "account/address-book"),
                                         row("Inbox", "Native", "Inbox", "Inbox"),
                                         row("Settings", "WebView", "account/settings", "account/settings")})));
+        // A header link of the shop menu: the tablet drops this link type from the tabs' lists.
+        json reminders = top("My Show Reminders", "ManageShowReminders", "ManageShowReminders", json::array());
+        reminders["DisplayType"] = "HeaderLink";
+        menu.push_back(reminders);
         return json{{"Menu", menu}, {"PellixMenu", json::array()}};
     }
 
