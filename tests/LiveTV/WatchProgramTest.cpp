@@ -32,19 +32,19 @@ TEST_F(WatchProgramTest, TheWatchTabPlaysTheFirstChannelFromTheSampleServer) {
 // guide's channel menu, another day picked, and the reminder turned off in
 // the reminder list that the shop menu's header link opens.
 TEST_F(WatchProgramTest, TheGuideStripRecordedShowsAndAReminderFromTheProgramGuide) {
-    // The guide's days as the app shows them (the app runs on the real clock).
-    auto days = [] {
+    // The guide's days as the app shows them on the walks' fixed clock.
+    const auto days = [] {
         auto upper = [](std::string s) {
             for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             return s;
         };
-        const auto now = std::chrono::system_clock::now(), before = Helpers::dateByAddingDays(now, -1);
+        const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(kvttest::kFixedNow));
+        const auto before = Helpers::dateByAddingDays(now, -1);
         return std::vector<std::string>{upper(Helpers::stringFromDate(now, "EEEE, MMMM d")),
                                         Helpers::stringFromDate(before, "MMMM d, yyyy"),
                                         upper(Helpers::stringFromDate(before, "EEEE, MMMM d"))};
-    };
-    const auto day = days();
-    const std::string today = day[0], yesterdayRow = day[1], yesterday = day[2];
+    }();
+    const std::string today = days[0], yesterdayRow = days[1], yesterday = days[2];
     std::string out = runSteps(
         "tab WATCH\nwait \"KVT Live\"\nrotate landscape\ntap \"PROGRAM GUIDE\"\nwait \"with host\"\n"
         "tap CHANNEL\ntap Kitchen\ntap OK\ntap PLAYLIST\n"
@@ -52,7 +52,6 @@ TEST_F(WatchProgramTest, TheGuideStripRecordedShowsAndAReminderFromTheProgramGui
         "tap \"Remind me\" 1\ntap CHANNEL\nback\n"
         "tap \"" + today + "\"\ntap \"" + yesterdayRow + "\"\nback\n"
         "menu open\ntap SHOP\ntap \"My Show Reminders\"\ntap \"Remind me\"\n");
-    if (days() != day) GTEST_SKIP() << "the day changed during the walk";
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
     EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
     expectScreens(out, {
