@@ -16,7 +16,10 @@ FavoritesManager& FavoritesManager::sharedInstance() {
 
 void FavoritesManager::fetchAllFavorites() {
     KvtFavorite::fetchAllFavorites([](std::shared_ptr<KvtFavorite> favorites, bool answered) {
-        if (favorites && answered) FavoritesManager::sharedInstance().createFavoriteArray(*favorites);
+        auto& manager = FavoritesManager::sharedInstance();
+        if (favorites && answered) manager.createFavoriteArray(*favorites);
+        // A failed first load still starts the list, so hearts tapped afterwards are recorded.
+        else if (!manager.favoriteArray_) manager.favoriteArray_.emplace();
     });
 }
 

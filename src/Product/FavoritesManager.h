@@ -18,7 +18,8 @@ public:
     static FavoritesManager& sharedInstance();
 
     // Asks the server for every favorite; an answer replaces the list, a
-    // failed request keeps the one the shopper had. Returns at once.
+    // failed request keeps the one the shopper had (an empty one when there
+    // was none yet). Returns at once.
     void fetchAllFavorites();
     void createFavoriteArray(const KvtFavorite& favorites);
     // Exact comparison; NO before the first answer.

@@ -128,6 +128,19 @@ TEST_F(FavoritesManagerTest, LoadReplacesTheListAndAFailedLoadKeepsIt) {
     EXPECT_EQ(favorites().favoriteArray(), kept);
 }
 
+TEST_F(FavoritesManagerTest, AFailedFirstLoadStartsAnEmptyListThatRecordsTheHearts) {
+    const std::string api = URLManager::sharedInstance().apiserver().value_or("");
+    URLManager::sharedInstance().setApiserver(std::string("https://127.0.0.1:1"));
+    favorites().fetchAllFavorites();
+    settle();
+    EXPECT_EQ(favorites().favoriteArray(), List{});
+
+    URLManager::sharedInstance().setApiserver(api);
+    EXPECT_TRUE(toggle(*product("K100006")));
+    EXPECT_TRUE(favorites().isFavoriteApiWebPID("K100006")) << "the heart the server recorded shows";
+    EXPECT_TRUE(toggle(*product("K100006"))); // and off again on the server
+}
+
 TEST_F(FavoritesManagerTest, ServerToggleFollowsTheServerAndTagsTheChange) {
     favorites().fetchAllFavorites();
     settle();
