@@ -34,8 +34,6 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     return parts;
 }
 
-std::string starsText(long stars) { return std::to_string(stars) + (stars == 1 ? " star" : " stars"); }
-
 std::optional<std::string> shopAllPageId(const std::optional<std::string>& shopAll, std::size_t minParts) {
     if (!shopAll) return std::nullopt;
     auto parts = split(*shopAll, "/");

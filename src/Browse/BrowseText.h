@@ -21,8 +21,6 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
 // The page id a shop-all path names: its last "/"-separated part,
 // percent-decoded. Nothing with fewer parts than asked for or when the last
 // part is empty, so no page is opened for an empty id.
-// What a star view says it shows: "4 stars", "1 star".
-std::string starsText(long stars);
 std::optional<std::string> shopAllPageId(const std::optional<std::string>& shopAll, std::size_t minParts);
 
 } // namespace browsetext

@@ -1,6 +1,5 @@
 #include "Browse/ProductCardView.h"
 
-#include "Browse/BrowseText.h"
 #include "Foundation/SmallViews.h"
 #include "Foundation/UIDevice+Info.h"
 #include "Platform/Core/Device.h"
@@ -48,7 +47,6 @@ void ProductCardView::addRating(platform::Rect starFrame, platform::Rect countFr
     if (average != 0) {
         auto stars = std::make_shared<RatingView>(starFrame);
         stars->setRating(static_cast<float>(average));
-        stars->foregroundImageView()->setAccessibilityLabel(browsetext::starsText(average));
         addSubview(stars);
     }
     if (count != 0) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Foundation/UIColor+HexString.h"
+#include "Platform/Core/Value.h"
 
 using platform::Color;
 using platform::Point;
@@ -37,6 +38,9 @@ void RatingView::setRating(float rating) {
     platform::Size fg = foreground_->image() ? foreground_->image()->size() : platform::Size{};
     background_->setFrame({0, 2.5, bg.width, bg.height});
     foreground_->setFrame({0, 2.5, bg.width * rating / 5, fg.height});
+    // What the stars show, for a reader of the screen: "4 stars", "4.5 stars", "1 star".
+    const double shown = std::isfinite(rating) ? std::round(std::clamp(static_cast<double>(rating), 0.0, 5.0) * 10) / 10 : 0;
+    foreground_->setAccessibilityLabel(platform::formatDouble(shown) + (shown == 1 ? " star" : " stars"));
 }
 
 // ---- VerticallyAlignedLabel ----------------------------------------------------

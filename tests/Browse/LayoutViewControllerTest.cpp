@@ -120,12 +120,19 @@ TEST_F(LayoutScreenTest, APageWithoutCellsIsFetchedOnceAndDrawnEvenEmpty) {
     };
     for (const Case& c : {Case{"id.2000", 4}, Case{"no-such-page", 0}}) {
         SCOPED_TRACE(c.term);
+        const std::string path = std::string("/api/page-layout/") + c.term;
         auto page = showPage(pageFromJson(R"({"Layout": {"Cells": []}})", c.term), c.term);
         ASSERT_TRUE(page->pageLayout()->layout || c.cells == 0);
         std::size_t cells = page->pageLayout()->layout ? page->pageLayout()->layout->cells.size() : 0;
         EXPECT_EQ(cells, c.cells);
         EXPECT_EQ(itemCount(*page), static_cast<long>(c.cells));
         EXPECT_FALSE(page->isDrawing());
+        // Once by its term, an empty answer included: no second look.
+        loop().advanceBy(5.0);
+        drainNetwork();
+        auto asked = sampleServer().requestsTo(path);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].value("target", "").find("sort=default_sort/?tmp=npb"), std::string::npos) << asked[0].dump();
     }
 }
 

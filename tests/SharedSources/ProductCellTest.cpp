@@ -3,6 +3,7 @@
 
 #include "Model/KVTProducts.h"
 #include "Platform/Core/Device.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Product/FavoritesManager.h"
 #include "SharedSources/Features/ProductGrid/Grid/GridHeaderView.h"
 #include "SharedSources/Features/ProductGrid/Grid/ProductCollectionViewCell.h"
@@ -85,6 +86,27 @@ TEST_F(ProductCellTest, DetailRowsFillInOrderAndMoreColorsTakesTheNextFreeOneOnA
     }
 }
 
+// A shopper reads the tile: stars as stars, the compared price as struck out,
+// nothing for what is empty.
+TEST_F(ProductCellTest, TheTileReadsAsAShopperSeesIt) {
+    Value d = Value::dictionary({{"Identity", "K1"}, {"TopLine", "Luxe Velvet Band"}, {"MoreColors", "More Colors Available"},
+                                 {"Pacelet", "4 Easy Pays of $69.74"},
+                                 {"Pricing", Value::dictionary({{"Tier1", "$278.95"}, {"Tier2", "$303.00"}})},
+                                 {"Rating", Value::dictionary({{"Average", "4.5"}, {"Count", "310"}})}});
+    auto cell = ProductCollectionViewCell::loadFromNib();
+    cell->setupCell(KVTProducts::modelObjectWithDictionary(d));
+    EXPECT_EQ(platform::readableText(cell),
+              "\u2661 | Luxe Velvet Band | $278.95 ~~$303.00~~ | 4 Easy Pays of $69.74 | 4.5 stars | (310) | More Colors Available");
+    ASSERT_TRUE(cell->priceLabel->attributedText());
+    EXPECT_EQ(cell->priceLabel->attributedText()->runs().back().attributes.strikethroughStyle, 1);
+
+    d.setObject("Pricing", Value::dictionary({{"Tier1", "$49.95"}}));
+    d.setObject("Rating", Value::dictionary({{"Average", "1"}, {"Count", "2"}}));
+    d.setObject("Pacelet", Value(""));
+    cell->setupCell(KVTProducts::modelObjectWithDictionary(d));
+    EXPECT_EQ(platform::readableText(cell), "\u2661 | Luxe Velvet Band | $49.95 | 1 star | (2) | More Colors Available");
+}
+
 TEST_F(ProductCellTest, NotesFlagsAndTheHeart) {
     EXPECT_EQ(ProductCollectionViewCell::getNoteColor("fREE shipping"), platform::Color::red_());
     EXPECT_EQ(ProductCollectionViewCell::getNoteColor("Free Shipping!"), platform::Color::rgba(236 / 255.0, 137 / 255.0, 40 / 255.0));
@@ -120,9 +142,20 @@ TEST_F(ProductCellTest, HeadersComeFromTheDevicesNib) {
     auto& device = platform::Device::current();
     EXPECT_STREQ(GridHeaderView::nibNameForDevice(), "GridHeaderViewIpad");
     device.setIdiom(platform::Idiom::Phone);
-    // The phone's nib follows the screen height; the tablet ignores it.
-    EXPECT_NE(std::string(GridHeaderView::nibNameForDevice()).find("GridHeaderView"), std::string::npos);
+    device.setOrientation(platform::Orientation::LandscapeLeft);
+    EXPECT_STREQ(GridHeaderView::nibNameForDevice(), "GridHeaderViewiPhone6") << "the longer side is the height";
     device.reset();
+    // The phone's nib follows the screen height; the tablet ignores it.
+    const struct {
+        bool tablet;
+        double height;
+        const char* nib;
+    } screens[] = {{false, 480, "GridHeaderView"},         {false, 568, "GridHeaderView"},
+                   {false, 667, "GridHeaderViewiPhone6"},  {false, 736, "GridHeaderViewiPhone6p"},
+                   {false, 667.5, "GridHeaderViewiPhone6p"}, {true, 568, "GridHeaderViewIpad"},
+                   {true, 1024, "GridHeaderViewIpad"}};
+    for (const auto& screen : screens)
+        EXPECT_STREQ(GridHeaderView::nibNameFor(screen.tablet, screen.height), screen.nib) << screen.height;
     auto header = GridHeaderView::initWithFrame({0, 0, 1024, 44});
     ASSERT_TRUE(header);
     EXPECT_EQ(header->frame(), (platform::Rect{0, 0, 1024, 44}));

@@ -23,12 +23,42 @@ namespace {
 
 bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
+std::string trimmedText(const std::string& text) {
+    const auto b = text.find_first_not_of(" \t\n");
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(" \t\n") - b + 1);
+}
+
+// Several texts read as one: blank ones left out and each without the blanks
+// around it. A text alone keeps them (an indented row).
 std::string joined(const std::vector<std::string>& parts) {
+    std::vector<std::string> seen;
+    for (const auto& p : parts)
+        if (!trimmedText(p).empty()) seen.push_back(p);
+    if (seen.size() == 1) return seen.front();
     std::string out;
-    for (const auto& p : parts) {
-        if (p.empty()) continue;
+    for (const auto& p : seen) {
         if (!out.empty()) out += " | ";
-        out += p;
+        out += trimmedText(p);
+    }
+    return out;
+}
+
+// A label as read: struck-through text (a compared price) between "~~".
+std::string labelText(const Label& label) {
+    const auto& attributed = label.attributedText();
+    if (!attributed) return label.text();
+    std::string out;
+    for (const auto& run : attributed->runs()) {
+        const std::string inner = trimmedText(run.text);
+        if (!run.attributes.strikethroughStyle || inner.empty()) {
+            out += run.text;
+            continue;
+        }
+        // One blank between it and the text before it.
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (!out.empty()) out += ' ';
+        out += "~~" + inner + "~~" + run.text.substr(run.text.find(inner) + inner.size());
     }
     return out;
 }
@@ -178,7 +208,7 @@ void collectTexts(const std::shared_ptr<View>& view, std::vector<std::string>& o
         if (auto content = cell->contentView(); content && !content->superview()) collectTexts(content, out);
     }
     if (auto label = std::dynamic_pointer_cast<Label>(view)) {
-        out.push_back(label->text());
+        out.push_back(labelText(*label));
     } else if (auto button = std::dynamic_pointer_cast<Button>(view)) {
         out.push_back(buttonText(*button));
     } else if (auto field = std::dynamic_pointer_cast<TextField>(view)) {
@@ -215,7 +245,7 @@ public:
         if (control(v, depth)) return;
         if (auto strip = std::dynamic_pointer_cast<ScrollView>(v); strip && inWidgetCell_) return stripInCell(*strip, depth);
         if (auto label = std::dynamic_pointer_cast<Label>(v)) {
-            if (!label->text().empty()) add(ScreenItem::Kind::Text, label->text(), depth);
+            if (!label->text().empty()) add(ScreenItem::Kind::Text, labelText(*label), depth);
         } else if (auto text = std::dynamic_pointer_cast<TextView>(v)) {
             if (!text->text().empty()) add(ScreenItem::Kind::Text, text->text(), depth);
         } else if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(v)) {

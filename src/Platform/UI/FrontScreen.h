@@ -5,7 +5,7 @@
 // How a screen makes its content readable and touchable (by the screen dump
 // and by a driver's "tap TEXT"): build it from real views and keep their
 // hidden flags honest.
-//   - Label: its text is read. Button: its title (else its accessibility
+//   - Label: its text is read, struck-through text between "~~". Button: its title (else its accessibility
 //     label, else its image name) is read and tapped.
 //   - TableView / CollectionView: every row or cell inside the bounds is read
 //     as the texts of the labels in it (a table cell's text and detail labels

@@ -46,9 +46,12 @@ void registerIfMissing(const char* name, double width) {
 
 const char* GridHeaderView::nibNameForDevice() {
     auto& device = platform::Device::current();
-    if (device.isTablet()) return "GridHeaderViewIpad";
     auto bounds = device.screenBounds();
-    double height = std::max(bounds.width, bounds.height);
+    return nibNameFor(device.isTablet(), std::max(bounds.width, bounds.height));
+}
+
+const char* GridHeaderView::nibNameFor(bool tablet, double height) {
+    if (tablet) return "GridHeaderViewIpad";
     if (height == 568 || height == 480) return "GridHeaderView";
     if (height == 667) return "GridHeaderViewiPhone6";
     return "GridHeaderViewiPhone6p";

@@ -20,6 +20,8 @@ public:
     // screen's height) with the frame; nothing when the nib holds no header.
     static std::shared_ptr<GridHeaderView> initWithFrame(platform::Rect frame);
     static const char* nibNameForDevice();
+    // The nib for a device kind and its screen's height in points (compared exactly).
+    static const char* nibNameFor(bool tablet, double screenHeight);
     static void registerNibs();
 
     // The filter button's action: hands the bar button item to the delegate.

@@ -114,9 +114,9 @@ void ProductCollectionViewCell::buildSubviews() {
     viewRow2->addSubview(viewRow2Text);
     textValue3 = label({10, 322, w, 22}, platform::Font::systemFont(14));
     moreColors = label({10, 348, w, 22}, platform::Font::systemFont(14));
-    for (const auto& v : {textValue1, textValue2, textValue3, moreColors}) add(v);
-    add(viewRow1);
-    add(viewRow2);
+    // In reading order: each rating row beside the text row it stands in for.
+    for (const auto& v : std::vector<std::shared_ptr<platform::View>>{textValue1, viewRow1, textValue2, viewRow2, textValue3, moreColors})
+        add(v);
 
     std::weak_ptr<ProductCollectionViewCell> weak =
         std::dynamic_pointer_cast<ProductCollectionViewCell>(shared_from_this());
@@ -162,9 +162,8 @@ void ProductCollectionViewCell::configureCellForImage(const std::shared_ptr<KVTP
 
 void ProductCollectionViewCell::configureCellForStaticRows(const std::shared_ptr<KVTProducts>& product) {
     topLineLabel->setText(product ? product->topLine.value_or("") : "");
-    priceLabel->setText(product && product->pricing && product->pricing->formatedPriceLabel
-                            ? product->pricing->formatedPriceLabel->string()
-                            : "");
+    // The sale price in red, the compared price struck through.
+    priceLabel->setAttributedText(product && product->pricing ? product->pricing->formatedPriceLabel : std::nullopt);
     auto flag = product ? product->flag : nullptr;
     callout->setBackgroundColor(flag && flag->color ? flag->color : std::optional<Color>(Color::clear()));
     std::string name = flag ? flag->name.value_or("") : "";
