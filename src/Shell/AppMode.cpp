@@ -146,6 +146,7 @@ struct Step {
 StepResult tapStep(const Step& step) {
     std::string text = step.rest;
     long nth = 1;
+    bool counted = false;
     if (!text.empty() && text.front() == '"') {
         auto close = text.find('"', 1);
         std::string after = close == std::string::npos ? "" : trimWhitespace(text.substr(close + 1));
@@ -154,10 +155,12 @@ StepResult tapStep(const Step& step) {
             auto n = number(after);
             if (!n || *n < 1) return fail("tap \"" + text + "\" N: N counts from 1");
             nth = *n;
+            counted = true;
         }
     } else if (step.words.size() > 2) {
         if (auto n = number(step.words.back()); n && *n >= 1) {
             nth = *n;
+            counted = true;
             text = trimWhitespace(text.substr(0, text.rfind(step.words.back())));
         }
     }
@@ -165,8 +168,9 @@ StepResult tapStep(const Step& step) {
     auto items = platform::frontItems();
     bool whole = false;
     auto found = platform::matchItems(items, text, &whole);
-    // A part of a text names one thing only when nothing else holds it too.
-    if (!whole && found.size() > 1) {
+    // A part of a text names one thing only when nothing else holds it too;
+    // with a count it names the Nth of those that hold it.
+    if (!whole && !counted && found.size() > 1) {
         std::string names;
         for (std::size_t i = 0; i < found.size() && i < 8; ++i)
             names += (i ? ", \"" : "\"") + platform::escapeText(found[i].text) + "\"";

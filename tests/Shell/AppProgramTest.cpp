@@ -112,6 +112,12 @@ TEST_F(AppProgramTest, StepsDoWhatAPersonWouldAndRefuseWhatTheyCannot) {
     runs("menu open");
     runs("menu tab WATCH");
     fails("tap live", "\"live\" is the whole text of nothing on MenuViewController and part of 2: \"KVT Live\", \"KVT2 Live\"");
+    // With a count, the part names the Nth of them.
+    fails("tap live 3", "nothing to tap named \"live\" number 3");
+    runs("tap live 2");
+    EXPECT_NE(platform::describeScreen().find("KVT2 Live"), std::string::npos) << platform::describeScreen();
+    runs("menu open");
+    runs("menu tab WATCH");
     // The HELP menu's debug row is there but hidden: no step reaches it.
     runs("menu tab HELP");
     fails("menu row 3", "no menu row 3 to tap");
