@@ -64,7 +64,7 @@ protected:
         case Kind::Refused: request.url = "https://refused.kvt.test:" + std::to_string(refusedPort_) + "/"; break;
         case Kind::CutShort: request.url = sampleServer().url("www.kvt.test", "/test/hostile/truncated"); break;
         case Kind::TooSlow:
-            request.url = sampleServer().url("www.kvt.test", "/test/slow?ms=5000");
+            request.url = sampleServer().url("www.kvt.test", "/test/slow?ms=1500");
             request.timeoutSeconds = 0.2;
             break;
         }

@@ -126,6 +126,21 @@ TEST_F(SampleServerRoutesTest, LogsWhatTheClientSent) {
     EXPECT_EQ(log[0]["status"], 404);
 }
 
+// A slow request its client gave up on ends after the log was cleared for
+// the next test: it is not that test's request.
+TEST_F(SampleServerRoutesTest, ARequestFromBeforeAClearStaysOutOfTheLog) {
+    HTTPRequest slow;
+    slow.url = sampleServer().url("www.kvt.test", "/test/slow?ms=300");
+    slow.timeoutSeconds = 0.05;
+    EXPECT_FALSE(HTTPTransport::perform(slow).ok());
+    sampleServer().clearRequestLog();
+    // Answered after the slow one's wait: the server has had time to log it.
+    EXPECT_TRUE(get("www.kvt.test", "/test/slow?ms=600").ok());
+    auto log = sampleServer().requestLog();
+    ASSERT_EQ(log.size(), 1u) << nlohmann::json(log).dump();
+    EXPECT_EQ(log[0]["target"], "/test/slow?ms=600");
+}
+
 // The program itself, as scripts start it.
 TEST(SampleServerProgramTest, StartsOnAFreePortAndAnswersSettings) {
     std::string binary = kvttest::binaryDir().string() + "/tools/sample-server/kvt-sample-server";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -309,13 +310,21 @@ struct Server::Impl {
 
     mutable std::mutex logMutex;
     std::vector<nlohmann::json> log;
+    // Counts clears: a request that arrived before the last clear (a slow one
+    // its client gave up on) stays out of the log kept in memory.
+    std::uint64_t logGeneration = 0;
     std::ofstream logStream;
 
     void dispatch(const httplib::Request& req, httplib::Response& res) {
+        std::uint64_t arrived;
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            arrived = logGeneration;
+        }
         route(req, res);
         // Logged before the answer goes out, so a client that has its answer
         // finds its request in the log.
-        record(req, res);
+        record(req, res, arrived);
     }
 
     void route(const httplib::Request& req, httplib::Response& res) {
@@ -337,7 +346,7 @@ struct Server::Impl {
         if (!ex.serveFixture(req.path)) notFound(ex);
     }
 
-    void record(const httplib::Request& req, const httplib::Response& res) {
+    void record(const httplib::Request& req, const httplib::Response& res, std::uint64_t arrived) {
         // Credentials are logged by their scheme only.
         nlohmann::json headers = headersJson(req.headers);
         for (auto& [name, value] : headers.items()) {
@@ -357,7 +366,7 @@ struct Server::Impl {
                                 {"status", res.status},
                                 {"remotePort", req.remote_port}};
         std::lock_guard<std::mutex> lock(logMutex);
-        if (options.keepLogInMemory) log.push_back(entry);
+        if (options.keepLogInMemory && arrived == logGeneration) log.push_back(entry);
         std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (options.logFile == "-") {
             std::cout << line << std::endl;
@@ -521,6 +530,7 @@ std::vector<nlohmann::json> Server::requestLog() const {
 void Server::clearRequestLog() {
     std::lock_guard<std::mutex> lock(impl_->logMutex);
     impl_->log.clear();
+    ++impl_->logGeneration;
 }
 
 } // namespace sampleserver
