@@ -216,6 +216,10 @@ void VerticleCarouselView::addPriceLabelsForCarousel(platform::View& card, platf
     if (range) tier1Label_->setBackgroundColor(lightGray());
     card.addSubview(tier1Label_);
     tier2Label_ = makeCardLabel<StrikethroughLabel>(second, tier2Price_, font, platform::TextAlignment::Left);
+    // The compared price is drawn struck through.
+    platform::TextAttributes struck;
+    struck.strikethroughStyle = 1;
+    tier2Label_->setAttributedText(platform::AttributedString(tier2Label_->text(), struck));
     card.addSubview(tier2Label_);
 }
 

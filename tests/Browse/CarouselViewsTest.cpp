@@ -12,6 +12,7 @@
 #include "Foundation/SmallViews.h"
 #include "Model/KVTPageLayout.h"
 #include "Platform/Core/Device.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Product/PDPViewController.h"
 #include "Shell/PopoverViewController.h"
 #include "Platform/UI/ScreenDump.h"
@@ -192,6 +193,9 @@ TEST_F(CarouselTest, VerticalStripPagesAndPriceRow) {
     EXPECT_EQ(sale[1]->textAlignment(), platform::TextAlignment::Right);
     ASSERT_TRUE(std::dynamic_pointer_cast<StrikethroughLabel>(sale[2]));
     EXPECT_EQ(sale[2]->text(), "$39.95");
+    // Read as a shopper sees it: the compared price struck through.
+    EXPECT_NE(platform::readableText(cards[1]).find("$19.95 | ~~$39.95~~"), std::string::npos)
+        << platform::readableText(cards[1]);
     EXPECT_EQ(sale[2]->frame(), (Rect{185, 370, 80, 20}));
     auto range = labelsOf(*cards[2]);
     EXPECT_EQ(range[1]->frame(), (Rect{5, 370, 30, 20}));
