@@ -73,6 +73,57 @@ TEST_F(SignInScreenTest, RefusalsShowTheirAlert) {
     }
 }
 
+// Closing an alert leaves the screen as the shopper left it: the typed
+// address stays for the next try.
+TEST_F(SignInScreenTest, TheTypedAddressOutlivesEveryAlert) {
+    struct Case {
+        const char* email;
+        const char* password;
+    } cases[] = {
+        {"shopper@kvt.test", "Wrong-Pass-1"},
+        {"shopper@kvt.test", ""},
+        {"shopper@kvt.abcde", "x"},
+    };
+    auto screen = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email + std::string("/") + c.password);
+        type(screen, c.email, c.password);
+        signIn(screen);
+        ASSERT_TRUE(AlertCenter::shared().top());
+        dismissAlerts();
+        EXPECT_EQ(screen->emailTextField()->text(), c.email);
+    }
+    // After a refused password only the password is typed again.
+    type(screen, kShopper, "Wrong-Pass-1");
+    signIn(screen);
+    dismissAlerts();
+    sampleServer().clearRequestLog();
+    screen->passwordTextField()->setText("");
+    screen->passwordTextField()->simulateTyping(kPassword);
+    signIn(screen);
+    EXPECT_EQ(signInRequests(), 1u);
+    EXPECT_TRUE(CookieHelper::signedIn());
+}
+
+// With fingerprint sign-in on and a saved password the site no longer takes,
+// each visit makes one attempt: closing its refusal asks for no finger again.
+TEST_F(SignInScreenTest, AStaleSavedPasswordIsTriedOncePerVisit) {
+    fingerprintReader(true, platform::Biometrics::Answer::Success);
+    KVTFacadeUser::setUserEmailWithEmail(kShopper);
+    KVTFacadeUser::saveUserCredentialsWithEmail(kShopper, "Old-Pass-2023");
+    KVTFacadeUser::setUserPreferenceTouchIDWithResponse(true);
+    auto screen = open();
+    ASSERT_TRUE(waitFor([&] { return signInRequests() == 1 && !screen->signInPending(); }));
+    drainNetwork();
+    for (int tap = 0; tap < 3 && AlertCenter::shared().top(); ++tap) {
+        AlertCenter::shared().tapButton("OK");
+        drainNetwork();
+    }
+    EXPECT_EQ(platform::Biometrics::shared().promptCount(), 1u);
+    EXPECT_EQ(signInRequests(), 1u);
+    EXPECT_FALSE(AlertCenter::shared().top());
+}
+
 TEST_F(SignInScreenTest, RoutingBySourceLinkIdiomAndReturnUrl) {
     enum Where { Home, Web, Stay, ChangePassword, ChangeEmail };
     struct Case {

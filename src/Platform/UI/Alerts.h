@@ -217,6 +217,8 @@ public:
     long cancelIndex() const override;
     // Dismisses the controller, then runs the action's handler.
     void tapButtonAtIndex(long index) override;
+    // An alert is shown over the current screen, whatever its style says.
+    bool coversPresenter() const override { return false; }
 
 protected:
     void presentationDidBegin() override;

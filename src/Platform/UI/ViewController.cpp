@@ -198,11 +198,9 @@ void ViewController::sendAppearance(bool appearing, bool animated) {
 // ---------------------------------------------------------------------------
 // Modal presentation
 
-namespace {
-bool coversPresenter(ModalPresentationStyle s) {
-    return s == ModalPresentationStyle::FullScreen || s == ModalPresentationStyle::CurrentContext;
+bool ViewController::coversPresenter() const {
+    return modalStyle_ == ModalPresentationStyle::FullScreen || modalStyle_ == ModalPresentationStyle::CurrentContext;
 }
-} // namespace
 
 PopoverPresentation& ViewController::popoverPresentationController() {
     if (!popoverPresentation_) popoverPresentation_ = std::make_unique<PopoverPresentation>();
@@ -240,7 +238,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         window->addSubview(v);
     }
     if (onScreen) {
-        bool covers = coversPresenter(vc->modalStyle_);
+        bool covers = vc->coversPresenter();
         if (covers) root->beginAppearanceTransition(false, animated);
         vc->beginAppearanceTransition(true, animated);
         if (covers) root->endAppearanceTransition();
@@ -257,7 +255,7 @@ void ViewController::dismissPresented(bool animated) {
     if (vc->presented_) vc->dismissPresented(false);
     auto keep = shared_from_this();
     auto root = rootAncestor();
-    bool covers = coversPresenter(vc->modalStyle_);
+    bool covers = vc->coversPresenter();
     bool onScreen = vc->appearance_ == AppearanceState::Appeared;
     if (onScreen) {
         vc->beginAppearanceTransition(false, animated);

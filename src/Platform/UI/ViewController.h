@@ -222,6 +222,11 @@ public:
     void setModalPresentationStyle(ModalPresentationStyle s) { modalStyle_ = s; }
     // Where a popover-style presentation points (made on first use).
     PopoverPresentation& popoverPresentationController();
+    // Whether presenting this screen takes its presenter off screen, so that
+    // closing it runs the presenter's appearance again. Full-screen and
+    // current-context styles do; over-context styles, sheets and popovers
+    // leave the presenter showing.
+    virtual bool coversPresenter() const;
 
     // Appearance, in the platform's order: containers call these on their
     // children; each forwards to the children that appear with it.

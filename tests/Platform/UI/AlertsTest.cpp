@@ -8,6 +8,8 @@ using namespace platform;
 
 namespace {
 
+using Journal = std::vector<std::string>;
+
 class AlertsTest : public uitest::UITest {};
 
 class Clicks : public AlertViewDelegate, public ActionSheetDelegate {
@@ -59,6 +61,38 @@ TEST_F(AlertsTest, ButtonsDispatchByThePlatformsIndexOrder) {
     EXPECT_TRUE(center.visible().empty());
     ASSERT_EQ(center.history().size(), 3u);
     EXPECT_EQ(center.history()[0].title, "Watch Now on KVT");
+}
+
+// An alert, like anything shown over the current context, leaves the screen
+// beneath on screen: no appearance call when it opens or closes.
+TEST_F(AlertsTest, AlertsAndOverContextScreensLeaveThePresenterAlone) {
+    auto nav = NavigationController::withRoot(screen("A"));
+    auto window = show(nav);
+    take();
+    auto alert = AlertController::make("Secure Account Sign In", "Wrong password", AlertController::Style::Alert);
+    alert->addAction(AlertAction::make("OK", AlertAction::Style::Default));
+    nav->topViewController()->presentViewController(alert, true);
+    AlertCenter::shared().tapButton("OK");
+    EXPECT_EQ(take(), Journal{});
+    EXPECT_TRUE(nav->topViewController()->isOnScreen());
+
+    // Whatever style the alert is given.
+    auto styled = AlertController::make("Title", "", AlertController::Style::Alert);
+    styled->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+    styled->addAction(AlertAction::make("OK", AlertAction::Style::Default));
+    nav->topViewController()->presentViewController(styled, false);
+    AlertCenter::shared().tapButton(0);
+    EXPECT_EQ(take(), Journal{});
+
+    for (auto style : {ModalPresentationStyle::OverCurrentContext, ModalPresentationStyle::OverFullScreen}) {
+        auto over = screen("M");
+        over->setModalPresentationStyle(style);
+        nav->topViewController()->presentViewController(over, false);
+        over->dismissViewController(false);
+        over.reset();
+        EXPECT_EQ(take(), (Journal{"M.viewDidLoad", "M.willAppear", "M.didAppear", "M.willDisappear", "M.didDisappear",
+                                   "M.dealloc"}));
+    }
 }
 
 TEST_F(AlertsTest, APopupDismissesItselfAfterItsDurationOnTheVirtualClock) {
