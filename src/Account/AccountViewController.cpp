@@ -178,6 +178,7 @@ void AccountViewController::viewDidLoad() {
         std::make_shared<platform::View>(platform::Rect{321, 0, bounds.width - 321, bounds.height - 114});
     view()->addSubview(mAccountDetailView_);
     mNavigationController_ = std::make_shared<platform::NavigationController>();
+    mNavigationController_->navigationBar()->setBackgroundImageName("whiteColor");
     addChildViewController(mNavigationController_);
     mNavigationController_->view()->setFrame(mAccountDetailView_->bounds());
     mAccountDetailView_->addSubview(mNavigationController_->view());

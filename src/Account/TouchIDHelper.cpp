@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "Platform/Core/Localization.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Security/Biometrics.h"
 
@@ -21,7 +23,27 @@ std::function<bool()>& testSlot() {
     return test;
 }
 
+void evaluate(const std::string& fallbackTitle, std::function<void(const std::string&)> result) {
+    using platform::Localization;
+    platform::Biometrics::shared().evaluatePolicy(
+        Localization::localizedString("UNLOCK_ACCESS_TO_LOCKED_FATURE"),
+        [result = std::move(result)](bool success, platform::BiometricError) {
+            std::string text = Localization::localizedString(success ? "EVALUATE_POLICY_SUCCESS"
+                                                                     : "EVALUATE_POLICY_WITH_ERROR");
+            if (result) platform::RunLoop::main().post([result, text] { result(text); });
+        },
+        fallbackTitle);
+}
+
 } // namespace
+
+bool TouchIDHelper::touchIDEnabled() { return platform::UserDefaults::standard().boolValue(kEnabledKey); }
+
+void TouchIDHelper::evaluatePolicy(std::function<void(const std::string&)> result) { evaluate({}, std::move(result)); }
+
+void TouchIDHelper::evaluatePolicy2(std::function<void(const std::string&)> result) {
+    evaluate(platform::Localization::localizedString("TOUCH_ID_FALLBACK"), std::move(result));
+}
 
 void TouchIDHelper::setDeviceTest(std::function<bool()> test) {
     std::lock_guard<std::mutex> lock(testMutex());

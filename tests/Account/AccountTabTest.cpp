@@ -5,6 +5,7 @@
 #include "Account/TouchIDHelper.h"
 #include "Features/Account/ChangeEmail/KVTChangeEmailViewController.h"
 #include "Features/Account/ChangePassword/KVTChangePasswordViewController.h"
+#include "Features/Account/KVTConstants.h"
 #include "Features/Account/KVTFacadeUser.h"
 #include "Features/Account/Login/KVTLogInViewController.h"
 #include "Features/Account/SecuritySetting/KVTSecuritySettingViewController.h"
@@ -57,6 +58,7 @@ protected:
     // The sample shopper signs in on the screen, and the answers come in.
     void signInAsShopper(KVTLogInViewController& signIn) {
         signIn.emailTextField()->setText("shopper@kvt.test");
+        signIn.passwordTextField()->setText("");
         signIn.passwordTextField()->simulateTyping("Sample-Pass-2024");
         signIn.loginButtonTapped();
         ASSERT_TRUE(waitFor([&] { return !signIn.signInPending(); }));
@@ -215,24 +217,77 @@ TEST_F(AccountTabTest, AfterASignInThePickedPageIsShownOneRowUp) {
     EXPECT_EQ(titles(*tab)[static_cast<std::size_t>(orders - 1)], "Order Status");
 }
 
-// The pane puts its signed-in screen in the sign-in screen's place as the
-// Touch ID offer closes: a YES still saves what was sent and the routing goes on.
-TEST_F(AccountTabTest, TheTouchIdOfferOutlivesTheSignInScreen) {
+// A sign-in from the pane lands on the first row once "Sign In" has gone
+// (Security Settings with Touch ID), whether the Touch ID offer was shown
+// or not; a YES to the offer saves what was sent though the sign-in screen
+// has left the pane by then.
+TEST_F(AccountTabTest, ASignInFromThePaneLandsOnTheFirstRowOfferOrNot) {
     platform::Biometrics::shared().configure(true);
-    auto tab = showTab();
-    auto signIn = pane<KVTLogInViewController>(*tab);
-    ASSERT_TRUE(signIn);
-    signInAsShopper(*signIn);
-    ASSERT_TRUE(platform::AlertCenter::shared().top());
-    EXPECT_EQ(platform::AlertCenter::shared().top()->buttonTitles().front(), "YES");
-    std::weak_ptr<KVTLogInViewController> weak = signIn;
-    signIn.reset();
-    platform::AlertCenter::shared().tapButton(0);
-    drainNetwork();
-    EXPECT_TRUE(weak.expired()) << "the pane moved on";
-    EXPECT_TRUE(KVTFacadeUser::isCredentialsSaved());
-    EXPECT_EQ(KVTFacadeUser::userCredentials(), "Sample-Pass-2024");
-    EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab) << "routed home";
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set("TouchIDAvailable", Value(true));
+    for (bool offer : {true, false}) {
+        SCOPED_TRACE(offer ? "offer shown" : "no offer");
+        platform::CookieStore::shared().deleteAll();
+        KVTFacadeUser::setUserPreferenceTouchIDWithResponse(false);
+        if (offer) defaults.remove(KVTConstants::NSUserDefaults::didPromptForTouch);
+        else defaults.set(KVTConstants::NSUserDefaults::didPromptForTouch, Value(true));
+        auto tab = showTab();
+        EXPECT_EQ(tab->mNavigationController()->navigationBar()->backgroundImageName(), "whiteColor");
+        ASSERT_EQ(titles(*tab).front(), "Sign In");
+        tab->didSelectRow(*tab->mTableView(), platform::IndexPath{0, 0});
+        loop().runUntilIdle();
+        auto signIn = pane<KVTLogInViewController>(*tab);
+        ASSERT_TRUE(signIn);
+        signInAsShopper(*signIn);
+        std::weak_ptr<KVTLogInViewController> weak = signIn;
+        signIn.reset();
+        if (offer) {
+            ASSERT_TRUE(platform::AlertCenter::shared().top());
+            EXPECT_EQ(platform::AlertCenter::shared().top()->buttonTitles().front(), "YES");
+            platform::AlertCenter::shared().tapButton(0);
+            drainNetwork();
+            EXPECT_EQ(KVTFacadeUser::userCredentials(), "Sample-Pass-2024");
+        }
+        EXPECT_FALSE(platform::AlertCenter::shared().top()) << lastAlertMessage();
+        EXPECT_TRUE(weak.expired()) << "the pane moved on";
+        EXPECT_EQ(titles(*tab).front(), "Security Settings");
+        EXPECT_TRUE(pane<KVTSecuritySettingViewController>(*tab));
+        EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab) << "routed home";
+    }
+}
+
+TEST_F(AccountTabTest, TouchIdHelperReadsTheOlderSwitchAndChecksAFinger) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.remove("TouchIDEnabled");
+    EXPECT_FALSE(TouchIDHelper::touchIDEnabled());
+    defaults.set("TouchIDEnabled", Value(true));
+    EXPECT_TRUE(TouchIDHelper::touchIDEnabled());
+    defaults.remove("TouchIDEnabled");
+
+    auto& reader = platform::Biometrics::shared();
+    reader.configure(true);
+    struct Case {
+        bool second;
+        platform::Biometrics::Answer answer;
+        const char* fallback;
+        const char* result;
+    } cases[] = {
+        {false, platform::Biometrics::Answer::Success, "", "EVALUATE_POLICY_SUCCESS"},
+        {true, platform::Biometrics::Answer::Failure, "TOUCH_ID_FALLBACK", "EVALUATE_POLICY_WITH_ERROR"},
+    };
+    for (const auto& c : cases) {
+        std::string result;
+        TouchIDHelper helper;
+        auto take = [&](const std::string& text) { result = text; };
+        if (c.second) helper.evaluatePolicy2(take);
+        else helper.evaluatePolicy(take);
+        ASSERT_TRUE(reader.isPrompting());
+        EXPECT_EQ(reader.promptReason(), "UNLOCK_ACCESS_TO_LOCKED_FATURE");
+        EXPECT_EQ(reader.promptFallbackTitle(), c.fallback);
+        reader.answer(c.answer);
+        ASSERT_TRUE(waitFor([&] { return !result.empty(); }));
+        EXPECT_EQ(result, c.result);
+    }
 }
 
 TEST_F(AccountTabTest, SignOutButtonSignsOutAndGoesHome) {

@@ -45,6 +45,7 @@ void Biometrics::reset() {
     automatic_.reset();
     pending_ = nullptr;
     reason_.clear();
+    fallbackTitle_.clear();
     prompts_ = 0;
 }
 
@@ -70,7 +71,7 @@ void Biometrics::deliver(Reply reply, Answer answer) {
     });
 }
 
-void Biometrics::evaluatePolicy(const std::string& reason, Reply reply) {
+void Biometrics::evaluatePolicy(const std::string& reason, Reply reply, const std::string& fallbackTitle) {
     BiometricError error = BiometricError::None;
     if (!canEvaluatePolicy(&error)) {
         globalQueue().async([reply = std::move(reply), error] {
@@ -89,6 +90,7 @@ void Biometrics::evaluatePolicy(const std::string& reason, Reply reply) {
         if (!automatic) {
             pending_ = std::move(reply);
             reason_ = reason;
+            fallbackTitle_ = fallbackTitle;
         }
     }
     if (previous)
@@ -104,6 +106,11 @@ bool Biometrics::isPrompting() const {
 std::string Biometrics::promptReason() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pending_ ? reason_ : std::string();
+}
+
+std::string Biometrics::promptFallbackTitle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_ ? fallbackTitle_ : std::string();
 }
 
 std::size_t Biometrics::promptCount() const {

@@ -42,12 +42,14 @@ public:
     // Whether the biometric policy can be evaluated, with the reason when not.
     bool canEvaluatePolicy(BiometricError* error = nullptr) const;
     // Shows the prompt; the reply comes once. A prompt already open is
-    // cancelled by the system first.
-    void evaluatePolicy(const std::string& reason, Reply reply);
+    // cancelled by the system first. A fallback title names the prompt's
+    // button for typing a password instead.
+    void evaluatePolicy(const std::string& reason, Reply reply, const std::string& fallbackTitle = {});
 
     // The host's side.
     bool isPrompting() const;
     std::string promptReason() const;
+    std::string promptFallbackTitle() const;
     std::size_t promptCount() const;
     // Answers the open prompt; false when there is none.
     bool answer(Answer answer);
@@ -63,7 +65,7 @@ private:
     bool passcode_ = true;
     std::optional<Answer> automatic_;
     Reply pending_;
-    std::string reason_;
+    std::string reason_, fallbackTitle_;
     std::size_t prompts_ = 0;
 };
 
