@@ -77,6 +77,13 @@ void LoginViewController::viewDidLoad() {
     passwordField_->setAutocorrection(false);
     emailField_->setDelegate(self<platform::TextFieldDelegate>());
     passwordField_->setDelegate(self<platform::TextFieldDelegate>());
+    // A tap beside the keyboard puts it away.
+    auto tap = std::make_shared<platform::TapGestureRecognizer>(
+        [weak = weakSelf<LoginViewController>()](platform::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->passwordField_->resignFirstResponder();
+        });
+    tap->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(tap);
     if (!oa::present(oa::kSavePassword)) {
         savePasswordSwitch_->setOn(false);
         oa::setFlag(oa::kSavePassword, false);
@@ -195,8 +202,6 @@ void LoginViewController::handleLoginAnswer(const Value& answer, const std::opti
         savePassword(password_);
     overlay_.hide();
     if (oa::present(oa::kFirstTimeTouch) && oa::present(oa::kTouchIDAvailable)) {
-        CoreMetrics::throwPageViewTagForPageIDWithUL(std::string("Modal: TouchID"), std::string("Account"),
-                                                     std::string("SignIn-_-TouchID-_-NA"), std::string("0"), std::nullopt);
         alert(6, kTouchOffer);
         return;
     }
@@ -313,10 +318,11 @@ void LoginViewController::loginWithTouchID() {
 }
 
 void LoginViewController::updateTouch(bool on) {
-    CoreMetrics::sendManualLinkClickTag(
-        std::string("TouchID"), apiServer(), std::string("TouchID"),
-        std::string(on ? "cm_sp=TouchID-_-SecureSignIn-_-Yes" : "cm_sp=TouchID-_-SecureSignIn-_-No"),
-        std::string(on ? "cm_re=TouchID-_-SecureSignIn-_-Yes" : "cm_re=TouchID-_-SecureSignIn-_-No"), std::string("NA"));
+    CoreMetrics::throwManualLinkClickTagForPageID(
+        std::string("TouchID"), apiServer(), std::string("TouchID"), std::string("SecuritySetting"),
+        std::string(on ? "cm_re=TouchID-_-SecureSignIn-_-Yes&cm_sp=TouchID-_-SecureSignIn-_-Yes"
+                       : "cm_re=TouchID-_-SecureSignIn-_-No&cm_sp=TouchID-_-SecureSignIn-_-No"),
+        std::string("NA"));
     if (on) {
         oa::setFlag(oa::kTouchIDEnabled, true);
         savePassword(password_);
@@ -424,9 +430,7 @@ void LoginViewController::handleForgotPasswordAnswer(const Value& answer, const 
     HintData hint = HintData::initHintDataWithDictonary(answer);
     auto nav = navigationController();
     if (!hint.success) {
-        Value errors = hint.errors();
-        alert(12, errors.count() > 0 ? errors.asArray().front().asString() : KVTConstants::ErrorMessages::helpDesk(),
-              "Forgot Password");
+        alert(12, oa::firstError(hint.errors()).value_or(KVTConstants::ErrorMessages::helpDesk()), "Forgot Password");
         return;
     }
     if (!nav) return;

@@ -27,7 +27,8 @@ bool flag(const Value& answer) {
 void OlderAnswerErrors::read(const Value& answer) {
     Value fields = answer.isDictionary() ? answer.objectForKey("errorFields") : Value();
     Value list = answer.isDictionary() ? answer.objectForKey("errors") : Value();
-    if (!list.isNilOrNull()) errors = list;
+    // A list of another shape counts as none.
+    if (list.isArray()) errors = list;
     // Only a list of objects is a list of error fields.
     const bool usable = fields.isArray() && std::all_of(fields.asArray().begin(), fields.asArray().end(),
                                                         [](const Value& v) { return v.isDictionary(); });
@@ -88,8 +89,13 @@ HintData HintData::initHintDataWithDictonary(const Value& answer) {
     d.success = answer.objectForKey("success").integerValue() != 0;
     d.redirectToEmail = answer.objectForKey("redirectToEmail").integerValue() != 0;
     d.hint = answer.objectForKey("hint");
-    d.errorFields_ = answer.objectForKey("errorFields");
-    d.errors_ = answer.objectForKey("errors");
+    // The null marker stands as it comes; a list of another shape counts as none.
+    auto list = [&](const char* key) {
+        Value v = answer.objectForKey(key);
+        return v.isArray() || v.isNull() ? v : Value();
+    };
+    d.errorFields_ = list("errorFields");
+    d.errors_ = list("errors");
     return d;
 }
 

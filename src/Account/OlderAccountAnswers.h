@@ -8,7 +8,7 @@
 // The older account screens' answer records. A missing string stays unset; a
 // null one reads as "". Lists are kept as they come. errorKey and errorValue
 // come from the first "errorFields" record: both "" without a usable list,
-// unset for an empty one.
+// unset for an empty one. An "errors" that is not a list counts as missing.
 
 struct OlderAnswerErrors {
     std::optional<platform::Value> errorFields; // a list of {"Key", "Value"} objects

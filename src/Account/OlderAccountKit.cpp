@@ -1,5 +1,7 @@
 #include "Account/OlderAccountKit.h"
 
+#include <algorithm>
+
 #include "Features/Account/KVTAccountRouting.h"
 #include "Foundation/URLManager.h"
 #include "Foundation/URLEscaping.h"
@@ -38,6 +40,55 @@ std::shared_ptr<platform::AlertView> showAlert(long tag, const std::string& titl
     return alert;
 }
 
+namespace {
+
+// Answers an alert on behalf of a screen that may be gone. Kept here while
+// its alert is up: the alert holds its delegate weakly.
+class AnswerHandler : public platform::AlertViewDelegate {
+public:
+    explicit AnswerHandler(std::function<void(long)> answered) : answered_(std::move(answered)) {}
+    std::weak_ptr<platform::AlertView> alert;
+    void clickedButtonAtIndex(platform::AlertView&, long index) override;
+
+private:
+    std::function<void(long)> answered_;
+};
+
+std::vector<std::shared_ptr<AnswerHandler>>& waitingHandlers() {
+    static std::vector<std::shared_ptr<AnswerHandler>> handlers;
+    return handlers;
+}
+
+void AnswerHandler::clickedButtonAtIndex(platform::AlertView&, long index) {
+    auto& handlers = waitingHandlers();
+    auto it = std::find_if(handlers.begin(), handlers.end(), [this](const auto& h) { return h.get() == this; });
+    if (it == handlers.end()) return;
+    auto keep = *it;
+    handlers.erase(it);
+    if (answered_) answered_(index);
+}
+
+} // namespace
+
+std::shared_ptr<platform::AlertView> showAlertThen(long tag, const std::string& title, const std::string& message,
+                                                   const std::string& cancel, std::function<void(long)> answered) {
+    auto& handlers = waitingHandlers();
+    // Alerts closed without an answer leave nothing behind.
+    handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
+                                  [](const auto& h) {
+                                      auto a = h->alert.lock();
+                                      return !a || !a->isVisible();
+                                  }),
+                   handlers.end());
+    auto handler = std::make_shared<AnswerHandler>(std::move(answered));
+    handlers.push_back(handler);
+    auto alert = std::make_shared<platform::AlertView>(title, message, handler, cancel);
+    handler->alert = alert;
+    alert->setTag(tag);
+    alert->show();
+    return alert;
+}
+
 bool present(const char* key) { return !platform::UserDefaults::standard().object(key).isNil(); }
 bool flag(const char* key) { return platform::UserDefaults::standard().boolValue(key); }
 
@@ -55,11 +106,18 @@ void remove(const char* key) {
 
 bool touchIDOn() { return flag(kTouchIDAvailable) && flag(kTouchIDEnabled); }
 
+std::optional<std::string> firstError(const platform::Value& errors) {
+    if (!errors.isArray() || errors.count() == 0) return std::nullopt;
+    return errors.objectAtIndex(0).stringOrNil();
+}
+
 std::optional<std::string> sitePage(const std::string& path) {
     auto own = kvtaccount::ownSitePath(path);
     if (!own) return std::nullopt;
-    return urltext::replaceAll(URLManager::sharedInstance().apiserver().value_or("") + "/" + *own, "http://",
-                               "https://");
+    // Site and path meet at exactly one "/" ("/account/alerts" as well as "account/alerts").
+    const std::size_t start = std::min(own->find_first_not_of('/'), own->size());
+    return urltext::replaceAll(URLManager::sharedInstance().apiserver().value_or("") + "/" + own->substr(start),
+                               "http://", "https://");
 }
 
 } // namespace olderaccount

@@ -35,12 +35,21 @@ std::shared_ptr<platform::AlertView> showAlert(long tag, const std::string& titl
                                                std::weak_ptr<platform::AlertViewDelegate> delegate,
                                                const std::string& cancel, std::vector<std::string> others = {});
 
+// Shows an older alert whose answer runs `answered` with the button index,
+// also when the screen that showed it has gone by then.
+std::shared_ptr<platform::AlertView> showAlertThen(long tag, const std::string& title, const std::string& message,
+                                                   const std::string& cancel, std::function<void(long)> answered);
+
 bool present(const char* key);
 bool flag(const char* key);
 void setFlag(const char* key, bool value);
 void remove(const char* key);
 // Touch ID sign-in is on: "TouchIDAvailable" and "TouchIDEnabled" both YES.
 bool touchIDOn();
+
+// The first message of an answer's "errors": none unless it is a list
+// that starts with a text.
+std::optional<std::string> firstError(const platform::Value& errors);
 
 // The site page of a path, "https" always; none when it leaves the site.
 std::optional<std::string> sitePage(const std::string& path);

@@ -21,6 +21,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TabBarController.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/KVTFacadeAppDelegate.h"
 #include "Shell/PushController.h"
 #include "Shell/WebViewController.h"
 
@@ -114,6 +115,11 @@ void popToRootWhenLeaving(platform::ViewController& screen) {
 
 void styleOlder(platform::View& view) { view.setBackgroundColor(UIColor::colorFromHexString("#d3d3d3")); }
 
+void pageView(const char* pageId, const char* pv_a7, const std::optional<std::string>& viewStyle) {
+    CoreMetrics::throwPageViewTagForPageIDWithUL(std::string(pageId), std::string("Account"), std::string(pv_a7),
+                                                 viewStyle, std::nullopt);
+}
+
 } // namespace
 
 // ---- Hint screens ------------------------------------------------------------------------
@@ -149,8 +155,16 @@ void ShowHintViewController::viewDidLoad() {
         text.append(" so you can make a new password");
         emailPasswordLabel_->setAttributedText(text);
     }
-    CoreMetrics::throwPageViewTagForPageIDWithUL(std::string("Show Hint"), std::string("Account"),
-                                                 std::string("ShowHint-_-TouchID-_-NA"), std::string("0"), std::nullopt);
+}
+
+void ShowHintViewController::viewDidAppear(bool animated) {
+    RootViewController::viewDidAppear(animated);
+    pageView("Show Hint", "ShowHint-_-TouchID-_-NA", std::string("0"));
+}
+
+bool ShowHintViewController::textFieldShouldReturn(platform::TextField& field) {
+    field.resignFirstResponder();
+    return true;
 }
 
 void ShowHintViewController::viewWillDisappear(bool animated) {
@@ -228,8 +242,7 @@ void ShowHintViewController::handleCreatePasswordAnswer(const Value& answer, con
         message = "Your new password will be emailed to: " + email.asString();
     } else {
         const Value errors = answer.isDictionary() ? answer.objectForKey("errors") : Value();
-        message = errors.count() > 0 && errors.asArray().front().isString() ? errors.asArray().front().asString()
-                                                                            : KVTConstants::ErrorMessages::helpDesk();
+        message = oa::firstError(errors).value_or(KVTConstants::ErrorMessages::helpDesk());
     }
     if (error) platform::Console::log("Create password failed: " + error->description());
     oa::showAlert(0, "Create New Password", message, {}, "OK");
@@ -258,9 +271,11 @@ void NoHintViewController::viewDidLoad() {
     text.append(accountName.value_or(""), link);
     text.append(" inbox and follow the instructions to reset your password");
     header2_->setAttributedText(text);
-    CoreMetrics::throwPageViewTagForPageIDWithUL(std::string("No Hint"), std::string("Account"),
-                                                 std::string("NoHint-_-Account-_-TouchID-_-NA"), std::string("0"),
-                                                 std::nullopt);
+}
+
+void NoHintViewController::viewDidAppear(bool animated) {
+    RootViewController::viewDidAppear(animated);
+    pageView("No Hint", "NoHint-_-Account-_-TouchID-_-NA", std::string("0"));
 }
 
 void NoHintViewController::viewWillDisappear(bool animated) {
@@ -291,8 +306,11 @@ void SecuritySettingsViewController::viewDidLoad() {
     setScreenName(std::string("Security Settings"));
     styleOlder(*view());
     touchIDSwitch_->setOn(oa::touchIDOn(), true);
-    CoreMetrics::throwPageViewTagForPageIDWithUL(std::string("Security Setting"), std::string("Account"),
-                                                 std::string(""), std::string("0"), std::nullopt);
+}
+
+void SecuritySettingsViewController::viewWillAppear(bool animated) {
+    RootViewController::viewWillAppear(animated);
+    pageView("Security Setting", "", std::string("0"));
 }
 
 void SecuritySettingsViewController::viewWillDisappear(bool animated) {
@@ -334,8 +352,11 @@ void CreateAccountViewController::loadView() {
                                                : platform::KeyboardType::Default);
         if (i == 4) strengthTitle_ = column.label("");
     }
-    specialSwitch_ = column.switchRow("Email me KVT special offers and exclusive coupons", nullptr);
-    todaySwitch_ = column.switchRow("Email me Today's Special - best daily value", nullptr);
+    showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
+    specialSwitch_ = column.switchRow("Email me KVT special offers and exclusive coupons",
+                                      kvtviews::action(*this, &Self::emailKVTSpecialSwitchTapped), &specialTitle_);
+    todaySwitch_ = column.switchRow("Email me Today's Special - best daily value",
+                                    kvtviews::action(*this, &Self::emailTodaysSpecialSwitchTapped), &todayTitle_);
     column.button("Create Account", kvtviews::action(*this, &Self::createAccountButtonTapped));
 }
 
@@ -347,6 +368,48 @@ void CreateAccountViewController::viewDidLoad() {
     setScreenName(deviceScreenName("CreateAccountViewController"));
     styleOlder(*view());
     for (const auto& f : fields_) f->setDelegate(self<platform::TextFieldDelegate>());
+}
+
+void CreateAccountViewController::viewDidAppear(bool animated) {
+    RootViewController::viewDidAppear(animated);
+    pageView("Create Account", "CreateAccount-_-TouchID-_-NA", std::nullopt);
+}
+
+void CreateAccountViewController::viewWillDisappear(bool animated) {
+    RootViewController::viewWillDisappear(animated);
+    // The redirect's new stack wins over the pop of a screen that leaves.
+    if (!redirecting_) popToRootWhenLeaving(*this);
+}
+
+void CreateAccountViewController::emailKVTSpecialSwitchTapped() {
+    specialTitle_->setText(specialSwitch_->isOn() ? "Email me KVT special offers and exclusive coupons"
+                                                  : "Do not Email me KVT special offers and exclusive coupons");
+}
+
+void CreateAccountViewController::emailTodaysSpecialSwitchTapped() {
+    todayTitle_->setText(todaySwitch_->isOn() ? "Email me Today's Special - best daily value"
+                                              : "Do not Email me KVT Today's Special");
+}
+
+void CreateAccountViewController::showPasswordSwitchTapped() {
+    const bool show = showPasswordSwitch_->isOn();
+    showPasswordSwitch_->setOn(show, true);
+    fields_[4]->setSecureTextEntry(!show);
+    fields_[5]->setSecureTextEntry(!show);
+}
+
+// The chain runs down the form: a filled field hands on, an empty one keeps
+// the focus, the last one ends editing.
+bool CreateAccountViewController::textFieldShouldReturn(platform::TextField& field) {
+    for (int i = 0; i < 7; ++i) {
+        if (&field != fields_[i].get()) continue;
+        if (field.text().empty()) return true;
+        if (i < 6) fields_[i + 1]->becomeFirstResponder();
+        else field.resignFirstResponder();
+        return true;
+    }
+    field.resignFirstResponder();
+    return true;
 }
 
 bool CreateAccountViewController::shouldChangeCharacters(platform::TextField& field, std::size_t location,
@@ -431,6 +494,9 @@ void CreateAccountViewController::handleAnswer(const Value& answer, const std::o
     registerData_ = RegisterAccountData::initLoginDataWithDictonary(answer);
     if (!registerData_->success) return show(20, "Create Account", registerData_->errorValue.value_or(""));
     CoreMetrics::throwRegistrationTagForEmailAddress(email_, registerData_->customerId);
+    // A new account has Touch ID still to offer: the older sign-in offers it
+    // unless the question below turns it on first.
+    KVTFacadeAppDelegate::enableTouchId();
     if (showMessage_) {
         show(9, "Create Account", "Congratulations! You have successfully created your KVT account.\nHappy Shopping !");
         return;
@@ -476,8 +542,10 @@ void CreateAccountViewController::redirectUser() {
         selectShop();
         return;
     }
-    if (nav && !nav->viewControllers().empty())
+    if (nav && !nav->viewControllers().empty()) {
+        redirecting_ = true;
         nav->setViewControllers({nav->viewControllers().front(), WebViewController::initWithURL(*page)}, false);
+    }
 }
 
 void CreateAccountViewController::clickedButtonAtIndex(platform::AlertView& alert, long index) {
@@ -510,7 +578,9 @@ void ChangePasswordViewController::loadView() {
     fields_[1] = column.textField("New Password", 2, true);
     strengthTitle_ = column.label("");
     fields_[2] = column.textField("Confirm New Password", 3, true);
+    showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
     fields_[3] = column.textField("Password Hint (optional)", 4, false);
+    privacyText_ = column.label("");
     column.button("Save", kvtviews::action(*this, &Self::saveButtonTapped));
     column.button("Cancel", kvtviews::action(*this, &Self::cancelButtonTapped));
 }
@@ -520,6 +590,51 @@ void ChangePasswordViewController::viewDidLoad() {
     setScreenName(deviceScreenName("ChangePasswordViewController"));
     styleOlder(*view());
     for (const auto& f : fields_) f->setDelegate(self<platform::TextFieldDelegate>());
+    const std::string note = "Your privacy and security are important to us. View KVT's statement on Your Privacy "
+                             "Rights (updated), which applies to your account after you sign in.";
+    const std::string linked = "privacy and security";
+    const std::size_t at = note.find(linked);
+    platform::TextAttributes link;
+    link.foregroundColor = platform::Color::rgba(0, 0, 1);
+    platform::AttributedString text(note.substr(0, at));
+    text.append(linked, link);
+    text.append(note.substr(at + linked.size()));
+    privacyText_->setAttributedText(text);
+    privacyText_->setUserInteractionEnabled(true);
+    privacyText_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>(
+        [weak = weakSelf<ChangePasswordViewController>()](platform::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->privacyTextTapped();
+        }));
+}
+
+void ChangePasswordViewController::viewDidAppear(bool animated) {
+    RootViewController::viewDidAppear(animated);
+    pageView("Change Password", "ChangePassword-_-TouchID-_-NA", std::nullopt);
+}
+
+void ChangePasswordViewController::showPasswordSwitchTapped() {
+    const bool show = showPasswordSwitch_->isOn();
+    for (int i = 0; i < 3; ++i) {
+        fields_[i]->setSecureTextEntry(!show);
+        // Set again so that the field redraws its text and caret.
+        if (const std::string text = fields_[i]->text(); !text.empty()) {
+            fields_[i]->setText("");
+            fields_[i]->setText(text);
+        }
+    }
+}
+
+void ChangePasswordViewController::privacyTextTapped() {
+    if (auto nav = navigationController())
+        nav->pushViewController(WebViewController::initWithFrameAndTitle(view()->bounds(),
+                                                                         KVTConstants::ArticleConstants::privacyPolicyURL(),
+                                                                         std::string("Privacy and Security")),
+                                true);
+}
+
+bool ChangePasswordViewController::textFieldShouldReturn(platform::TextField& field) {
+    field.resignFirstResponder();
+    return true;
 }
 
 bool ChangePasswordViewController::shouldChangeCharacters(platform::TextField& field, std::size_t location,
@@ -616,7 +731,12 @@ void ChangePasswordViewController::handleAnswer(const Value& answer, const std::
     if (!data.success) return show(9, data.errorValue.value_or(""));
     const std::string fresh = params_.objectForKey("NewPassword").asString();
     for (const auto& f : fields_) f->setText("");
-    show(1, "Your password has been successfully updated.");
+    // Opened over another screen, this one leaves with the pop below; the answer still routes.
+    std::weak_ptr<platform::NavigationController> weakNav = navigationController();
+    oa::showAlertThen(1, "Change Password", "Your password has been successfully updated.", "Ok", [weakNav](long) {
+        if (auto nav = weakNav.lock()) nav->popToRootViewController(true);
+        selectShop();
+    });
     // The new password replaces a saved one; none is saved that was not before.
     if (Helpers::retrievePassword() && !fresh.empty()) Helpers::savePassword(fresh);
     if (auto nav = navigationController()) nav->popToRootViewController(false);
@@ -639,10 +759,7 @@ void ChangePasswordViewController::reLog() {
 
 void ChangePasswordViewController::clickedButtonAtIndex(platform::AlertView& alert, long) {
     const long tag = alert.tag();
-    if (tag == 1) {
-        if (auto nav = navigationController()) nav->popToRootViewController(true);
-        selectShop();
-    } else if (tag >= 2 && tag <= 10) {
+    if (tag >= 2 && tag <= 10) {
         resetForm();
     } else if (tag == 11 || tag == 12) {
         resetForm();
@@ -670,6 +787,19 @@ void ChangeEmailViewController::viewDidLoad() {
     styleOlder(*view());
     email_->setDelegate(self<platform::TextFieldDelegate>());
     reenter_->setDelegate(self<platform::TextFieldDelegate>());
+}
+
+void ChangeEmailViewController::viewDidAppear(bool animated) {
+    RootViewController::viewDidAppear(animated);
+    pageView("Change Email", "ChangeEmail-_-TouchID-_-NA", std::nullopt);
+}
+
+// An empty field keeps the focus; the first hands on to the second, which ends editing.
+bool ChangeEmailViewController::textFieldShouldReturn(platform::TextField& field) {
+    if ((&field == email_.get() || &field == reenter_.get()) && field.text().empty()) return true;
+    if (&field == email_.get()) reenter_->becomeFirstResponder();
+    else field.resignFirstResponder();
+    return true;
 }
 
 void ChangeEmailViewController::saveButtonTapped() { validateInput(); }
@@ -736,12 +866,14 @@ void ChangeEmailViewController::handleAnswer(const Value& answer, const std::opt
         oa::showAlert(5, "Change Email", data.errorValue.value_or(""), weakSelf<platform::AlertViewDelegate>(), "OK");
         return;
     }
-    oa::showAlert(6, "Change Email", "Email successfully updated.", weakSelf<platform::AlertViewDelegate>(), "OK");
+    // This screen leaves the stack at once; the answer still takes the shopper to SHOP.
+    std::weak_ptr<platform::NavigationController> weakNav = navigationController();
+    oa::showAlertThen(6, "Change Email", "Email successfully updated.", "OK", [weakNav](long) {
+        if (auto nav = weakNav.lock()) nav->popToRootViewController(true);
+        selectShop();
+    });
     if (auto nav = navigationController()) nav->popToRootViewController(false);
 }
 
-void ChangeEmailViewController::clickedButtonAtIndex(platform::AlertView& alert, long) {
-    if (alert.tag() != 6) return;
-    if (auto nav = navigationController()) nav->popToRootViewController(true);
-    selectShop();
-}
+// Tag 6 is answered by its own handler; the other alerts only close.
+void ChangeEmailViewController::clickedButtonAtIndex(platform::AlertView&, long) {}

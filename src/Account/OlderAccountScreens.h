@@ -38,7 +38,9 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    bool textFieldShouldReturn(platform::TextField& field) override;
 
     std::shared_ptr<platform::TextField> passwordField() const { return passwordField_; }
     std::shared_ptr<platform::Label> hintLabel() const { return hintLabel_; }
@@ -65,6 +67,7 @@ public:
     std::optional<std::string> accountName;
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     std::shared_ptr<platform::Label> header2() const { return header2_; }
     void continueShoppingButtonTapped();
@@ -78,6 +81,7 @@ class SecuritySettingsViewController : public RootViewController {
 public:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     std::shared_ptr<platform::Switch> touchIDSwitch() const { return touchIDSwitch_; }
     void touchIDSwitchTapped();
@@ -93,18 +97,27 @@ class CreateAccountViewController : public RootViewController,
 public:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     std::shared_ptr<platform::TextField> field(int i) const { return fields_[i]; } // 0 first name ... 6 hint
     std::shared_ptr<platform::Label> passwordStrengthTitleLabel() const { return strengthTitle_; }
     double meter() const { return meter_; }
     std::shared_ptr<platform::Switch> emailKVTSpecialSwitch() const { return specialSwitch_; }
     std::shared_ptr<platform::Switch> emailTodaysSpecialSwitch() const { return todaySwitch_; }
+    std::shared_ptr<platform::Label> emailKVTSpecialsTitleLabel() const { return specialTitle_; }
+    std::shared_ptr<platform::Label> emailTodaysSpecialTitleLabel() const { return todayTitle_; }
+    std::shared_ptr<platform::Switch> showPasswordSwitch() const { return showPasswordSwitch_; }
     const platform::Value& params() const { return params_; }
     bool busy() const { return overlay_.isShown(); }
 
     void createAccountButtonTapped();
+    void emailKVTSpecialSwitchTapped();
+    void emailTodaysSpecialSwitchTapped();
+    void showPasswordSwitchTapped();
     bool shouldChangeCharacters(platform::TextField& field, std::size_t location, std::size_t length,
                                 const std::string& replacement) override;
+    bool textFieldShouldReturn(platform::TextField& field) override;
     void updatePasswordStrength(const std::string& password);
     void validateEntries();
     void handleAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
@@ -118,8 +131,8 @@ private:
     void redirectUser();
 
     std::shared_ptr<platform::TextField> fields_[7];
-    std::shared_ptr<platform::Switch> specialSwitch_, todaySwitch_;
-    std::shared_ptr<platform::Label> strengthTitle_;
+    std::shared_ptr<platform::Switch> specialSwitch_, todaySwitch_, showPasswordSwitch_;
+    std::shared_ptr<platform::Label> strengthTitle_, specialTitle_, todayTitle_;
     double meter_ = 0;
     olderaccount::BusyOverlay overlay_;
     platform::Value params_;
@@ -127,6 +140,7 @@ private:
     std::string email_;
     bool showMessage_ = true;
     bool pending_ = false;
+    bool redirecting_ = false;
 };
 
 // The older change-password form.
@@ -138,16 +152,22 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     std::shared_ptr<platform::TextField> field(int i) const { return fields_[i]; } // current, new, confirm, hint
+    std::shared_ptr<platform::Switch> showPasswordSwitch() const { return showPasswordSwitch_; }
+    std::shared_ptr<platform::Label> privacyTextView() const { return privacyText_; }
     std::shared_ptr<platform::Label> passwordStrengthTitleLabel() const { return strengthTitle_; }
     double meter() const { return meter_; }
     const platform::Value& params() const { return params_; }
 
     void saveButtonTapped();
     void cancelButtonTapped();
+    void showPasswordSwitchTapped();
+    void privacyTextTapped();
     bool shouldChangeCharacters(platform::TextField& field, std::size_t location, std::size_t length,
                                 const std::string& replacement) override;
+    bool textFieldShouldReturn(platform::TextField& field) override;
     void updatePasswordStrength(const std::string& password);
     void validateInput();
     void handleAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
@@ -159,7 +179,8 @@ private:
     void reLog();
 
     std::shared_ptr<platform::TextField> fields_[4];
-    std::shared_ptr<platform::Label> strengthTitle_;
+    std::shared_ptr<platform::Switch> showPasswordSwitch_;
+    std::shared_ptr<platform::Label> strengthTitle_, privacyText_;
     double meter_ = 0;
     olderaccount::BusyOverlay overlay_;
     platform::Value params_;
@@ -173,6 +194,7 @@ class ChangeEmailViewController : public RootViewController,
 public:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     std::shared_ptr<platform::TextField> emailTextField() const { return email_; }
     std::shared_ptr<platform::TextField> reenterEmailTextField() const { return reenter_; }
@@ -182,6 +204,7 @@ public:
     void cancelButtonTapped();
     void validateInput();
     void handleAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
+    bool textFieldShouldReturn(platform::TextField& field) override;
     void clickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
 private:

@@ -102,6 +102,19 @@ protected:
         loop().runUntilIdle();
         return screen;
     }
+    // The collector's visitor and visit cookies, so that its tags go out.
+    void collectorIds() {
+        for (const char* cookie : {"CoreID6=abc; Path=/", "90410000|TABLETAPP_clogin=a=1&l=xyz; Path=/"})
+            platform::CookieStore::shared().setCookieFromHeader(sampleServer().apiBase() + "/", cookie);
+    }
+    void signInOnServer() {
+        platform::HTTPRequest request;
+        request.method = "POST";
+        request.url = sampleServer().apiBase() + "/signin";
+        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+        request.body = "emailAddress=shopper%40kvt.test&password=Sample-Pass-2024";
+        platform::HTTPTransport::perform(request);
+    }
     void tapAlert(long index = 0) {
         ASSERT_TRUE(AlertCenter::shared().top());
         AlertCenter::shared().tapButton(index);
@@ -271,6 +284,43 @@ TEST_F(OlderScreensTest, HintScreenResetAnswers) {
     EXPECT_EQ(lastAlertMessage(), "Invalid Password\nPlease enter a valid password.");
 }
 
+// Every reader of an older answer takes "errors" only as a list; any other
+// shape reads as no list, and a refusal then shows the help-desk text.
+TEST_F(OlderScreensTest, ErrorsOfEveryShape) {
+    struct Case {
+        const char* errors;
+        bool list;
+        std::string message;
+    } cases[] = {
+        {R"(["No such account"])", true, "No such account"},
+        {R"({"Email":"No such account"})", false, KVTConstants::ErrorMessages::helpDesk()},
+        {R"("No such account")", false, KVTConstants::ErrorMessages::helpDesk()},
+        {"7", false, KVTConstants::ErrorMessages::helpDesk()},
+        {"null", false, KVTConstants::ErrorMessages::helpDesk()},
+        {"[7]", true, KVTConstants::ErrorMessages::helpDesk()},
+    };
+    auto login = push<LoginViewController>();
+    auto hint = push<ShowHintViewController>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errors);
+        const Value answer = parse((std::string(R"({"success":false,"errors":)") + c.errors + "}").c_str());
+        EXPECT_EQ(LoginData::initLoginDataWithDictonary(answer).errors.has_value(), c.list);
+        EXPECT_EQ(RegisterAccountData::initLoginDataWithDictonary(answer).errors.has_value(), c.list);
+        EXPECT_EQ(ChangePasswordData::initChangePasswordDataWithDictonary(answer).errors.has_value(), c.list);
+        EXPECT_EQ(ChangeEmailData::initChangeEmailDataWithDictonary(answer).errors.has_value(), c.list);
+        auto hintData = HintData::initHintDataWithDictonary(answer);
+        EXPECT_TRUE(hintData.errors().isArray() || hintData.errors().isNull());
+
+        AlertCenter::shared().clear();
+        login->handleForgotPasswordAnswer(answer, std::nullopt);
+        EXPECT_EQ(lastAlertMessage(), c.message);
+        tapAlert();
+        hint->handleCreatePasswordAnswer(answer, std::nullopt);
+        EXPECT_EQ(lastAlertMessage(), c.message);
+        tapAlert();
+    }
+}
+
 TEST_F(OlderScreensTest, CreateAccountChecksInOrder) {
     auto screen = push<CreateAccountViewController>();
     struct Case {
@@ -356,6 +406,225 @@ TEST_F(OlderScreensTest, ChangeEmailNeedsASignInThenChecks) {
         tapAlert();
     }
     EXPECT_EQ(screen->params().objectForKey("NewEmailAddress").asString(), "a@kvt.test") << "trimmed";
+}
+
+// Each older form reports its page view where it is shown: the forms, the
+// hint screens and the security settings on every appearance.
+TEST_F(OlderScreensTest, PageViewsOnEveryAppearance) {
+    struct Case {
+        const char* pv_a7;
+        std::function<std::shared_ptr<platform::ViewController>()> make;
+    } cases[] = {
+        {"CreateAccount-_-TouchID-_-NA", [] { return std::make_shared<CreateAccountViewController>(); }},
+        {"ChangePassword-_-TouchID-_-NA", [] { return std::make_shared<ChangePasswordViewController>(); }},
+        {"ChangeEmail-_-TouchID-_-NA", [] { return std::make_shared<ChangeEmailViewController>(); }},
+        {"ShowHint-_-TouchID-_-NA", [] { return std::make_shared<ShowHintViewController>(); }},
+        {"NoHint-_-Account-_-TouchID-_-NA", [] { return std::make_shared<NoHintViewController>(); }},
+        {"pi=TABLETAPP%7CSecurity%20Setting&", [] { return std::make_shared<SecuritySettingsViewController>(); }},
+    };
+    collectorIds();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pv_a7);
+        drainNetwork();
+        const std::size_t before = collectorTagsWith(c.pv_a7);
+        auto screen = push(c.make());
+        drainNetwork();
+        EXPECT_EQ(collectorTagsWith(c.pv_a7), before + 1);
+        // Covered and uncovered by another screen: reported again.
+        selected()->pushViewController(std::make_shared<platform::ViewController>(), false);
+        selected()->popViewController(false);
+        loop().runUntilIdle();
+        drainNetwork();
+        EXPECT_EQ(collectorTagsWith(c.pv_a7), before + 2);
+        selected()->popToRootViewController(false);
+    }
+}
+
+// The return key walks each form as its rules say.
+TEST_F(OlderScreensTest, ReturnKeys) {
+    auto focused = [](const std::shared_ptr<platform::TextField>& f) { return f->isFirstResponder(); };
+
+    auto create = push<CreateAccountViewController>();
+    create->field(0)->becomeFirstResponder();
+    create->field(0)->simulateReturn();
+    EXPECT_TRUE(focused(create->field(0))) << "an empty field keeps the focus";
+    for (int i = 0; i < 6; ++i) {
+        create->field(i)->setText("x");
+        create->field(i)->simulateReturn();
+        EXPECT_TRUE(focused(create->field(i + 1))) << i;
+    }
+    create->field(6)->setText("hint");
+    create->field(6)->simulateReturn();
+    EXPECT_FALSE(platform::Responder::current());
+
+    auto email = push<ChangeEmailViewController>();
+    email->emailTextField()->becomeFirstResponder();
+    email->emailTextField()->simulateReturn();
+    EXPECT_TRUE(focused(email->emailTextField()));
+    email->emailTextField()->setText("a@kvt.test");
+    email->emailTextField()->simulateReturn();
+    EXPECT_TRUE(focused(email->reenterEmailTextField()));
+    email->reenterEmailTextField()->simulateReturn();
+    EXPECT_TRUE(focused(email->reenterEmailTextField()));
+    email->reenterEmailTextField()->setText("a@kvt.test");
+    email->reenterEmailTextField()->simulateReturn();
+    EXPECT_FALSE(platform::Responder::current());
+
+    auto change = push<ChangePasswordViewController>();
+    change->field(1)->becomeFirstResponder();
+    change->field(1)->simulateReturn();
+    EXPECT_FALSE(platform::Responder::current());
+
+    auto hint = push<ShowHintViewController>();
+    hint->passwordField()->becomeFirstResponder();
+    hint->passwordField()->simulateReturn();
+    EXPECT_FALSE(platform::Responder::current());
+
+    auto login = push<LoginViewController>();
+    login->passwordField()->becomeFirstResponder();
+    ASSERT_FALSE(login->view()->gestureRecognizers().empty());
+    std::dynamic_pointer_cast<platform::TapGestureRecognizer>(login->view()->gestureRecognizers().front())->simulateTap();
+    EXPECT_FALSE(platform::Responder::current()) << "a tap on the sign-in screen puts the keyboard away";
+}
+
+TEST_F(OlderScreensTest, CreateAccountSwitchesAndTheRedirect) {
+    auto screen = push<CreateAccountViewController>();
+    struct Case {
+        std::shared_ptr<platform::Switch> sw;
+        std::shared_ptr<platform::Label> label;
+        const char* off;
+        const char* on;
+    } cases[] = {
+        {screen->emailKVTSpecialSwitch(), screen->emailKVTSpecialsTitleLabel(),
+         "Do not Email me KVT special offers and exclusive coupons", "Email me KVT special offers and exclusive coupons"},
+        {screen->emailTodaysSpecialSwitch(), screen->emailTodaysSpecialTitleLabel(), "Do not Email me KVT Today's Special",
+         "Email me Today's Special - best daily value"},
+    };
+    for (const auto& c : cases) {
+        c.sw->simulateToggle();
+        EXPECT_EQ(c.label->text(), c.sw->isOn() ? c.on : c.off);
+        c.sw->simulateToggle();
+        EXPECT_EQ(c.label->text(), c.sw->isOn() ? c.on : c.off);
+    }
+    EXPECT_TRUE(screen->field(4)->isSecureTextEntry());
+    screen->showPasswordSwitch()->simulateToggle();
+    EXPECT_FALSE(screen->field(4)->isSecureTextEntry());
+    EXPECT_FALSE(screen->field(5)->isSecureTextEntry());
+    screen->showPasswordSwitch()->simulateToggle();
+    EXPECT_TRUE(screen->field(5)->isSecureTextEntry());
+
+    // A return URL with a leading "/" meets the site at one "/"; no question without "TouchIDAvailable".
+    platform::UserDefaults::standard().remove("TouchIDAvailable");
+    screen->handleAnswer(parse(R"({"success":true,"CustomerId":"1","ReturnUrl":"/article/Terms/29"})"), std::nullopt);
+    tapAlert(); // the congratulation
+    auto web = top<WebViewController>(AppDelegate::kAccountTab);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->mURL(), sampleServer().apiBase() + "/article/Terms/29");
+    EXPECT_EQ(depth(AppDelegate::kAccountTab), 2u) << "the web page over the stack's first screen";
+    EXPECT_TRUE(platform::UserDefaults::standard().boolValue("firstTimeTouch")) << "Touch ID still to offer";
+}
+
+TEST_F(OlderScreensTest, BackFromCreateAccountGoesToTheRoot) {
+    auto login = push<LoginViewController>();
+    login->createAccountButtonTapped();
+    ASSERT_TRUE(top<CreateAccountViewController>(AppDelegate::kAccountTab));
+    selected()->popViewController(false);
+    EXPECT_EQ(depth(AppDelegate::kAccountTab), 1u);
+}
+
+TEST_F(OlderScreensTest, ChangePasswordSwitchAndPrivacyNote) {
+    auto screen = push<ChangePasswordViewController>();
+    for (int i = 0; i < 3; ++i) screen->field(i)->setText("Some-Pass-1");
+    screen->showPasswordSwitch()->simulateToggle();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(screen->field(i)->isSecureTextEntry()) << i;
+    EXPECT_TRUE(screen->field(3)->text().empty());
+    EXPECT_EQ(screen->field(0)->text(), "Some-Pass-1");
+    screen->showPasswordSwitch()->simulateToggle();
+    EXPECT_TRUE(screen->field(0)->isSecureTextEntry());
+
+    EXPECT_EQ(screen->privacyTextView()->text().rfind("Your privacy and security are important to us.", 0), 0u);
+    ASSERT_FALSE(screen->privacyTextView()->gestureRecognizers().empty());
+    std::dynamic_pointer_cast<platform::TapGestureRecognizer>(screen->privacyTextView()->gestureRecognizers().front())
+        ->simulateTap();
+    auto web = top<WebViewController>(AppDelegate::kAccountTab);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->mURL(), KVTConstants::ArticleConstants::privacyPolicyURL());
+    EXPECT_EQ(web->title(), "Privacy and Security");
+}
+
+// The form leaves its stack as the success is shown; the answer still takes
+// the shopper to SHOP.
+TEST_F(OlderScreensTest, ChangeEmailSuccessGoesToShop) {
+    signInOnServer();
+    std::weak_ptr<ChangeEmailViewController> weak;
+    {
+        auto screen = push<ChangeEmailViewController>();
+        weak = screen;
+        screen->emailTextField()->setText("renamed@kvt.test");
+        screen->reenterEmailTextField()->setText("renamed@kvt.test");
+        screen->saveButtonTapped();
+    }
+    ASSERT_TRUE(waitFor([&] { return AlertCenter::shared().top() != nullptr; }));
+    drainNetwork();
+    EXPECT_EQ(lastAlertMessage(), "Email successfully updated.");
+    EXPECT_EQ(depth(AppDelegate::kAccountTab), 1u);
+    EXPECT_TRUE(weak.expired()) << "the form has gone";
+    tapAlert();
+    EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab);
+    EXPECT_FALSE(AlertCenter::shared().top());
+}
+
+TEST_F(OlderScreensTest, SecuritySettingsSwitch) {
+    auto& defaults = platform::UserDefaults::standard();
+    collectorIds();
+    // No Touch ID on the device: off whatever the older switch says.
+    defaults.remove("TouchIDAvailable");
+    defaults.set("TouchIDEnabled", Value(true));
+    EXPECT_FALSE(push<SecuritySettingsViewController>()->touchIDSwitch()->isOn());
+    selected()->popToRootViewController(false);
+
+    defaults.set("TouchIDAvailable", Value(true));
+    Helpers::savePassword("Sample-Pass-2024");
+    auto screen = push<SecuritySettingsViewController>();
+    EXPECT_TRUE(screen->touchIDSwitch()->isOn());
+    drainNetwork();
+    const std::size_t disabledTags = collectorTagsWith("SecuritySetting-_-Disabled");
+    screen->touchIDSwitch()->simulateToggle();
+    drainNetwork();
+    EXPECT_EQ(defaults.object("TouchIDEnabled"), Value(false));
+    EXPECT_EQ(Helpers::retrievePassword(), "Sample-Pass-2024") << "the saved password stays";
+    EXPECT_EQ(collectorTagsWith("SecuritySetting-_-Disabled"), disabledTags + 1);
+
+    // On: the sign-in takes over; back without signing in changes nothing.
+    screen->touchIDSwitch()->simulateToggle();
+    auto login = top<LoginViewController>(AppDelegate::kAccountTab);
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->securitySettings);
+    EXPECT_FALSE(login->showAll);
+    selected()->popViewController(false);
+    EXPECT_EQ(defaults.object("TouchIDEnabled"), Value(false));
+    selected()->popToRootViewController(false);
+    EXPECT_FALSE(push<SecuritySettingsViewController>()->touchIDSwitch()->isOn()) << "the stored state";
+}
+
+// The answered Touch ID offer reports the security-setting click; the modal
+// page view belongs to the fingerprint prompt, not to the offer.
+TEST_F(OlderScreensTest, TouchIdOfferTags) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set("TouchIDAvailable", Value(true));
+    defaults.set("firstTimeTouch", Value(true));
+    collectorIds();
+    auto login = push<LoginViewController>();
+    drainNetwork();
+    const std::size_t modal = collectorTagsWith("SignIn-_-TouchID-_-NA"), abIds = collectorTagsWith("pv_a5=");
+    login->emailAddressOrPhoneNumberField()->setText("shopper@kvt.test");
+    login->handleLoginAnswer(parse(R"({"success":true,"ReturnUrl":"/"})"), std::nullopt);
+    drainNetwork();
+    EXPECT_EQ(collectorTagsWith("SignIn-_-TouchID-_-NA"), modal) << "no modal page view for the offer";
+    tapAlert(1); // Yes
+    drainNetwork();
+    EXPECT_EQ(collectorTagsWith("SecuritySetting-_-cm_re%3DTouchID-_-SecureSignIn-_-Yes"), 1u);
+    EXPECT_EQ(collectorTagsWith("pv_a5="), abIds) << "no A/B id";
 }
 
 } // namespace
