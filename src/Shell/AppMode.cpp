@@ -23,6 +23,7 @@
 #include "Browse/LayoutViewController.h"
 #include "Account/NativeAccountHelper.h"
 #include "Foundation/NSString+Helpers.h"
+#include "Account/OlderAccountScreens.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Device.h"
@@ -382,10 +383,25 @@ StepResult openStep(const Step& step) {
     return settled();
 }
 
-// The older sign-in screen, which no screen of the tablet leads to: through its opener.
+// The older account screens, which no screen of the tablet leads to: the
+// sign-in through its opener (its password and e-mail modes lead to the
+// change screens after a sign-in), the security settings pushed on ACCOUNT.
 StepResult olderStep(const Step& step) {
-    if (step.words.size() != 2 || lowercaseString(step.words[1]) != "signin") return fail("older signin");
-    NativeAccountHelper::loginviewWithPop(true, false, false, true, Value());
+    const std::string which = step.words.size() == 2 ? lowercaseString(step.words[1]) : "";
+    if (which == "signin") {
+        NativeAccountHelper::loginviewWithPop(true, false, false, true, Value());
+    } else if (which == "password" || which == "email") {
+        NativeAccountHelper::loginviewWithPop(true, which == "email", which == "password", false, Value());
+    } else if (which == "security") {
+        auto tabs = AppDelegate::sharedInstance()->mTabBarController();
+        tabs->setSelectedIndex(AppDelegate::kAccountTab);
+        auto nav = std::dynamic_pointer_cast<platform::NavigationController>(tabs->selectedViewController());
+        if (!nav) return fail("no ACCOUNT stack");
+        nav->popToRootViewController(false);
+        nav->pushViewController(std::make_shared<SecuritySettingsViewController>(), true);
+    } else {
+        return fail("older signin|password|email|security");
+    }
     return settled();
 }
 
@@ -489,7 +505,7 @@ const std::vector<Verb>& verbs() {
         {"links", "", "lists the links of the web page in front", linksStep},
         {"link", "N", "follows a link of the web page in front by its number", linksStep},
         {"open", "URL", "another app opens a URL (a deep link)", openStep},
-        {"older", "signin", "opens the older sign-in screen on ACCOUNT through its opener (no screen leads there)", olderStep},
+        {"older", "signin|password|email|security", "opens an older account screen on ACCOUNT (no screen leads there): the sign-in, the sign-in that leads to the change-password or change-e-mail form, or the security settings", olderStep},
         {"wait", "SECONDS|TEXT", "lets the app run on for SECONDS (up to 3600), or runs it until TEXT shows on the screen, up to a minute (a page, an answer, a screen's class name); a text that is a number goes in quotes: wait \"5\"", waitStep},
         {"dump", "", "prints the screen", dumpStep},
         {"tags", "", "prints the analytics sent since the last tags: data-layer pushes, marketing events, analytics hits, collector, metrics and pixel requests", tagsStep},

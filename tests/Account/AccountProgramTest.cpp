@@ -8,6 +8,13 @@ namespace {
 
 class AccountProgramTest : public shelltest::AppBinaryTest {
 protected:
+    void resetAccounts() {
+        platform::HTTPRequest reset;
+        reset.method = "POST";
+        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
+        platform::HTTPTransport::perform(reset);
+    }
+
     std::string passwordFile(const std::string& password) {
         auto file = dataRoot() / "password.txt";
         std::ofstream(file) << password << "\n";
@@ -93,6 +100,81 @@ TEST_F(AccountProgramTest, TheOlderSignInOpensThroughItsOpenerAndSignsIn) {
         {"tap \"Sign In Now\"", {"tab 0 \"SHOP\" [selected]"}},
     });
     EXPECT_FALSE(sampleServer().requestsTo("/signin").empty());
+}
+
+// On a device with a fingerprint reader: a new account on the older form
+// (the fingerprint question answered No), then the older sign-in offers
+// Touch ID (Yes), and the older security settings show it on and turn it off.
+TEST_F(AccountProgramTest, OlderCreateAccountThenTheSignInOfferThenSecuritySettings) {
+    resetAccounts();
+    configPatch["biometrics"] = {{"available", true}, {"enrolled", true}, {"passcode", true}};
+    const std::string out = runSteps(
+        "older signin\ntap \"New Customer? Create Account\"\n"
+        "tap \"First Name\"\ntype Pat\ntap \"Last Name\"\ntype Lee\ntap \"Email Address\"\ntype pat@kvt.test\n"
+        "tap \"Phone Number\"\ntype 5550100123\ntap Password\ntype New-Pass-2025\n"
+        "tap \"Confirm Password\"\ntype New-Pass-2025\ntap \"Create Account\"\n"
+        "wait Congratulations\ntap Ok\nwait \"Would you like to use your fingerprint\"\ntap No\n"
+        "older signin\ntap \"Email Address or Phone Number\"\ntype pat@kvt.test\ntap Password\ntype New-Pass-2025\n"
+        "tap \"Sign In Now\"\nwait \"Would you like to use your fingerprint\"\ntap Yes\n"
+        "older security\ntap \"Enable Touch ID\"\nolder security\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"tap \"New Customer? Create Account\"", {"CreateAccountViewController", "field \"First Name\""}},
+        {"type 5550100123", {"field \"(555)010-0123\""}},
+        {"wait Congratulations", {"Congratulations! You have successfully created your KVT account."}},
+        {"tap No", {"tab 0 \"SHOP\" [selected]"}},
+        {"tap \"Sign In Now\"", {"Would you like to use your fingerprint"}},
+        {"tap Yes", {"tab 0 \"SHOP\" [selected]"}},
+        {"older security", {"SecuritySettingsViewController", "switch \"Enable Touch ID\" on"}},
+        {"older security", {"switch \"Enable Touch ID\" off"}},
+    });
+    EXPECT_EQ(sampleServer().requestsTo("/account/register").size(), 1u);
+}
+
+// The hint road: a forgotten password shows the hint, and the new password
+// goes out by e-mail to the account the request named.
+TEST_F(AccountProgramTest, OlderHintRoadToAReset) {
+    resetAccounts();
+    const std::string out = runSteps(
+        "older signin\ntap \"Email Address or Phone Number\"\ntype shopper@kvt.test\ntap \"Forgot Password?\"\n"
+        "wait \"the color of the sky\"\ntap \"Create New Password\"\nwait \"Your new password will be emailed to\"\n"
+        "tap OK\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"wait \"the color of the sky\"", {"ShowHintViewController", "We'll email you at shopper@kvt.test"}},
+        {"wait \"Your new password will be emailed to\"", {"Your new password will be emailed to: shopper@kvt.test"}},
+        {"tap OK", {"ShowHintViewController"}},
+    });
+    EXPECT_EQ(sampleServer().requestsTo("/account/email-password").size(), 1u);
+}
+
+// Changes on the older forms, each after its own sign-in: the password
+// (its form becomes the stack's only screen), then the e-mail with the
+// remembered account; each success ends on SHOP.
+TEST_F(AccountProgramTest, OlderChangePasswordThenChangeEmail) {
+    resetAccounts();
+    const std::string out = runSteps(
+        "older password\ntap \"Email Address or Phone Number\"\ntype shopper@kvt.test\ntap Password\n"
+        "type Sample-Pass-2024\ntap \"Sign In Now\"\nwait \"Current Password\"\n"
+        "tap \"Current Password\"\ntype Sample-Pass-2024\ntap \"New Password\"\ntype Fresh-Pass-2025\n"
+        "tap \"Confirm New Password\"\ntype Fresh-Pass-2025\ntap Save\n"
+        "wait \"Your password has been successfully updated.\"\ntap Ok\n"
+        "older email\ntap Password\ntype Fresh-Pass-2025\ntap \"Sign In Now\"\nwait \"New Email Address\"\n"
+        "tap \"New Email Address\"\ntype alex@kvt.test\ntap \"Confirm New Email Address\"\ntype alex@kvt.test\n"
+        "tap Save\nwait \"Email successfully updated.\"\ntap OK\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"wait \"Current Password\"", {"1. ChangePasswordViewController", "Your privacy and security are important to us."}},
+        {"tap Ok", {"tab 0 \"SHOP\" [selected]"}},
+        {"older email", {"field \"shopper@kvt.test\""}},
+        {"wait \"New Email Address\"", {"ChangeEmailViewController"}},
+        {"tap OK", {"tab 0 \"SHOP\" [selected]"}},
+    });
+    for (const char* secret : {"Sample-Pass-2024", "Fresh-Pass-2025"})
+        EXPECT_EQ(out.find(secret), std::string::npos) << secret << " shown in the output";
 }
 
 } // namespace

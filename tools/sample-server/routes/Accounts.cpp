@@ -87,6 +87,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         accounts_.clear();
         sessions_.clear();
+        resets_.clear();
         nextId_ = 50001;
         add("shopper@kvt.test", "Sample-Pass-2024", "Alex", "Rivera", "5550100111", "the color of the sky", 3, 2);
         add("nohint@kvt.test", "Sample-Pass-2024", "Sam", "Okafor", "5550100222", "", 0, 0);
@@ -144,11 +145,26 @@ public:
         return it == sessions_.end() ? nullptr : find(it->second);
     }
 
+    // A forgotten-password request opens a reset that a later reset e-mail
+    // request without an address refers to (by cookie), as the site does.
+    std::string openReset(const std::string& email) {
+        std::string token = openSession(email);
+        resets_[token] = sessions_[token];
+        sessions_.erase(token);
+        return token;
+    }
+
+    Account* byReset(const std::string& token) {
+        auto it = resets_.find(token);
+        return it == resets_.end() ? nullptr : find(it->second);
+    }
+
 private:
     Accounts() { reset(); }
     std::mutex mutex_;
     std::map<std::string, Account> accounts_;
     std::map<std::string, std::string> sessions_;
+    std::map<std::string, std::string> resets_;
     int nextId_ = 50001;
 };
 
@@ -290,15 +306,20 @@ KVT_SAMPLE_ROUTES(Accounts) {
             if (!a) answer = failure("EmailAddress", "We could not find an account with that e-mail address.");
             else if (a->hint.empty()) answer = json{{"success", true}, {"hint", nullptr}, {"redirectToEmail", true}};
             else answer = json{{"success", true}, {"hint", a->hint}, {"redirectToEmail", false}};
+            if (a)
+                ex.response.headers.emplace("Set-Cookie", "kvt.reset=" + accounts.openReset(a->email) +
+                                                              "; Domain=" + ex.cookieDomain() + "; Path=/; Secure; HttpOnly");
         });
         ex.json(answer);
     });
 
+    // An address names the account; the older screens send none and mean
+    // the account of their forgotten-password request.
     router.post(Site::API, "/account/email-password/?", [](Exchange& ex) {
         const std::string email = field(ex, {"emailAddress", "EmailAddress"});
         json answer;
         Accounts::shared().with([&](Accounts& accounts) {
-            Account* a = accounts.find(email);
+            Account* a = email.empty() ? accounts.byReset(cookieValue(ex, "kvt.reset")) : accounts.find(email);
             if (!a) answer = failure("EmailAddress", "We could not find an account with that e-mail address.");
             else answer = json{{"success", true}, {"email", a->email}};
         });
