@@ -1,11 +1,14 @@
 #include "Foundation/XMLReader.h"
 
-#include <expat.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "Platform/Core/Configuration.h"
@@ -18,23 +21,60 @@ constexpr std::string_view kStringValue = "StringValue";
 // Groups of a wide element found by scanning, past this many by hashing.
 constexpr std::size_t kScannedGroups = 16;
 
-struct ParserDeleter {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+bool isDropped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+void ignoreMessage(void*, const char*, ...) {}
+
+struct ContextDeleter {
+    void operator()(xmlParserCtxtPtr context) const {
+        if (context->myDoc) xmlFreeDoc(context->myDoc);
+        xmlFreeParserCtxt(context);
+    }
 };
 
-bool isDropped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// Once per process, before the first parse on any thread.
+void prepareLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        // The library's own depth limit sits below ours; the reader refuses
+        // deeper documents itself.
+        if (xmlParserMaxDepth < XMLReader::kMaxDepth) xmlParserMaxDepth = XMLReader::kMaxDepth;
+    });
+}
 } // namespace
 
 struct XMLReader::Callbacks {
-    static void start(void* user, const XML_Char* name, const XML_Char** attributes) {
-        static_cast<XMLReader*>(user)->didStartElement(name, attributes);
+    static XMLReader* reader(void* context) { return static_cast<XMLReader*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
+    static void start(void* context, const xmlChar* name, const xmlChar** attributes) {
+        reader(context)->didStartElement(reinterpret_cast<const char*>(name), reinterpret_cast<const char**>(attributes));
     }
-    static void end(void* user, const XML_Char*) { static_cast<XMLReader*>(user)->didEndElement(); }
-    static void characters(void* user, const XML_Char* s, int len) {
-        static_cast<XMLReader*>(user)->foundCharacters(s, len);
+    static void end(void* context, const xmlChar*) { reader(context)->didEndElement(); }
+    static void characters(void* context, const xmlChar* s, int len) {
+        reader(context)->foundCharacters(reinterpret_cast<const char*>(s), len);
     }
-    static void startCdata(void* user) { static_cast<XMLReader*>(user)->inCdata_ = true; }
-    static void endCdata(void* user) { static_cast<XMLReader*>(user)->inCdata_ = false; }
+    static void cdata(void*, const xmlChar*, int) {}
+
+    // Element names as written (no namespace processing), internal entities
+    // expanded under the library's amplification checks, external entities,
+    // external parameter entities and the external DTD never loaded.
+    static xmlSAXHandler handler() {
+        xmlSAXHandler h{};
+        h.initialized = 1;
+        h.startDocument = xmlSAX2StartDocument;  // holds the internal subset's declarations
+        h.internalSubset = xmlSAX2InternalSubset;
+        h.entityDecl = xmlSAX2EntityDecl;
+        h.getEntity = xmlSAX2GetEntity;
+        h.startElement = start;
+        h.endElement = end;
+        h.characters = characters;
+        h.ignorableWhitespace = characters;
+        h.cdataBlock = cdata;
+        h.warning = ignoreMessage;
+        h.error = ignoreMessage;
+        h.fatalError = ignoreMessage;
+        return h;
+    }
 };
 
 Value XMLReader::dictionaryForXMLData(const platform::Bytes& data) {
@@ -60,42 +100,32 @@ std::size_t arenaSize(std::string_view data) {
 } // namespace
 
 Value XMLReader::objectWithData(std::string_view data) {
+    prepareLibrary();
+    // The library takes sizes as int.
+    if (data.size() > std::size_t(INT_MAX)) return {};
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
+        xmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size())));
+    if (!context) return {};  // also what empty input gives
+    static const xmlSAXHandler kHandler = Callbacks::handler();
+    *context->sax = kHandler;
+    context->_private = this;
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
+    // Entity references in attribute values are replaced by their text;
+    // external ones stay an error there, and stay unloaded in content.
+    context->replaceEntities = 1;
+
     platform::DocumentBuilder builder(arenaSize(data));
     builder_ = &builder;
+    parser_ = context.get();
     entries_.clear();
     open_.assign(1, Open{0, nullptr, 0});
     textInProgress_.clear();
     sawText_ = false;
     errorOccurred_ = false;
-    inCdata_ = false;
     elements_ = 0;
     maxElements_ = platform::Configuration::shared().readerElementLimit();
 
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
-    if (!parser) return {};
-    XML_Parser p = parser.get();
-    parser_ = p;
-    XML_SetUserData(p, this);
-    XML_SetElementHandler(p, &Callbacks::start, &Callbacks::end);
-    XML_SetCharacterDataHandler(p, &Callbacks::characters);
-    XML_SetCdataSectionHandler(p, &Callbacks::startCdata, &Callbacks::endCdata);
-    // No external entity handler: external entities and the external DTD are
-    // never fetched. Entity expansion keeps expat's amplification limits.
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-
-    bool ok = true;
-    constexpr std::size_t kChunk = std::size_t(INT_MAX) / 2;
-    do {
-        std::size_t n = std::min(data.size(), kChunk);
-        bool last = n == data.size();
-        if (XML_Parse(p, data.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
-            parseErrorOccurred();
-            ok = false;
-            break;
-        }
-        data.remove_prefix(n);
-    } while (!data.empty());
-
+    bool ok = xmlParseDocument(context.get()) == 0 && context->wellFormed;
     parser_ = nullptr;
     Value root;
     if (ok && !errorOccurred_) root = builder.finish(closeElement(0, false));
@@ -109,21 +139,22 @@ Value XMLReader::objectWithData(std::string_view data) {
 void XMLReader::didStartElement(const char* name, const char** attributes) {
     if (open_.size() > kMaxDepth) {
         parseErrorOccurred();
-        XML_StopParser(static_cast<XML_Parser>(parser_), XML_FALSE);
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(parser_));
         return;
     }
     std::size_t attributeCount = 0;
-    for (const char** a = attributes; *a; a += 2) ++attributeCount;
+    if (attributes)
+        for (const char** a = attributes; *a; a += 2) ++attributeCount;
     elements_ += 1 + attributeCount;
     if (elements_ > maxElements_) {
         parseErrorOccurred();
-        XML_StopParser(static_cast<XML_Parser>(parser_), XML_FALSE);
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(parser_));
         return;
     }
     const std::size_t length = std::strlen(name);
     open_.push_back(Open{entries_.size(), builder_->copyText({name, length}), static_cast<std::uint32_t>(length)});
-    // expat refuses repeated attribute names, so each is new.
-    for (const char** a = attributes; *a; a += 2) {
+    // The parser refuses repeated attribute names, so each is new.
+    for (const char** a = attributes; a && *a; a += 2) {
         std::string_view key(a[0]), value(a[1]);
         entries_.push_back(Entry{builder_->copyText(key), static_cast<std::uint32_t>(key.size()),
                                  doc::Node::string(builder_->copyText(value), static_cast<std::uint32_t>(value.size()))});
@@ -209,7 +240,7 @@ doc::Node XMLReader::closeElement(std::size_t base, bool withText) {
 }
 
 void XMLReader::foundCharacters(const char* characters, int length) {
-    if (inCdata_ || length <= 0) return;
+    if (length <= 0) return;
     sawText_ = true;
     std::string_view chunk(characters, static_cast<std::size_t>(length));
     if (textInProgress_.empty()) {

@@ -13,7 +13,10 @@
 // An element holds its attributes, its children under their names (a name
 // that repeats becomes an array, in document order) and its text under
 // "StringValue" (line feeds removed, spaces and tabs trimmed). CDATA adds no
-// text. Malformed input gives nil. External entities are never loaded.
+// text. Malformed input gives nil. Entities declared in the document are
+// expanded within the parser's amplification limits; external entities, the
+// external DTD and parameter entities are never loaded (a document that
+// refers to a parameter entity gives nil).
 // Elements nest at most kMaxDepth deep, and a document holds at most the
 // configuration's reader element limit of elements and attributes; deeper or
 // larger documents give nil as well.
@@ -47,10 +50,9 @@ private:
     // The element's entries as one object: repeated names grouped into arrays.
     platform::doc::Node closeElement(std::size_t base, bool withText);
 
-    void* parser_ = nullptr;  // the running expat parser
+    void* parser_ = nullptr;  // the running parser
     platform::DocumentBuilder* builder_ = nullptr;
     bool errorOccurred_ = false;
-    bool inCdata_ = false;
     std::size_t elements_ = 0;
     std::size_t maxElements_ = 0;
     // Attributes and finished children of the open elements, innermost last.

@@ -51,6 +51,9 @@ TEST(XmlReaderTest, DocumentsGiveNestedDictionaries) {
          Value::dictionary({{"a", sv("fish & chips <\xC3\xA9\xE4\xB8\xAD>")}})},
         {"declaration and comments", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><a>1</a>\n",
          Value::dictionary({{"a", sv("1")}})},
+        {"entities the document declares are expanded in text and attributes",
+         "<!DOCTYPE a [<!ENTITY x \"hi\"><!ENTITY y \"&x;<b>&amp;</b>\">]><a q=\"[&x;&amp;]\">&x;-&y;</a>",
+         Value::dictionary({{"a", Value::dictionary({{"q", "[hi&]"}, {"b", sv("hi-hi&")}})}})},
         {"other encodings are decoded", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>",
          Value::dictionary({{"a", sv("caf\xC3\xA9")}})},
     };
@@ -72,7 +75,7 @@ TEST(XmlReaderTest, MalformedOrHostileInputGivesNil) {
         "<a>\xFF\xFE</a>",
         "<?xml version=\"1.0\"?>",
         std::string("<a>\0</a>", 8),
-        // Billion laughs: expat's amplification limit stops the expansion.
+        // Billion laughs: the parser's amplification limit stops the expansion.
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lollollollollollollollollollol\">"
         "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
         "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
@@ -84,6 +87,10 @@ TEST(XmlReaderTest, MalformedOrHostileInputGivesNil) {
         "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
         "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">"
         "]><lolz>&lol9;</lolz>",
+        "<!DOCTYPE a [<!ENTITY x \"&y;\"><!ENTITY y \"&x;\">]><a>&x;</a>",
+        // An external entity in an attribute, and a parameter entity, are refused unread.
+        "<!DOCTYPE a [<!ENTITY s SYSTEM \"file:///etc/passwd\">]><a b=\"&s;\"/>",
+        "<!DOCTYPE a [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><a>x</a>",
     };
     for (const auto& xml : cases) {
         SCOPED_TRACE(xml.substr(0, 40));
