@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "Platform/Core/Configuration.h"
+#include "Platform/Core/Digits.h"
 #include "Platform/Core/Document.h"
 
 #if defined(__SSE2__)
@@ -626,9 +627,7 @@ bool KVTJsonParser::scanNumber(doc::Node& o) {
     char* const ns = c_;
     char* p = c_;
     const char* const end = end_;
-    auto digits = [&] {
-        while (p < end && isDigit(*p)) ++p;
-    };
+    auto digits = [&] { p += platform::skipDigits(p, end) - p; };
     auto failAt = [&](const char* text) {
         c_ = p;
         fail(2, text);

@@ -52,6 +52,9 @@ TEST(JsonReaderTest, AcceptedTextsGiveStringScalarTrees) {
         {"[true,false,null]", Value::array({"true", "false", "null"})},
         {"[-0.50E+3, 1.0, 0, -0, 1e5, 2E-07, 123456789012345678901234567890.5]",
          Value::array({"-0.50E+3", "1.0", "0", "-0", "1e5", "2E-07", "123456789012345678901234567890.5"})},
+        // Digit runs shorter and longer than eight, ending on every kind of byte.
+        {"[12345678,123456789 ,1234567890123456.12345678e-123456789,-7]",
+         Value::array({"12345678", "123456789", "1234567890123456.12345678e-123456789", "-7"})},
         {R"({"Id":1})", Value::dictionary({{"Id", "1"}})},
         {R"({"a":"first","b":"x","a":"last"})", Value::dictionary({{"a", "last"}, {"b", "x"}})},
         {R"(["\"\\\/\b\f\n\r\t"])", Value::array({"\"\\/\b\f\n\r\t"})},
@@ -212,6 +215,7 @@ TEST(JsonReaderTest, EachErrorCarriesThePreviousOneAsUnderlying) {
 TEST(JsonReaderTest, FragmentsReadScalars) {
     KVTJsonParser parser;
     EXPECT_EQ(parser.fragmentWithString(" -12.5e3 ").asString(), "-12.5e3");
+    EXPECT_EQ(parser.fragmentWithString("123456789012.3456789").asString(), "123456789012.3456789");
     EXPECT_EQ(parser.fragmentWithString("null").asString(), "null");
     EXPECT_EQ(parser.fragmentWithString(R"("a\u0062c")").asString(), "abc");
 
