@@ -4,15 +4,19 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <sstream>
+
+#include "Platform/Core/Console.h"
 
 namespace platform {
 
@@ -162,6 +166,11 @@ long temporaryFileOwner(const std::string& name) {
         if (i != dot && (rest[i] < '0' || rest[i] > '9')) return 0;
     return std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
 }
+
+bool isStaleTemporaryFile(const fs::path& path) {
+    long owner = temporaryFileOwner(path.filename().string());
+    return owner != 0 && owner != static_cast<long>(::getpid());
+}
 } // namespace
 
 std::size_t sweepStaleTemporaryFiles(const fs::path& dir) {
@@ -169,9 +178,20 @@ std::size_t sweepStaleTemporaryFiles(const fs::path& dir) {
     std::error_code ec;
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        long owner = temporaryFileOwner(it->path().filename().string());
-        if (owner == 0 || owner == static_cast<long>(::getpid())) continue;
+        if (!it->is_regular_file(ec) || !isStaleTemporaryFile(it->path())) continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
+}
+
+std::size_t sweepStaleTemporaryFilesOf(const fs::path& file) {
+    std::size_t removed = 0;
+    const std::string prefix = file.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec) || !isStaleTemporaryFile(it->path())) continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm)) ++removed;
     }
@@ -205,6 +225,85 @@ std::optional<std::string> readFile(const fs::path& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+const char* ownFileReadText(OwnFileRead result) {
+    switch (result) {
+    case OwnFileRead::Ok: return "read";
+    case OwnFileRead::Missing: return "missing";
+    case OwnFileRead::Refused: return "not a regular file of this user";
+    case OwnFileRead::TooLarge: return "too large";
+    case OwnFileRead::Error: return "unreadable";
+    }
+    return "unreadable";
+}
+
+// The checks run on the opened descriptor so the file cannot be swapped in between.
+OwnFileRead readOwnFile(const fs::path& path, std::string& out, std::size_t maxBytes, bool ownerOnly) {
+    out.clear();
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return OwnFileRead::Missing;
+        if (errno == ELOOP) return OwnFileRead::Refused;
+        return OwnFileRead::Error;
+    }
+    struct stat st {};
+    OwnFileRead result = OwnFileRead::Ok;
+    if (::fstat(fd, &st) != 0) result = OwnFileRead::Error;
+    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (ownerOnly && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0))
+        result = OwnFileRead::Refused;
+    else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) result = OwnFileRead::TooLarge;
+    if (result != OwnFileRead::Ok) {
+        ::close(fd);
+        return result;
+    }
+    // Read straight into the result (no copies of a secret left behind),
+    // one byte beyond the size to see a file that grew past the cap.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) {
+            if (out.size() > maxBytes) {
+                result = OwnFileRead::TooLarge;
+                break;
+            }
+            out.resize(std::min(out.size() * 2, maxBytes + 1));
+        }
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result = OwnFileRead::Error;
+            break;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (result != OwnFileRead::Ok) {
+        std::fill(out.begin(), out.end(), '\0');
+        out.clear();
+        return result;
+    }
+    out.resize(used);
+    return OwnFileRead::Ok;
+}
+
+void setDataFileAside(const fs::path& path, const std::string& owner, const std::string& reason) {
+    fs::path aside = path;
+    aside += ".unreadable";
+    // rename() moves a link or a FIFO itself, never what it points at.
+    bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
+    Console::log(owner + ": " + path.string() + " is " + reason + "; " +
+                 (moved ? "set aside as " + aside.filename().string() + ", " : "") + "starting empty");
+}
+
+std::optional<std::string> readDataFile(const fs::path& path, const std::string& owner) {
+    std::string text;
+    OwnFileRead result = readOwnFile(path, text);
+    if (result == OwnFileRead::Ok) return text;
+    if (result != OwnFileRead::Missing) setDataFileAside(path, owner, ownFileReadText(result));
+    return std::nullopt;
 }
 
 } // namespace platform

@@ -42,10 +42,37 @@ bool writeFileAtomicallyUnsynced(const std::filesystem::path& path, std::string_
 std::size_t fileSyncCount();
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
+enum class OwnFileRead {
+    Ok,
+    Missing,
+    Refused,  // a symbolic link, no regular file, not the user's (or, owner-only, open to others)
+    TooLarge,
+    Error,
+};
+const char* ownFileReadText(OwnFileRead result);
+
+// The most any of the app's own data files may hold.
+inline constexpr std::size_t kMaxOwnFileBytes = 16u << 20;
+
+// Reads a file of the user's own without following links, without opening
+// a FIFO or device for reading, and only up to `maxBytes`. With `ownerOnly`
+// the file must also be closed to group and others.
+OwnFileRead readOwnFile(const std::filesystem::path& path, std::string& out, std::size_t maxBytes = kMaxOwnFileBytes,
+                        bool ownerOnly = false);
+
+// A data file (user defaults, reminders) as readOwnFile reads it; one that
+// cannot be read is set aside (setDataFileAside) and nothing comes back.
+std::optional<std::string> readDataFile(const std::filesystem::path& path, const std::string& owner);
+// Moves an unusable data file to "<name>.unreadable", so the app starts with
+// an empty one without losing it, and says so once on the console.
+void setDataFileAside(const std::filesystem::path& path, const std::string& owner, const std::string& reason);
+
 // Removes what writeFileAtomically leaves when a process dies mid-write
 // ("<name>.tmp.<pid>.<n>" of other processes) anywhere under `dir`. Only safe
 // while this process holds the folder (DataFolderLock). Returns the count.
 std::size_t sweepStaleTemporaryFiles(const std::filesystem::path& dir);
+// The same for one file's temporary files beside it, under a lock of the caller's.
+std::size_t sweepStaleTemporaryFilesOf(const std::filesystem::path& file);
 
 // One process at a time on a data folder: an exclusive lock on "<root>/.lock"
 // that lasts until the process exits.

@@ -42,11 +42,11 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 
 void UserDefaults::load() {
     if (file_.empty()) return;
-    auto text = readFile(file_);
+    auto text = readDataFile(file_, "UserDefaults");
     if (!text) return;
     auto json = parseJson(*text);
     if (json.is_discarded() || !json.is_object()) {
-        Console::log("UserDefaults: ignoring unreadable file " + file_.string());
+        setDataFileAside(file_, "UserDefaults", "not a JSON object");
         return;
     }
     store_ = fromJson(json);

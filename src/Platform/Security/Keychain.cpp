@@ -31,6 +31,7 @@ using sealing::seal;
 using sealing::unseal;
 
 const char* kStoreFile = "keychain.db";
+const char* kKeyFile = "keychain.key"; // where older versions kept the key
 
 // Every file-backed keychain of the process shares one lock: two instances
 // on the same folder must not interleave their read-modify-write cycles.
@@ -245,6 +246,39 @@ KeychainStatus Keychain::modify(Fn&& change) {
     }
     wipeItems(items);
     return result;
+}
+
+KeychainStatus Keychain::moveOlderKey() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ == Mode::Memory) return KeychainStatus::Success;
+    std::lock_guard<std::mutex> files(fileMutex());
+    sealing::sweepKeyFolder();
+    fs::path dir = mode_ == Mode::Folder ? folder_ : Paths::dataRoot() / "Library" / "Keychains";
+    Found f = checkFolder(dir, false);
+    if (f == Found::Missing) return KeychainStatus::Success;
+    if (f != Found::Yes) return statusOf(f);
+    Key older;
+    Found of = sealing::readKey(dir / kKeyFile, older);
+    if (of == Found::Missing) return KeychainStatus::Success;
+    if (of != Found::Yes) return statusOf(of);
+    Key key;
+    Found kf = loadKey(key, false, dir);
+    if (kf != Found::Yes) return statusOf(kf);
+    if (!fs::exists(dir / kKeyFile)) return KeychainStatus::Success; // moved
+
+    // Another data folder (or an earlier start) already made the key folder's key.
+    Wiped sealed, plain;
+    Found sf = readPrivateFile(dir / kStoreFile, sealed.text);
+    if (sf != Found::Yes && sf != Found::Missing) return statusOf(sf);
+    if (sf == Found::Yes && !unseal(key, sealed.text, plain.text)) {
+        if (!unseal(older, sealed.text, plain.text)) return KeychainStatus::Corrupt;
+        Wiped resealed;
+        if (!seal(key, plain.text, resealed.text) || !writeFileAtomically(dir / kStoreFile, resealed.text))
+            return KeychainStatus::IOError;
+    }
+    std::error_code ec;
+    fs::remove(dir / kKeyFile, ec);
+    return ec ? KeychainStatus::IOError : KeychainStatus::Success;
 }
 
 void Keychain::writeUnwritten() {

@@ -54,6 +54,12 @@ public:
     // Accounts of the service's items, sorted.
     std::vector<std::string> accounts(std::string_view service, KeychainStatus* status = nullptr) const;
 
+    // At start, before any sealed file is read or written: sweeps what
+    // killed runs left in the key folder and moves a key that an older
+    // version kept beside the store into the key folder. When the key folder
+    // already has another key, the store is sealed again under that one.
+    KeychainStatus moveOlderKey();
+
     bool isInMemory() const;
     // Folder of the file form (empty in memory).
     std::filesystem::path folder() const;

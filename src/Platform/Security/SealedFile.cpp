@@ -1,6 +1,7 @@
 #include "Platform/Security/SealedFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -34,21 +35,53 @@ std::mutex& keyMutex() {
     return *m;
 }
 
-Found readKeyFile(const fs::path& path, Key& key) {
-    Wiped text;
-    Found f = readPrivateFile(path, text.text);
-    if (f != Found::Yes) return f;
-    if (text.text.size() != kKeySize) return Found::Error;
-    std::copy(text.text.begin(), text.text.end(), key.bytes.begin());
-    return Found::Yes;
-}
-
 bool writeKeyFile(const fs::path& dir, const Key& key) {
     if (checkFolder(dir, true) != Found::Yes) return false;
     std::string_view raw(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size());
     return writeFileAtomically(dir / kKeyFile, raw);
 }
+
+// Processes on different data folders may share the key folder: whoever
+// makes or moves the key holds this lock, so they all end up with one key.
+// A file of its own, apart from the data folder's lock, in case both
+// folders are one.
+class KeyFolderLock {
+public:
+    explicit KeyFolderLock(const fs::path& dir)
+        : fd_(::open((dir / "keychain.key.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(fd_);
+            fd_ = -1;
+        }
+        // Only the lock's holder writes temporary files here: the others were left by killed runs.
+        if (fd_ >= 0) sweepStaleTemporaryFilesOf(dir / kKeyFile);
+    }
+    ~KeyFolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    KeyFolderLock(const KeyFolderLock&) = delete;
+    KeyFolderLock& operator=(const KeyFolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+bool anythingAt(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 } // namespace
+
+Found readKey(const fs::path& file, Key& key) {
+    Wiped text;
+    Found f = readPrivateFile(file, text.text);
+    if (f != Found::Yes) return f;
+    if (text.text.size() != kKeySize) return Found::Error;
+    std::copy(text.text.begin(), text.text.end(), key.bytes.begin());
+    return Found::Yes;
+}
 
 Wiped::~Wiped() {
     if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
@@ -72,38 +105,15 @@ Found checkFolder(const fs::path& dir, bool create) {
     return Found::Yes;
 }
 
-// The checks run on the opened descriptor so the file cannot be swapped in between.
 Found readPrivateFile(const fs::path& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return Found::Missing;
-        if (errno == ELOOP) return Found::Insecure;
-        return Found::Error;
+    switch (readOwnFile(path, out, kMaxOwnFileBytes, /*ownerOnly=*/true)) {
+    case OwnFileRead::Ok: return Found::Yes;
+    case OwnFileRead::Missing: return Found::Missing;
+    case OwnFileRead::Refused: return Found::Insecure;
+    case OwnFileRead::TooLarge:
+    case OwnFileRead::Error: break;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return Found::Error;
-    }
-    if (!S_ISREG(st.st_mode) || !isPrivate(st)) {
-        ::close(fd);
-        return Found::Insecure;
-    }
-    out.clear();
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return Found::Error;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    OPENSSL_cleanse(buf, sizeof buf);
-    ::close(fd);
-    return Found::Yes;
+    return Found::Error;
 }
 
 Found loadKey(Key& key, bool create, const fs::path& legacyFolder) {
@@ -111,10 +121,20 @@ Found loadKey(Key& key, bool create, const fs::path& legacyFolder) {
     fs::path dir = SecretKey::folder();
     Found folder = checkFolder(dir, false);
     if (folder == Found::Insecure || folder == Found::Error) return folder;
-    Found f = folder == Found::Yes ? readKeyFile(dir / kKeyFile, key) : Found::Missing;
+    Found f = folder == Found::Yes ? readKey(dir / kKeyFile, key) : Found::Missing;
     if (f == Found::Yes || f == Found::Insecure) return f;
-    if (f == Found::Missing && !legacyFolder.empty()) {
-        Found old = readKeyFile(legacyFolder / kKeyFile, key);
+    const bool older = f == Found::Missing && !legacyFolder.empty() && anythingAt(legacyFolder / kKeyFile);
+    if (!create && !older) return f;
+
+    Found made = checkFolder(dir, true);
+    if (made != Found::Yes) return made;
+    KeyFolderLock held(dir);
+    if (!held.held()) return Found::Error;
+    // Another process may have made or moved the key meanwhile.
+    f = readKey(dir / kKeyFile, key);
+    if (f == Found::Yes || f == Found::Insecure) return f;
+    if (f == Found::Missing && older) {
+        Found old = readKey(legacyFolder / kKeyFile, key);
         if (old == Found::Insecure) return old;
         if (old == Found::Yes) {
             std::error_code ec;
@@ -125,9 +145,14 @@ Found loadKey(Key& key, bool create, const fs::path& legacyFolder) {
     if (!create) return f;
     // A missing or damaged key leaves nothing readable: start a new one.
     if (RAND_priv_bytes(key.bytes.data(), static_cast<int>(key.bytes.size())) != 1) return Found::Error;
-    Found made = checkFolder(dir, true);
-    if (made != Found::Yes) return made;
     return writeKeyFile(dir, key) ? Found::Yes : Found::Error;
+}
+
+void sweepKeyFolder() {
+    std::lock_guard<std::mutex> lock(keyMutex());
+    fs::path dir = SecretKey::folder();
+    if (checkFolder(dir, false) != Found::Yes) return;
+    KeyFolderLock held(dir);
 }
 
 bool isSealed(std::string_view text) { return text.substr(0, kMagic.size()) == kMagic; }

@@ -34,9 +34,14 @@ Found checkFolder(const std::filesystem::path& dir, bool create);
 Found readPrivateFile(const std::filesystem::path& path, std::string& out);
 
 // The key of the key folder. A key still kept in `legacyFolder` (the older
-// layout, beside the store) is moved to the key folder. With `create`, a
-// missing or damaged key is replaced by a new one. Error: damaged or unreadable.
+// layout, beside the store) is moved to the key folder when that has none.
+// With `create`, a missing or damaged key is replaced by a new one. Error:
+// damaged or unreadable.
 Found loadKey(Key& key, bool create, const std::filesystem::path& legacyFolder = {});
+// A key file as it is, wherever it lies.
+Found readKey(const std::filesystem::path& file, Key& key);
+// Removes the temporary files that killed runs left in the key folder.
+void sweepKeyFolder();
 
 bool isSealed(std::string_view text);
 bool seal(const Key& key, std::string_view plain, std::string& out);

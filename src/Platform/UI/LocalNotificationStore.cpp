@@ -44,10 +44,13 @@ void LocalNotificationStore::save() const {
 }
 
 std::size_t LocalNotificationStore::restore() {
-    auto text = readFile(file());
+    auto text = readDataFile(file(), "LocalNotifications");
     if (!text) return 0;
-    nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
-    if (!list.is_array()) return 0;
+    nlohmann::json list = parseJson(*text);
+    if (!list.is_array()) {
+        setDataFileAside(file(), "LocalNotifications", "not a JSON list");
+        return 0;
+    }
     const double now =
         std::chrono::duration<double>(RunLoop::main().wallNow().time_since_epoch()).count();
     auto& app = Application::shared();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -235,4 +237,69 @@ TEST_F(KeychainTest, AKeyOfTheOlderLayoutMovesOutOfTheDataFolder) {
     EXPECT_EQ(k.get("KVTLogin", "password").value_or("-"), "pw");
     EXPECT_FALSE(fs::exists(folder() / "keychain.key"));
     EXPECT_EQ(fileBytes(keyFolder() / "keychain.key").size(), 32u);
+}
+
+TEST_F(KeychainTest, AtStartTheOlderKeyMovesBeforeAnySealedFileIsWritten) {
+    // The older layout: the key beside the store, nothing in the key folder yet.
+    {
+        Keychain k;
+        ASSERT_EQ(k.set("Account", "a@kvt.test", "pw"), KeychainStatus::Success);
+    }
+    fs::rename(keyFolder() / "keychain.key", folder() / "keychain.key");
+    fs::path stale = keyFolder() / "keychain.key.tmp.999999.0";
+    platform::writeFileAtomically(stale, "left by a killed run");
+
+    EXPECT_EQ(Keychain::shared().moveOlderKey(), KeychainStatus::Success);
+    EXPECT_FALSE(fs::exists(folder() / "keychain.key"));
+    EXPECT_FALSE(fs::exists(stale));
+    // A sealed file written now uses the moved key, so both stay readable.
+    ASSERT_EQ(platform::writeSealedFile(dataRoot() / "cookies", "jar"), platform::SealedStatus::Success);
+    EXPECT_EQ(Keychain(folder()).get("Account", "a@kvt.test").value_or("-"), "pw");
+    EXPECT_EQ(Keychain::shared().moveOlderKey(), KeychainStatus::Success); // nothing left to do
+}
+
+TEST_F(KeychainTest, AnOlderKeyBesideAnotherKeyIsFoldedIntoIt) {
+    // What an earlier start left: the store under the older key beside it,
+    // while the key folder got a new key (from another data folder, or the
+    // cookie file sealed first).
+    {
+        Keychain k;
+        ASSERT_EQ(k.set("Account", "a@kvt.test", "pw"), KeychainStatus::Success);
+    }
+    fs::rename(keyFolder() / "keychain.key", folder() / "keychain.key");
+    ASSERT_EQ(platform::writeSealedFile(dataRoot() / "cookies", "jar"), platform::SealedStatus::Success);
+    ASSERT_FALSE(Keychain(folder()).get("Account", "a@kvt.test"));
+
+    EXPECT_EQ(Keychain::shared().moveOlderKey(), KeychainStatus::Success);
+    EXPECT_FALSE(fs::exists(folder() / "keychain.key"));
+    EXPECT_EQ(Keychain(folder()).get("Account", "a@kvt.test").value_or("-"), "pw");
+    std::string plain;
+    EXPECT_EQ(platform::readSealedFile(dataRoot() / "cookies", plain), platform::SealedStatus::Success);
+    EXPECT_EQ(plain, "jar");
+}
+
+TEST_F(KeychainTest, ProcessesSharingTheKeyFolderAgreeOnOneKey) {
+    // Two first launches on different data folders, started together, many times.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        platform::SecretKey::setFolder(keyFolder() / std::to_string(round));
+        fs::path files[2] = {dataRoot() / ("a" + std::to_string(round)), dataRoot() / ("b" + std::to_string(round))};
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] == 0)
+                ::_exit(platform::writeSealedFile(files[i], "secret") == platform::SealedStatus::Success ? 0 : 1);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (const auto& file : files) {
+            std::string plain;
+            EXPECT_EQ(platform::readSealedFile(file, plain), platform::SealedStatus::Success) << file;
+        }
+    }
+    platform::SecretKey::setFolder(keyFolder());
 }
