@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "Analytics/CoreMetrics.h"
@@ -18,6 +19,7 @@
 #include "Model/KVTPageLayout.h"
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/Value.h"
@@ -410,8 +412,12 @@ void LayoutViewController::configure(platform::CollectionViewCell& cell, long it
         long cellSize = UIDevice::isPortrait() ? mWaterfallLayout_->portraitCellSize() : mWaterfallLayout_->landscapeCellSize();
         if (cellSize > 0) {
             char text[96];
-            std::snprintf(text, sizeof text, "(%ld)\n%d x %d", item, static_cast<int>(cell.frame().width / cellSize),
-                          static_cast<int>(cell.frame().height / cellSize));
+            // A frame from an answer's size may hold more units than an int.
+            auto units = [&](double points) {
+                return static_cast<long long>(platform::integerWithin(points / static_cast<double>(cellSize), 0, 1000000000).value_or(0));
+            };
+            std::snprintf(text, sizeof text, "(%ld)\n%lld x %lld", item, units(cell.frame().width),
+                          units(cell.frame().height));
             debugLabel->setText(text);
             debugLabel->setHidden(false);
         }
@@ -499,16 +505,17 @@ void LayoutViewController::rateThisApp() {
     platform::Value eligible = defaults.object(kReviewEligibleKey);
     if (eligible.isNil() || !eligible.boolValue()) return;
     platform::Value lastCheck = defaults.object(kRateLastCheckKey);
-    if (lastCheck.isNil()) {
+    // A date the clock cannot hold counts as no last check.
+    auto last = lastCheck.isNil() ? std::nullopt : platform::dateFromEpochSeconds(lastCheck.doubleValue());
+    if (!last) {
         showRateThisApp();
         return;
     }
     platform::Value remindDays = defaults.object(kReviewRemindDaysKey);
     if (remindDays.isNil()) return;
-    auto last = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastCheck.doubleValue())));
-    long days = Helpers::daysBetweenDate(last, platform::RunLoop::main().wallNow());
-    if (days > static_cast<long>(remindDays.doubleValue())) showRateThisApp();
+    long days = Helpers::daysBetweenDate(*last, platform::RunLoop::main().wallNow());
+    // Compared as doubles: any number of days, however large, is a valid threshold.
+    if (static_cast<double>(days) > std::trunc(remindDays.doubleValue())) showRateThisApp();
 }
 
 void LayoutViewController::showRateThisApp() {

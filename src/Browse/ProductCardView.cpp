@@ -2,6 +2,7 @@
 
 #include "Foundation/SmallViews.h"
 #include "Foundation/UIDevice+Info.h"
+#include "Model/KVTModelObject.h"
 #include "Platform/Core/Device.h"
 #include "Platform/UI/Application.h"
 
@@ -42,8 +43,9 @@ std::shared_ptr<KVTImageView> ProductCardView::addImage(platform::Rect slot, boo
 void ProductCardView::addRating(platform::Rect starFrame, platform::Rect countFrame, platform::Font countFont,
                                 platform::TextAlignment alignment, platform::Color countColor) {
     const std::shared_ptr<KVTRating> rating = dict_ ? dict_->rating : nullptr;
-    const long average = rating ? static_cast<long>(rating->average) : 0;
-    const long count = rating ? static_cast<long>(rating->count) : 0;
+    // Whole numbers, saturated: an answer's number may be anything.
+    const long average = rating ? static_cast<long>(kvtmodel::wholeNumber64(rating->average)) : 0;
+    const long count = rating ? static_cast<long>(kvtmodel::wholeNumber64(rating->count)) : 0;
     if (average != 0) {
         auto stars = std::make_shared<RatingView>(starFrame);
         stars->setRating(static_cast<float>(average));

@@ -3,23 +3,21 @@
 #include <chrono>
 
 #include "Foundation/Helpers.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/UI/LocalNotificationStore.h"
 
 using platform::Value;
 
 namespace {
 
+// A start the clock cannot hold (from a damaged store) is no start.
 std::optional<double> instant(const Value& info) {
     Value v = info.objectOrNilForKey("StartTime");
-    if (!v.isNumber()) return std::nullopt;
+    if (!v.isNumber() || !platform::dateFromEpochSeconds(v.doubleValue())) return std::nullopt;
     return v.doubleValue();
 }
 
 std::optional<std::string> channel(const Value& info) { return info.objectOrNilForKey("ChannelName").stringOrNil(); }
-
-Helpers::Date dateOf(double seconds) {
-    return Helpers::Date(std::chrono::duration_cast<Helpers::Date::duration>(std::chrono::duration<double>(seconds)));
-}
 
 } // namespace
 
@@ -68,7 +66,8 @@ bool LocalNotificationManager::scheduleLocalNotification(const Value& info) {
         if (!v.isNil()) copy.setObject(key, v);
     }
     Value end = info.objectOrNilForKey("EndTime");
-    const std::string times = end.isNumber() ? Helpers::timeForStartDate(dateOf(*start), dateOf(end.doubleValue())) : "";
+    auto endDate = end.isNumber() ? platform::dateFromEpochSeconds(end.doubleValue()) : std::nullopt;
+    const std::string times = endDate ? Helpers::timeForStartDate(*platform::dateFromEpochSeconds(*start), *endDate) : "";
     const std::string body = "Reminder: Watch " + info.objectOrNilForKey("Title").stringValue().value_or("") + " " + times;
     copy.setObject("WatchVideo", body);
     platform::LocalNotification n;

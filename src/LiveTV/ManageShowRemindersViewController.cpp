@@ -6,6 +6,7 @@
 #include "Foundation/KVTImageView.h"
 #include "LiveTV/LiveTVColors.h"
 #include "LiveTV/LocalNotificationManager.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/UI/LocalNotificationStore.h"
 
 using platform::Value;
@@ -23,10 +24,8 @@ std::shared_ptr<ManageShowRemindersViewController> ManageShowRemindersViewContro
 std::string ManageShowRemindersViewController::detailText(const Value& info) {
     Value start = info.objectOrNilForKey("StartTime");
     std::string day;
-    if (start.isNumber())
-        day = Helpers::stringFromDate(Helpers::Date(std::chrono::duration_cast<Helpers::Date::duration>(
-                                          std::chrono::duration<double>(start.doubleValue()))),
-                                      "EEE MMM d");
+    if (auto date = start.isNumber() ? platform::dateFromEpochSeconds(start.doubleValue()) : std::nullopt)
+        day = Helpers::stringFromDate(*date, "EEE MMM d");
     return day + ", " + LocalNotificationManager::displayRange(info.objectOrNilForKey("Range").stringValue().value_or("")) +
            " on " + info.objectOrNilForKey("ChannelName").stringValue().value_or("");
 }

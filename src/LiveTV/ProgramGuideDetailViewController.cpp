@@ -15,6 +15,7 @@
 #include "LiveTV/SimpleProduct.h"
 #include "LiveTV/WatchPageProgramGuideViewController.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/NavigationController.h"
@@ -323,11 +324,9 @@ void ProgramGuideDetailViewController::layoutViewWithDict(const Value& answer) {
             const Value reminder = reminderFor(i);
             const Value start = reminder.objectOrNilForKey("StartTime");
             std::string row = LocalNotificationManager::displayRange(reminder.objectOrNilForKey("Range").stringValue().value_or(""));
-            if (start.isNumber())
-                row = Helpers::stringFromDate(Helpers::Date(std::chrono::duration_cast<Helpers::Date::duration>(
-                                                  std::chrono::duration<double>(start.doubleValue()))),
-                                              "EEE, MMM d") +
-                      "  " + reminder.objectOrNilForKey("Range").stringValue().value_or("");
+            if (auto date = start.isNumber() ? platform::dateFromEpochSeconds(start.doubleValue()) : std::nullopt)
+                row = Helpers::stringFromDate(*date, "EEE, MMM d") + "  " +
+                      reminder.objectOrNilForKey("Range").stringValue().value_or("");
             addLabel(scroll, {8, y, W - 110, 40}, row, platform::Font::systemFont(14), kGrey02);
             auto toggle = std::make_shared<platform::Switch>(platform::Rect{W - 90, y + 6.5, 79, 27});
             toggle->setTag(static_cast<long>(i));

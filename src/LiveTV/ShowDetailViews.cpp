@@ -9,6 +9,7 @@
 #include "LiveTV/LocalNotificationManager.h"
 #include "LiveTV/SimpleProduct.h"
 #include "LiveTV/WatchPageProgramGuideViewController.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/SystemServices.h"
 
@@ -17,10 +18,6 @@ using platform::Value;
 namespace {
 const platform::Color kGrey202 = platform::Color::rgba(0.792156862745098, 0.792156862745098, 0.792156862745098);
 const platform::Color kGrey02 = platform::Color::rgba(0.2, 0.2, 0.2);
-
-Helpers::Date dateOf(double seconds) {
-    return Helpers::Date(std::chrono::duration_cast<Helpers::Date::duration>(std::chrono::duration<double>(seconds)));
-}
 
 std::optional<double> secondsOf(const Value& text) {
     auto date = Helpers::dateFromString(text.stringValue().value_or(""));
@@ -109,7 +106,9 @@ void ProgramGuideCarouselView::productTapped(std::size_t index) {
 UpcomingShowsView::UpcomingShowsView(platform::Rect frame, Value dictionary) : View(frame), mDictionary_(std::move(dictionary)) {}
 
 std::string UpcomingShowsView::returnFormattedDateForPGDetailPage(double startSeconds, const std::string& range) {
-    return Helpers::stringFromDate(dateOf(startSeconds), "EEE, MMM d") + "   " + LocalNotificationManager::displayRange(range);
+    auto date = platform::dateFromEpochSeconds(startSeconds);
+    return (date ? Helpers::stringFromDate(*date, "EEE, MMM d") + "   " : std::string()) +
+           LocalNotificationManager::displayRange(range);
 }
 
 void UpcomingShowsView::build() {

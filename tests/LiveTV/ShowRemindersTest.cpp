@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "Foundation/Helpers.h"
 #include "Foundation/XMLReader.h"
 #include "LiveTV/LocalNotificationManager.h"
@@ -12,6 +14,9 @@
 #include "LiveTV/ShowDetailViews.h"
 #include "LiveTV/VideoPlayerManager.h"
 #include "LiveTV/WatchViewController.h"
+#include "Platform/Core/Console.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/ValueJson.h"
 #include "Platform/UI/LocalNotificationStore.h"
 #include "Shell/LaunchedAppFixture.h"
 #include "Shell/PushController.h"
@@ -148,6 +153,43 @@ TEST_F(ShowRemindersTest, RemindersOutliveTheProcessAndTheManageScreenListsThem)
     toggle->simulateToggle();
     EXPECT_FALSE(toggle->isOn());
     EXPECT_FALSE(screen->mLocalNotifications()[0].enabled);
+}
+
+TEST_F(ShowRemindersTest, AStoreWithDatesTheClockCannotHoldOrThatIsNoFileRestoresWhatItCan) {
+    ASSERT_TRUE(LocalNotificationManager::scheduleLocalNotification(show("KVT", "2030-03-03T21:00:00", "2030-03-03T22:00:00", "Late Show")));
+    const auto file = platform::LocalNotificationStore::file();
+    auto stored = nlohmann::json::parse(platform::readFile(file).value_or("[]"));
+    ASSERT_EQ(stored.size(), 1u);
+    for (double date : {1e300, 9.2e18, -1e300}) {
+        auto bad = stored[0];
+        bad["fireDate"] = date;
+        bad["userInfo"]["StartTime"] = date;
+        bad["userInfo"]["EndTime"] = date;
+        stored.push_back(bad);
+    }
+    auto startOnly = stored[0];
+    startOnly["userInfo"]["StartTime"] = 1e300; // fires on time, but names no show start
+    stored.push_back(startOnly);
+    platform::writeFileAtomically(file, stored.dump());
+
+    platform::Application::shared().cancelAllLocalNotifications();
+    EXPECT_EQ(platform::LocalNotificationStore::shared().restore(), 2u);
+    auto screen = ManageShowRemindersViewController::initWithFrame({0, 0, 768, 1024});
+    screen->loadViewIfNeeded();
+    ASSERT_EQ(screen->mTableView()->numberOfRows(0), 2);
+    EXPECT_EQ(ManageShowRemindersViewController::detailText(platform::fromJson(startOnly["userInfo"])),
+              ", 9 PM - 10 PM on KVT");
+    EXPECT_FALSE(LocalNotificationManager::showIsScheduled(platform::fromJson(startOnly["userInfo"])));
+
+    // A store that is no regular file of ours is set aside, once.
+    platform::Application::shared().cancelAllLocalNotifications();
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/dev/zero", file);
+    platform::ConsoleCapture console;
+    EXPECT_EQ(platform::LocalNotificationStore::shared().restore(), 0u);
+    EXPECT_EQ(console.countContaining("LocalNotifications.json.unreadable"), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(file) += ".unreadable"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
 }
 
 TEST_F(ShowRemindersTest, TheGuidesChannelMenuCancelsByIdentityFromItsSnapshot) {

@@ -1,6 +1,7 @@
 #include "Platform/Core/RunLoop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Core/RunLoopTurn.h"
 
@@ -83,6 +84,17 @@ double RunLoop::realNow() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
+namespace {
+// Ten years: later than anything the app waits for, and far inside what the
+// clocks' integer durations hold once added to now.
+constexpr double kMaxDelay = 10 * 365.25 * 86400;
+
+double boundedDelay(double seconds) {
+    if (std::isnan(seconds) || seconds <= 0) return 0;
+    return std::min(seconds, kMaxDelay);
+}
+} // namespace
+
 double RunLoop::now() const { return kind_ == ClockKind::Virtual ? virtualNow_.load() : realNow(); }
 
 std::chrono::system_clock::time_point RunLoop::wallNow() const {
@@ -117,7 +129,7 @@ void RunLoop::post(std::function<void()> task) { enqueue(now(), std::move(task),
 
 Cancelable RunLoop::postAfter(double seconds, std::function<void()> task) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    enqueue(now() + (seconds > 0 ? seconds : 0), std::move(task), flag);
+    enqueue(now() + boundedDelay(seconds), std::move(task), flag);
     return Cancelable(flag);
 }
 
@@ -129,7 +141,7 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, std
 
 void RunLoop::armTimer(const std::shared_ptr<Timer>& timer) {
     if (!timer->isValid()) return;
-    double interval = timer->interval_ > 0.0001 ? timer->interval_ : 0.0001;
+    double interval = std::max(boundedDelay(timer->interval_), 0.0001);
     // The loop holds the timer while it is scheduled, as the platform's run loop does.
     auto flag = std::make_shared<std::atomic<bool>>(false);
     enqueue(now() + interval, [this, timer] {

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Platform/Core/Console.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/URL.h"
@@ -19,8 +20,6 @@ namespace {
 
 using TimePoint = std::chrono::system_clock::time_point;
 
-// Far enough for any real cookie, near enough for the clock's range.
-constexpr std::int64_t kMaxEpochSeconds = 7258118400; // 2200-01-01
 constexpr std::size_t kMaxNameValueBytes = 4096;
 
 TimePoint fromEpochSeconds(std::int64_t s) {
@@ -452,8 +451,13 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
                 auto it = item.find(key);
                 return it != item.end() && it->is_boolean() && it->get<bool>();
             };
-            auto expiresIt = item.find("expires");
-            if (expiresIt == item.end() || !expiresIt->is_number()) continue;
+            auto seconds = [&](const char* key) -> std::optional<std::int64_t> {
+                auto it = item.find(key);
+                if (it == item.end() || !it->is_number()) return std::nullopt;
+                return integerWithin(it->get<double>(), -kMaxEpochSeconds, kMaxEpochSeconds);
+            };
+            auto expires = seconds("expires");
+            if (!expires) continue;
             Entry e;
             e.cookie.name = str("name");
             e.cookie.value = str("value");
@@ -464,7 +468,7 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
             e.domainKey = lower(str("domain"));
             if (!e.domainKey.empty() && e.domainKey[0] == '.') e.domainKey.erase(0, 1);
             e.cookie.domain = presentedDomain(e.domainKey, e.cookie.hostOnly);
-            e.cookie.expires = fromEpochSeconds(static_cast<std::int64_t>(expiresIt->get<double>()));
+            e.cookie.expires = fromEpochSeconds(*expires);
             if (e.cookie.name.empty() || e.domainKey.empty() || e.cookie.path.empty() || e.cookie.path[0] != '/' ||
                 hasControl(e.cookie.name) || hasControl(e.cookie.value) || *e.cookie.expires <= current)
                 continue;
@@ -472,10 +476,8 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
                 return x.cookie.name == e.cookie.name && x.domainKey == e.domainKey && x.cookie.path == e.cookie.path;
             });
             if (exists) continue;
-            auto createdIt = item.find("created");
-            e.created = createdIt != item.end() && createdIt->is_number()
-                            ? fromEpochSeconds(static_cast<std::int64_t>(createdIt->get<double>()))
-                            : current;
+            auto created = seconds("created");
+            e.created = created ? fromEpochSeconds(*created) : current;
             e.sequence = nextSequence_++;
             entries_.push_back(std::move(e));
         }

@@ -1,8 +1,9 @@
 #include "Platform/Services/MarketingService.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
+
+#include "Platform/Core/Numbers.h"
 
 namespace platform {
 
@@ -34,11 +35,9 @@ std::optional<InboxCampaign> InboxCampaign::fromValue(const Value& value) {
     c.creativeId = value.objectOrNilForKey("creativeId").stringValue();
     c.deepLinkURL = value.objectOrNilForKey("deepLink").stringValue();
     c.thumbnailURL = value.objectOrNilForKey("thumbnail").stringValue();
-    double received = value.objectOrNilForKey("receivedDate").doubleValue();
-    // A date the clock cannot hold (past about the year 2262) reads as none.
-    if (!(std::fabs(received) < 9.0e9)) received = 0;
-    c.receivedDate = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(received)));
+    // A date the clock cannot hold reads as none.
+    c.receivedDate = dateFromEpochSeconds(value.objectOrNilForKey("receivedDate").doubleValue())
+                         .value_or(std::chrono::system_clock::time_point());
     c.read = value.objectOrNilForKey("read").boolValue();
     if (value.objectOrNilForKey("kind").stringValue() == std::optional<std::string>("push")) c.kind = Kind::Push;
     const Value attributes = value.objectOrNilForKey("attributes");

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/UI/Window.h"
 
 namespace platform {
@@ -35,7 +36,8 @@ Value LocalNotification::toValue() const {
 LocalNotification LocalNotification::fromValue(const Value& v) {
     LocalNotification n;
     Value date = v.objectOrNilForKey("fireDate");
-    if (date.isNumber()) n.fireDate = date.doubleValue();
+    // A date the clock cannot hold is no date.
+    if (date.isNumber() && dateFromEpochSeconds(date.doubleValue())) n.fireDate = date.doubleValue();
     n.timeZone = v.objectOrNilForKey("timeZone").asString();
     n.alertTitle = v.objectOrNilForKey("alertTitle").asString();
     n.alertBody = v.objectOrNilForKey("alertBody").asString();

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <thread>
 
+#include "Platform/Core/Console.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/ValueJson.h"
 #include "support/TestSupport.h"
 
@@ -107,4 +114,93 @@ TEST_F(HostileInputTest, ADataFolderHasOneHolderAndASecondOneIsToldWho) {
     EXPECT_EQ(platform::DataFolderLock::acquire(root), "");
     std::string second = platform::DataFolderLock::acquire(root);
     EXPECT_NE(second.find("in use by process " + std::to_string(::getpid())), std::string::npos) << second;
+}
+
+TEST_F(HostileInputTest, ADataFileThatCannotBeReadIsSetAsideAndTheAppStartsEmpty) {
+    fs::path dir = dataRoot() / "Preferences";
+    fs::create_directories(dir);
+    fs::path fifo = dataRoot() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(dataRoot() / "good.json") << R"({"kEmail": "elsewhere"})";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"link to a FIFO", [&](const fs::path& f) { fs::create_symlink(fifo, f); }},
+        {"link to a good file", [&](const fs::path& f) { fs::create_symlink(dataRoot() / "good.json", f); }},
+        {"a FIFO", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"300 MB", [](const fs::path& f) {
+             std::ofstream(f) << "{}";
+             fs::resize_file(f, 300u << 20); // sparse: nothing is written
+         }},
+        {"not JSON", [](const fs::path& f) { std::ofstream(f) << R"({"kEmail": )"; }},
+        {"a list", [](const fs::path& f) { std::ofstream(f) << "[1, 2]"; }},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = dir / ("defaults" + std::to_string(index++) + ".json");
+        c.make(file);
+        platform::ConsoleCapture console;
+        platform::UserDefaults defaults(file);
+        EXPECT_EQ(defaults.persistentDomain().count(), 0u);
+        EXPECT_EQ(console.countContaining("set aside as " + file.filename().string() + ".unreadable"), 1u);
+        EXPECT_EQ(console.lines().size(), 1u);
+        std::error_code ec;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(fs::path(file) += ".unreadable", ec)));
+        defaults.set("kEmail", Value("shopper@kvt.test"));
+        ASSERT_TRUE(defaults.synchronize());
+        EXPECT_EQ(platform::UserDefaults(file).string("kEmail").value_or("-"), "shopper@kvt.test");
+    }
+    EXPECT_EQ(platform::readFile(dataRoot() / "good.json").value_or(""), R"({"kEmail": "elsewhere"})");
+}
+
+TEST_F(HostileInputTest, OwnFilesAreReadOnlyWhenTheyAreRegularAndWithinTheCap) {
+    fs::path file = dataRoot() / "own";
+    std::string text;
+    EXPECT_EQ(platform::readOwnFile(file, text), platform::OwnFileRead::Missing);
+    std::ofstream(file) << "0123456789";
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(platform::readOwnFile(file, text, 10), platform::OwnFileRead::Ok);
+    EXPECT_EQ(text, "0123456789");
+    EXPECT_EQ(platform::readOwnFile(file, text, 9), platform::OwnFileRead::TooLarge);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(platform::readOwnFile(file, text, 10, /*ownerOnly=*/true), platform::OwnFileRead::Refused);
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(platform::readOwnFile(file, text, 10, /*ownerOnly=*/true), platform::OwnFileRead::Ok);
+}
+
+TEST_F(HostileInputTest, NumbersBecomeIntegersAndDatesOnlyWithinRange) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Case {
+        double in;
+        std::optional<std::int64_t> whole; // within [-10^10, 10^10]
+        bool date;
+    } cases[] = {
+        {0, 0, true},
+        {-2.9, -2, true},
+        {1893456000.75, 1893456000, true},
+        {7258118400, 7258118400, true},
+        {7258118401, 7258118401, false},
+        {-7258118401, -7258118401, false},
+        {1e10, 10000000000, false},
+        {1e10 + 1, std::nullopt, false},
+        {9.2e18, std::nullopt, false},
+        {9223372036854775808.0, std::nullopt, false},
+        {1e300, std::nullopt, false},
+        {-1e300, std::nullopt, false},
+        {inf, std::nullopt, false},
+        {nan, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(platform::integerWithin(c.in, -10000000000, 10000000000), c.whole);
+        EXPECT_EQ(platform::dateFromEpochSeconds(c.in).has_value(), c.date);
+    }
+    EXPECT_EQ(platform::integerWithin(9.2e18, 0, std::numeric_limits<std::int64_t>::max()), 9200000000000000000);
+    EXPECT_EQ(platform::dateFromEpochSeconds(1.5)->time_since_epoch(), std::chrono::milliseconds(1500));
 }
