@@ -1,6 +1,7 @@
 #include "Product/ApplePayAPIClient.h"
 
 #include "Foundation/KVTNetworkingManager.h"
+#include "Platform/Core/Console.h"
 #include "Product/KVTAddress.h"
 #include "Product/PaymentSheetManager.h"
 
@@ -10,10 +11,16 @@ void ApplePayAPIClient::postAddress(const platform::Value& address, ItemsComplet
         [completion](const std::optional<KVTURLResponse>&, const platform::Value& answer, const std::optional<KVTError>& error) {
             if (!completion) return;
             if (error) {
-                completion(std::nullopt);
+                completion({});
                 return;
             }
-            completion(PaymentSheetManager().createKVTPaymentSummaryWithJSON(answer));
+            auto items = PaymentSheetManager().createKVTPaymentSummaryWithJSON(answer);
+            if (!items) {
+                platform::Console::log("Error - Unable to read the shipping summary");
+                completion({platform::PaymentAuthorizationStatus::Failure, {}});
+                return;
+            }
+            completion({platform::PaymentAuthorizationStatus::Success, std::move(*items)});
         });
 }
 

@@ -10,11 +10,18 @@
 // The API server's two payment calls.
 class ApplePayAPIClient {
 public:
-    using ItemsCompletion = std::function<void(std::optional<std::vector<platform::PaymentSummaryItem>>)>;
+    // What a re-pricing gives the sheet: the items (none when the request
+    // failed, so the sheet keeps its own), or a failure for an answer that
+    // holds no usable summary.
+    struct Repricing {
+        platform::PaymentAuthorizationStatus status = platform::PaymentAuthorizationStatus::Success;
+        std::vector<platform::PaymentSummaryItem> items;
+    };
+    using ItemsCompletion = std::function<void(Repricing)>;
     // The answer, or nil when the request failed.
     using AnswerCompletion = std::function<void(const platform::Value&)>;
 
-    // POSTs the picked address; the completion gets the re-priced items, none on a failure.
+    // POSTs the picked address; the completion gets the re-pricing.
     void fetchTaxForAddressIOS8(const platform::AddressBookRecord& record, ItemsCompletion completion) const;
     void fetchTaxForAddress(const platform::Contact& contact, ItemsCompletion completion) const;
     // POSTs the payment record.

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "Foundation/KVTJSON.h"
 #include "Platform/Core/Console.h"
 #include "Product/ApplePayConstants.h"
@@ -57,10 +59,48 @@ std::vector<platform::PaymentSummaryItem> PaymentSheetManager::createPKPaymentSu
     return items;
 }
 
+namespace {
+
+constexpr int kMaxAmountDigits = 18;
+
+// An amount the sheet can charge: written as a plain number (blanks around
+// it allowed), not negative, and within 18 digits before and after the point.
+std::optional<platform::DecimalNumber> chargeableAmount(const std::string& text) {
+    auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return std::nullopt;
+    auto end = text.find_last_not_of(" \t\r\n");
+    auto amount = platform::DecimalNumber::parse(std::string_view(text).substr(start, end + 1 - start));
+    if (!amount || amount->mantissa() < 0) return std::nullopt;
+    int digits = static_cast<int>(std::to_string(amount->mantissa()).size());
+    int whole = std::max(0, digits + amount->exponent());
+    int fraction = std::max(0, -amount->exponent());
+    if (whole + fraction > kMaxAmountDigits) return std::nullopt;
+    return amount;
+}
+
+} // namespace
+
 std::optional<std::vector<platform::PaymentSummaryItem>> PaymentSheetManager::createKVTPaymentSummaryWithJSON(
     const platform::Value& json) const {
-    if (json.isNil()) return std::nullopt;
-    return createPKPaymentSummaryItems(*KVTPaymentSummary::modelObjectWithDictionary(json));
+    auto summary = KVTPaymentSummary::modelObjectWithDictionary(json);
+    const auto& data = summary->lineItemData;
+    const auto total = data ? data->total : nullptr;
+    std::optional<platform::DecimalNumber> totalAmount;
+    if (total && total->amountText) totalAmount = chargeableAmount(*total->amountText);
+    if (!totalAmount) return std::nullopt;
+    std::vector<platform::PaymentSummaryItem> items;
+    for (const auto& line : data->lineItems) {
+        if (!line) continue;
+        platform::DecimalNumber amount;
+        if (line->amountText) {
+            auto checked = chargeableAmount(*line->amountText);
+            if (!checked) return std::nullopt;
+            amount = *checked;
+        }
+        items.push_back(paymentSummaryItemWithLabel(line->label, amount));
+    }
+    items.push_back(paymentSummaryItemWithLabel(total->label, *totalAmount));
+    return items;
 }
 
 std::optional<platform::PaymentRequest> PaymentSheetManager::paymentRequest(const std::vector<std::string>& arguments) const {

@@ -59,7 +59,9 @@ std::optional<std::string> run(const std::vector<std::string>& arguments) {
         payment.token.paymentInstrumentName = payment.token.paymentMethod.displayName;
         const std::string data = R"({"version":"EC_v1","data":"c2FtcGxlIHBheW1lbnQ=","signature":"c2FtcGxl"})";
         payment.token.paymentData.assign(data.begin(), data.end());
-        if (!sheet->simulateAuthorize(payment)) return std::string("the sheet is busy");
+        if (!sheet->simulateAuthorize(payment))
+            return std::string(sheet->shippingFailed() ? "the sheet takes no payment until a shipping contact is accepted"
+                                                       : "the sheet is busy");
         return std::nullopt;
     }
     if (action == "close") {

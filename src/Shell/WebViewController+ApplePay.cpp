@@ -44,15 +44,16 @@ void WebViewController::beginApplePay(const Arguments& arguments) {
 namespace {
 
 // A picked address that is no complete United States address is refused at
-// once; any other is re-priced by the API server (no new items when that fails).
+// once; any other is re-priced by the API server (no new items when that
+// fails, the failure status for an answer that cannot be charged).
 template <class Post>
 void repriceShipping(bool valid, Post post, const platform::ShippingCompletion& completion) {
     if (!valid) {
         completion(PaymentAuthorizationStatus::InvalidShippingPostalAddress, {}, {});
         return;
     }
-    post([completion](std::optional<std::vector<platform::PaymentSummaryItem>> items) {
-        completion(PaymentAuthorizationStatus::Success, {}, items.value_or(std::vector<platform::PaymentSummaryItem>{}));
+    post([completion](ApplePayAPIClient::Repricing repriced) {
+        completion(repriced.status, {}, std::move(repriced.items));
     });
 }
 

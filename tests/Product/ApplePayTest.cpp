@@ -3,6 +3,7 @@
 #include "Foundation/UIDevice+Info.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/ValueJson.h"
 #include "Platform/UI/Alerts.h"
 #include "Product/ApplePayConstants.h"
 #include "Product/PaymentSheetManager.h"
@@ -74,6 +75,37 @@ TEST(PaymentSummaryTest, AmountsAreExactDecimals) {
     } texts[] = {{"12.50", "12.5"}, {" -3", "-3"}, {"1.5e2", "150"}, {"0.000", "0"}, {"7abc", "7"}, {".5", "0.5"},
                  {"abc", "0"}, {"1234567890123456789012", "0"}, {"1e999", "0"}};
     for (const auto& t : texts) EXPECT_EQ(PaymentSheetManager::amountOf(std::string(t.in)).stringValue(), t.out) << t.in;
+}
+
+TEST(PaymentSummaryTest, ARepricedAnswerWithoutAChargeableTotalIsRefused) {
+    PaymentSheetManager manager;
+    struct Case {
+        const char* answer;
+        std::optional<std::vector<PaymentSummaryItem>> items; // none: refused
+    } cases[] = {
+        {"{}", std::nullopt},
+        {"[]", std::nullopt},
+        {"\"68.21\"", std::nullopt},
+        {"68.21", std::nullopt},
+        {R"({"LineItemData":{"LineItems":[{"label":"Tax","amount":5.04}]}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T"}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":"abc"}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":-1}}})", std::nullopt},
+        {R"({"LineItemData":{"LineItems":{"label":"Credit","amount":"-5"},"Total":{"label":"T","amount":1}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":"1234567890123456789"}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":12345678901234567890123}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":1e300}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":"0.0000000000000000001"}}})", std::nullopt},
+        {R"({"LineItemData":{"LineItems":[{"label":"Tax"},{"label":"Ship","amount":"5.04"}],"Total":{"label":"T","amount":" 123456789012345678 "}}})",
+         std::vector<PaymentSummaryItem>{{"Tax", money("0")}, {"Ship", money("5.04")}, {"T", money("123456789012345678")}}},
+        {R"({"LineItemData":{"Total":{"amount":0}}})", std::vector<PaymentSummaryItem>{{"", money("0")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto json = platform::parseJson(c.answer);
+        ASSERT_FALSE(json.is_discarded());
+        EXPECT_EQ(manager.createKVTPaymentSummaryWithJSON(platform::fromJson(json)), c.items);
+    }
 }
 
 class ApplePayTest : public producttest::ProductTest {
@@ -177,6 +209,28 @@ TEST_F(ApplePayTest, ShippingIsRepricedOnlyForAUnitedStatesAddress) {
     ASSERT_TRUE(sheet->simulateSelectShippingContact(contact("United States", "PA")));
     ASSERT_TRUE(settle(sheet));
     EXPECT_EQ(sheet->summaryItems()[3].amount, money("68.21"));
+}
+
+TEST_F(ApplePayTest, AShippingAnswerThatCannotBeChargedFailsTheStepAndKeepsNothing) {
+    auto screen = checkout();
+    auto sheet = pay(screen);
+    ASSERT_TRUE(sheet);
+    const auto shown = sheet->summaryItems();
+    for (const char* shape : {"object", "array", "string", "number", "no-total", "negative", "too-long"}) {
+        SCOPED_TRACE(shape);
+        URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/reprice/" + shape);
+        ASSERT_TRUE(sheet->simulateSelectShippingContact(contact()));
+        ASSERT_TRUE(settle(sheet));
+        EXPECT_EQ(sheet->lastStatus(), PaymentAuthorizationStatus::Failure);
+        EXPECT_EQ(sheet->summaryItems(), shown);
+        EXPECT_FALSE(sheet->simulateAuthorize(payment()));
+    }
+    // A usable answer makes the sheet take the payment again.
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
+    ASSERT_TRUE(sheet->simulateSelectShippingContact(contact()));
+    ASSERT_TRUE(settle(sheet));
+    EXPECT_EQ(sheet->lastStatus(), PaymentAuthorizationStatus::Success);
+    EXPECT_TRUE(sheet->simulateAuthorize(payment()));
 }
 
 TEST_F(ApplePayTest, OutcomesReachThePage) {

@@ -158,13 +158,15 @@ public:
     std::optional<PaymentAuthorizationStatus> lastStatus() const { return lastStatus_; }
     // Whether the sheet waits for the delegate's completion.
     bool isWaiting() const { return waiting_; }
+    bool shippingFailed() const { return shippingFailed_; }
     bool isFinished() const { return finished_; }
 
     // The shopper picks a shipping contact. On a system below 9.0 the
     // delegate hears it as an address-book record. False while waiting.
     bool simulateSelectShippingContact(const Contact& contact);
     // The shopper authorizes with this payment (its records are made from
-    // its contacts on a system below 9.0). False while waiting.
+    // its contacts on a system below 9.0). False while waiting, and after a
+    // shipping step that failed until another one succeeds.
     bool simulateAuthorize(Payment payment);
     // The shopper closes the sheet (cancel, or done after a success).
     bool simulateFinish();
@@ -178,6 +180,7 @@ private:
     std::optional<PaymentAuthorizationStatus> lastStatus_;
     bool waiting_ = false;
     bool finished_ = false;
+    bool shippingFailed_ = false;
 };
 
 const char* paymentStatusName(PaymentAuthorizationStatus status);
