@@ -30,7 +30,7 @@ for binary in "$BUILD"/fuzz/kvt_fuzz_*; do
   mkdir -p "$work" "$artifacts"
   dict=()
   case $name in
-    Json*|ApiJson*|NotificationPayload*) dict=(-dict=fuzz/json.dict) ;;
+    Json*|ApiJson*|NotificationPayload*|CookieFile*|ReminderStore*) dict=(-dict=fuzz/json.dict) ;;
     Xml*) dict=(-dict=fuzz/xml.dict) ;;
     CookieHeader*) dict=(-dict=fuzz/cookie.dict) ;;
     Url*|AppCommand*|DeepLink*) dict=(-dict=fuzz/url.dict) ;;
