@@ -43,6 +43,10 @@ public:
                                   const OptString& httpMethod, const std::optional<platform::Bytes>& body,
                                   const OptString& contentType, Block block);
     static void getRequestForURL(const OptString& url, Block block);
+    // The same, with the answer's HTTP status (0 when none came), for a
+    // caller that reports it.
+    using StatusBlock = std::function<void(const platform::Value& dictionary, int status)>;
+    static void getRequestForURLWithStatus(const OptString& url, StatusBlock block);
     static void getHTTPSRequestForURL(const OptString& url, Block block);
     static void putHTTPSRequestForURL(const OptString& url, const std::optional<platform::Bytes>& body,
                                       const OptString& contentType, Block block);
@@ -64,6 +68,9 @@ public:
     void setDelegate(std::weak_ptr<URLConnectionDelegate> d) { delegate_ = std::move(d); }
 
 private:
+    static void send(const OptString& url, const OptString& username, const OptString& password,
+                     const OptString& httpMethod, const std::optional<platform::Bytes>& body,
+                     const OptString& contentType, StatusBlock block);
     std::weak_ptr<URLConnectionDelegate> delegate_;
     std::string mUrl_;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);

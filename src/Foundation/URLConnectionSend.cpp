@@ -22,9 +22,9 @@ using platform::Value;
 namespace {
 constexpr double kTimeout = 45;
 
-void deliver(URLConnection::Block block, Value dictionary) {
-    platform::RunLoop::main().post([block = std::move(block), dictionary = std::move(dictionary)] {
-        if (block) block(dictionary);
+void deliver(URLConnection::StatusBlock block, Value dictionary, int status = 0) {
+    platform::RunLoop::main().post([block = std::move(block), dictionary = std::move(dictionary), status] {
+        if (block) block(dictionary, status);
     });
 }
 
@@ -105,6 +105,13 @@ void URLConnection::sendRequestIgnoringResponseForURL(const std::string& url) {
 void URLConnection::sendRequestForURL(const OptString& url, const OptString& username, const OptString& password,
                                       const OptString& httpMethod, const std::optional<Bytes>& body,
                                       const OptString& contentType, Block block) {
+    send(url, username, password, httpMethod, body, contentType,
+         block ? StatusBlock([block = std::move(block)](const Value& dictionary, int) { block(dictionary); }) : nullptr);
+}
+
+void URLConnection::send(const OptString& url, const OptString& username, const OptString& password,
+                         const OptString& httpMethod, const std::optional<Bytes>& body, const OptString& contentType,
+                         StatusBlock block) {
     if (!url) {
         deliver(std::move(block), Value());
         return;
@@ -133,13 +140,17 @@ void URLConnection::sendRequestForURL(const OptString& url, const OptString& use
             deliver(block, Value());
             return;
         }
-        deliver(block, readAnswer(response.body).value_or(Value()));
+        deliver(block, readAnswer(response.body).value_or(Value()), response.status);
     });
 }
 
 void URLConnection::getRequestForURL(const OptString& url, Block block) {
     sendRequestForURL(url, std::nullopt, std::nullopt, std::string("GET"), std::nullopt, std::nullopt,
                       std::move(block));
+}
+
+void URLConnection::getRequestForURLWithStatus(const OptString& url, StatusBlock block) {
+    send(url, std::nullopt, std::nullopt, std::string("GET"), std::nullopt, std::nullopt, std::move(block));
 }
 
 void URLConnection::getHTTPSRequestForURL(const OptString& url, Block block) {

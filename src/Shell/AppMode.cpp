@@ -34,6 +34,7 @@
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/FrontScreen.h"
+#include "Platform/UI/MediaPlayer.h"
 #include "Platform/UI/Overlays.h"
 #include "Platform/UI/ScreenDump.h"
 #include "Platform/UI/TableView.h"
@@ -711,7 +712,9 @@ int run(const Options& given) {
         }
     }
 
-    // Requests still on their way are let finish before the process ends.
+    // Requests still on their way are let finish before the process ends; a
+    // video's playlist is not waited for.
+    platform::Player::cancelAllLoads();
     URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
     platform::globalQueue().drain();
     // The app goes before the process-wide objects it uses do.

@@ -1,5 +1,6 @@
 #include "Shell/ModelModes.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -102,11 +103,13 @@ int pageMode(const std::vector<std::string>& args) {
     for (const auto& p : page->getProducts()) printProduct(++shown, *p);
     std::string skip = page->getNextSkip(), take = page->getNextTake();
     std::string gridSort = page->getSort().value_or("default_Sort");
-    while (take != "0") {
+    // As the grid screen pages: until the grid's count is shown (compared unsigned, as there).
+    const auto total = static_cast<std::uint64_t>(page->getTotalProductCount());
+    while (take != "0" && total > shown) {
         // A server that never stops offering more pages is cut off here.
         if (pageNumber >= kMaxGridPages) {
             std::printf("stopped after %zu pages, %zu products\n", pageNumber, shown);
-            return 0;
+            return 1;
         }
         auto [grid, gridAnswered] = await<KVTProductGrid>([&](KVTPageLayout::GridBlock block) {
             page->fetchMoreProducts(skip, take, gridSort, false, "", block);

@@ -42,6 +42,7 @@
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
+#include "Platform/Security/Keychain.h"
 #include "Platform/Security/SealedFile.h"
 #include "Platform/UI/Application.h"
 #include "Shell/AppMode.h"
@@ -69,8 +70,10 @@ int fetchMode(const Args& args) {
     });
     bool done = false;
     platform::Value result;
-    URLConnection::getRequestForURL(args[0], [&](const platform::Value& dict) {
+    int status = 0;
+    URLConnection::getRequestForURLWithStatus(args[0], [&](const platform::Value& dict, int answerStatus) {
         result = dict;
+        status = answerStatus;
         done = true;
     });
     waitFor(done);
@@ -82,6 +85,11 @@ int fetchMode(const Args& args) {
     // Only an answer goes to standard output: a failure says why on standard error.
     if (std::string reason = failure->get(); !reason.empty()) {
         std::fprintf(stderr, "fetch: failed: %s\n", reason.c_str());
+        return 1;
+    }
+    // The client hands over an error page like any answer; the mode did not get what it asked for.
+    if (status >= 400) {
+        std::fprintf(stderr, "fetch: failed: HTTP status %d\n", status);
         return 1;
     }
     if (result.isNil()) std::fprintf(stderr, "fetch: the answer was empty\n");
@@ -318,6 +326,9 @@ int runMain(int argc, char** argv) {
     platform::RunLoop::main().bindToCurrentThread();
     if (!fixedNow.empty()) platform::RunLoop::main().setWallNow(std::chrono::system_clock::from_time_t(*parseUtcTime(fixedNow)));
     platform::HTTPTransport::configureFromConfiguration();
+    // Before the cookie file is opened: a key of the older layout would
+    // otherwise be replaced by a new one.
+    platform::Keychain::shared().moveOlderKey();
     platform::CookieStore::shared().setPersistenceFile(platform::CookieStore::defaultPersistenceFile());
     // The app runs its own launch steps; a one-shot mode needs the servers first.
     if (mode.empty()) return appmode::run(app);

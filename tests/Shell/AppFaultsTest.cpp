@@ -10,6 +10,7 @@
 
 #include "AppBinaryFixture.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Security/Keychain.h"
 
 namespace shelltest {
 namespace {
@@ -113,12 +114,19 @@ TEST_F(AppFaultsTest, BadInputIsRefusedWithOneLineAndNoAnswer) {
     EXPECT_TRUE(std::filesystem::is_directory(dataRoot() / "bare"));
 }
 
-TEST_F(AppFaultsTest, PagingStopsAtABoundWhenTheServerNeverEnds) {
-    platform::Configuration::shared().set("environments.PROD.api",
-                                          platform::Value(sampleServer().apiBase() + "/test/endless"));
+TEST_F(AppFaultsTest, PagingStopsAtTheGridsCountOrFailsAtABoundWhenTheServerNeverEnds) {
+    auto& config = platform::Configuration::shared();
+    config.set("environments.PROD.api", platform::Value(sampleServer().apiBase() + "/test/endless"));
     std::string out = runApp("page id.3100");
-    EXPECT_EQ(WEXITSTATUS(status_), 0) << out.substr(0, 2000);
+    EXPECT_NE(WEXITSTATUS(status_), 0) << out.substr(0, 2000);
     EXPECT_TRUE(contains(out, "stopped after 100 pages")) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+
+    // Offers of more pages past the grid's own count are not followed.
+    config.set("environments.PROD.api", platform::Value(sampleServer().apiBase() + "/test/overpaging"));
+    out = runApp("page id.3100");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_TRUE(contains(out, "grid of 100 products")) << out;
+    EXPECT_TRUE(contains(out, "end of grid after 3 pages, 108 products")) << out;
 }
 
 TEST_F(AppFaultsTest, ASecondProcessOnTheDataFolderNamesTheHolderAndStops) {
@@ -138,6 +146,17 @@ TEST_F(AppFaultsTest, TemporaryFilesOfAKilledRunAreSweptAtStart) {
     runApp("fetch " + sampleServer().apiBase() + "/api/settings");
     EXPECT_EQ(WEXITSTATUS(status_), 0);
     EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+TEST_F(AppFaultsTest, ADataFolderOfTheOlderLayoutKeepsItsSavedCredential) {
+    // Older versions kept the key beside the keychain's store.
+    auto store = dataRoot() / "app" / "Library" / "Keychains";
+    ASSERT_EQ(platform::Keychain(store).set("Account", "shopper@kvt.test", "pw"), platform::KeychainStatus::Success);
+    std::filesystem::rename(keyFolder() / "keychain.key", store / "keychain.key");
+    runApp("fetch " + sampleServer().apiBase() + "/api/settings");
+    EXPECT_EQ(WEXITSTATUS(status_), 0);
+    EXPECT_FALSE(std::filesystem::exists(store / "keychain.key"));
+    EXPECT_EQ(platform::Keychain(store).get("Account", "shopper@kvt.test").value_or("-"), "pw");
 }
 
 } // namespace

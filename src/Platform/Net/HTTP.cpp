@@ -10,12 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "Platform/Core/Configuration.h"
+#include "Platform/Core/Numbers.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/URL.h"
 
@@ -147,6 +150,10 @@ Settings currentSettings() {
 
 std::atomic<bool> gStopped{false};
 
+// A request's timeout as given (60 s when none); a day at most, so that the
+// deadline stays inside the clock's range whatever a caller passes.
+double boundedTimeout(double seconds) { return seconds > 0 ? std::min(seconds, 86400.0) : 60; }
+
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -183,13 +190,17 @@ struct HopResult {
 // in the request and then only waits; everything else belongs to the
 // transfer thread until `done` is set.
 struct Job {
-    Job(const Settings& settings, const Hop& hop, Clock::duration idle, Clock::time_point deadline)
-        : settings(settings), hop(hop), idle(idle), deadline(deadline) {}
+    Job(const Settings& settings, const Hop& hop, Clock::duration idle, Clock::time_point deadline,
+        const std::atomic<bool>* cancel)
+        : settings(settings), hop(hop), idle(idle), deadline(deadline), cancel(cancel) {}
 
     const Settings& settings;
     const Hop& hop;
     const Clock::duration idle;
     const Clock::time_point deadline;
+    // The request's own cancel flag, if any; read on the transfer thread.
+    const std::atomic<bool>* const cancel;
+    bool cancelled() const { return gStopped.load() || (cancel && cancel->load()); }
 
     HopResult result;
     CURL* easy = nullptr;
@@ -240,7 +251,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 // count as activity too.
 int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* job = static_cast<Job*>(user);
-    if (gStopped.load()) return 1;
+    if (job->cancelled()) return 1;
     if (dlnow != job->down || ulnow != job->up) {
         job->down = dlnow;
         job->up = ulnow;
@@ -391,7 +402,7 @@ void settle(Job& job, CURLcode rc) {
                                      "The answer's header block is larger than " +
                                          std::to_string(HTTPTransport::kMaxHeaderBytes) + " bytes.",
                                      url);
-    } else if (gStopped.load() || rc == CURLE_ABORTED_BY_CALLBACK) {
+    } else if (job.cancelled() || rc == CURLE_ABORTED_BY_CALLBACK) {
         job.result.error = makeError(HTTPError::Kind::Cancelled, rc, "cancelled", url);
     } else {
         std::string what = job.errorBuffer[0] ? std::string(job.errorBuffer) : curl_easy_strerror(rc);
@@ -490,7 +501,7 @@ private:
     }
 
     void start(Job& job) {
-        if (gStopped.load()) {
+        if (job.cancelled()) {
             fail(job, HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled");
             return;
         }
@@ -536,7 +547,7 @@ private:
         auto now = Clock::now();
         auto next = now + std::chrono::seconds(1);
         for (Job* job : std::vector<Job*>(active_)) {
-            if (gStopped.load()) {
+            if (job->cancelled()) {
                 fail(*job, HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled");
                 continue;
             }
@@ -586,8 +597,9 @@ private:
     std::vector<Job*> active_;
 };
 
-HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline) {
-    if (gStopped.load()) {
+HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline,
+                     const std::atomic<bool>* cancel) {
+    if (gStopped.load() || (cancel && cancel->load())) {
         HopResult result;
         result.error = makeError(HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled", hop.url.string());
         return result;
@@ -598,9 +610,9 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
                                  hop.url.string());
         return result;
     }
-    double seconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
+    double seconds = boundedTimeout(timeoutSeconds);
     Job job(settings, hop, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-            deadline);
+            deadline, cancel);
     TransferThread::shared().run(job);
     return std::move(job.result);
 }
@@ -642,7 +654,9 @@ void HTTPTransport::configureFromConfiguration() {
     auto& config = Configuration::shared();
     Value cap = config.value("http.maxResponseBytes");
     std::size_t maxBytes = kDefaultMaxResponseBytes;
-    if ((cap.isInteger() || cap.isDouble()) && cap.doubleValue() >= 1) maxBytes = static_cast<std::size_t>(cap.doubleValue());
+    if (cap.isInteger() || cap.isDouble())
+        if (auto n = integerWithin(cap.doubleValue(), 1, std::numeric_limits<std::int64_t>::max()))
+            maxBytes = static_cast<std::size_t>(*n);
     bool onlyListed = config.boolean("http.onlyListedHosts");
     configure(config.caBundle(), config.resolveOverrides());
     std::lock_guard<std::mutex> lock(settingsMutex());
@@ -669,7 +683,7 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
         return response;
     }
     Settings settings = currentSettings();
-    double seconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
+    double seconds = boundedTimeout(request.timeoutSeconds);
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Hop hop{request.method, url, request.headers, request.body};
     if (hop.method == "GET" || hop.method == "HEAD") hop.body.reset();
@@ -691,7 +705,8 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
         if (request.handleCookies && !sent.contains("Cookie")) {
             if (auto header = cookies.cookieHeaderForURL(hop.url.string())) sent.add("Cookie", *header);
         }
-        HopResult result = performHop(settings, Hop{hop.method, hop.url, sent, hop.body}, request.timeoutSeconds, deadline);
+        HopResult result = performHop(settings, Hop{hop.method, hop.url, sent, hop.body}, request.timeoutSeconds, deadline,
+                                      request.cancel.get());
         response.status = result.status;
         response.headers = std::move(result.headers);
         response.body = std::move(result.body);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -66,6 +68,8 @@ struct HTTPRequest {
     // A redirect to another origin ends the request as failed (forms that
     // carry credentials follow none).
     bool redirectsStayInOrigin = false;
+    // Set (from any thread) to end the transfer as cancelled.
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 struct HTTPError {

@@ -1,5 +1,8 @@
 #include "Platform/Services/ServiceRecorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -82,6 +85,10 @@ bool ServiceRecorder::setJournalFile(const std::filesystem::path& file) {
     std::lock_guard<std::mutex> lock(j.mutex);
     j.out.reset();
     if (file.empty()) return true;
+    // It holds what the shopper typed (the e-mail among it): made owner-only.
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
     auto out = std::make_unique<std::ofstream>(file, std::ios::binary | std::ios::app);
     if (!*out) return false;
     j.out = std::move(out);

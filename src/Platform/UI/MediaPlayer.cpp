@@ -23,28 +23,61 @@ Player::Fetcher& fetcherSlot() {
     return f;
 }
 
-std::pair<int, std::string> transportFetch(const std::string& url) {
+using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
+// Every load under way watches this flag; cancelAllLoads() sets it and
+// puts a fresh one in its place for later loads.
+std::shared_ptr<std::atomic<bool>>& loadsCancelSlot() {
+    static auto* flag = new std::shared_ptr<std::atomic<bool>>(std::make_shared<std::atomic<bool>>(false));
+    return *flag;
+}
+
+CancelFlag loadsCancelFlag() {
+    std::lock_guard<std::mutex> lock(fetcherMutex());
+    return loadsCancelSlot();
+}
+
+std::pair<int, std::string> transportFetch(const std::string& url, CancelFlag cancel) {
     HTTPRequest request;
     request.url = url;
     request.timeoutSeconds = 30;
+    request.cancel = std::move(cancel);
     HTTPResponse response = HTTPTransport::perform(request);
     if (!response.ok()) return {0, response.error->description};
     if (response.body.size() > kMaxBody) return {response.status, std::string()};
     return {response.status, response.bodyText()};
 }
 
-std::pair<int, std::string> fetch(const std::string& url) {
+std::pair<int, std::string> fetch(const std::string& url, const CancelFlag& cancel) {
     Player::Fetcher f;
     {
         std::lock_guard<std::mutex> lock(fetcherMutex());
         f = fetcherSlot();
     }
-    return f ? f(url) : transportFetch(url);
+    return f ? f(url) : transportFetch(url, cancel);
+}
+
+// The playlist at the URL; an empty reason when it is one.
+Playlist load(const std::string& url, const CancelFlag& cancel, std::string& reason) {
+    auto [status, body] = fetch(url, cancel);
+    if (status < 200 || status >= 300) {
+        reason = status == 0 ? (body.empty() ? "no answer" : body) : "HTTP " + std::to_string(status);
+        return {};
+    }
+    Playlist playlist = Playlist::parse(body);
+    if (!playlist.valid) reason = "not a playlist";
+    return playlist;
 }
 
 } // namespace
 
 Player::~Player() { endTask_.cancel(); }
+
+void Player::cancelAllLoads() {
+    std::lock_guard<std::mutex> lock(fetcherMutex());
+    loadsCancelSlot()->store(true);
+    loadsCancelSlot() = std::make_shared<std::atomic<bool>>(false);
+}
 
 void Player::setFetcher(Fetcher fetcher) {
     std::lock_guard<std::mutex> lock(fetcherMutex());
@@ -63,27 +96,20 @@ void Player::startLoading(const std::optional<std::string>& url) {
     status_ = Status::Loading;
     std::weak_ptr<Player> weak = shared_from_this();
     std::string address = *url;
-    globalQueue().async([weak, address] {
-        auto [status, body] = fetch(address);
-        bool ok = status >= 200 && status < 300;
-        Playlist playlist;
+    // Taken now, so a cancel right after the start reaches this load.
+    CancelFlag cancel = loadsCancelFlag();
+    globalQueue().async([weak, address, cancel] {
         std::string reason;
-        if (!ok) {
-            reason = status == 0 ? (body.empty() ? "no answer" : body) : "HTTP " + std::to_string(status);
-        } else {
-            playlist = Playlist::parse(body);
-            // A master playlist plays its first variant.
-            if (playlist.valid && playlist.isMaster && !playlist.entries.empty()) {
-                URL variant = URL(address).resolve(playlist.entries.front());
-                auto [vstatus, vbody] = variant.isValid() && variant.isHTTP() ? fetch(variant.string())
-                                                                              : std::pair<int, std::string>{0, ""};
-                playlist = vstatus >= 200 && vstatus < 300 ? Playlist::parse(vbody) : Playlist{};
-            }
-            if (!playlist.valid) {
-                ok = false;
-                reason = "not a playlist";
-            }
+        Playlist playlist = load(address, cancel, reason);
+        // A master playlist plays its first variant, which must be a media playlist.
+        if (reason.empty() && playlist.isMaster && !playlist.entries.empty()) {
+            URL variant = URL(address).resolve(playlist.entries.front());
+            if (!variant.isValid() || !variant.isHTTP()) reason = "unsupported variant URL";
+            else playlist = load(variant.string(), cancel, reason);
+            if (reason.empty() && playlist.isMaster) reason = "a master playlist whose first variant is another master";
         }
+        bool ok = reason.empty();
+        if (!ok) playlist = Playlist{};
         RunLoop::main().post([weak, ok, playlist = std::move(playlist), reason] {
             if (auto self = weak.lock()) self->didLoad(ok, playlist, reason);
         });

@@ -59,6 +59,9 @@ public:
 
     // Told after every change of status, rate or end (main thread).
     void setChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
+    // Ends every playlist load under way (it fails as cancelled): quitting
+    // does not wait for a stalled server.
+    static void cancelAllLoads();
 
     // "loading", "ready", "playing", "paused", "ended", "failed" or "no video".
     std::string stateText() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -233,6 +234,8 @@ TEST_F(ServiceStandInsTest, CrashReporterCountsStartsAndRecordsAsJSONLines) {
     platform::TagManager::shared().dataLayer().push("k", "v");
     platform::ServiceRecorder::setJournalFile({});
     EXPECT_EQ(cr.startCount(), 2u);
+    EXPECT_EQ(std::filesystem::status(journal).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     std::ifstream in(journal);
     std::vector<nlohmann::json> lines;

@@ -5,6 +5,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/UI/MediaPlayer.h"
+#include "support/SampleServer.h"
 #include "support/TestSupport.h"
 
 using namespace platform;
@@ -116,6 +117,34 @@ TEST_F(MediaPlayerTest, FailuresAndMasterPlaylists) {
     { auto gone = Player::make("https://v.test/live.m3u8"); }
     globalQueue().drain();
     loop().runUntilIdle();
+}
+
+TEST_F(MediaPlayerTest, AVariantThatFailsSaysWhyAndAMasterLeadingToAMasterIsAnError) {
+    answers["https://v.test/master.m3u8"] = {200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow/index.m3u8\n"};
+    answers["https://v.test/low/index.m3u8"] = {0, "The request timed out."};
+    auto player = loaded("https://v.test/master.m3u8");
+    EXPECT_EQ(player->stateText(), "failed");
+    EXPECT_EQ(player->failureReason(), "The request timed out.");
+
+    answers["https://v.test/low/index.m3u8"] = {200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlower.m3u8\n"};
+    answers["https://v.test/low/lower.m3u8"] = {200, kVideo};
+    player = loaded("https://v.test/master.m3u8");
+    EXPECT_EQ(player->stateText(), "failed");
+    EXPECT_EQ(player->failureReason(), "a master playlist whose first variant is another master");
+    EXPECT_TRUE(player->playlist().entries.empty());
+}
+
+class PlayerLoadTest : public kvttest::SampleServerTest {};
+
+TEST_F(PlayerLoadTest, CancellingLoadsEndsAStalledFetchAndSparesLaterOnes) {
+    auto stalled = Player::make(sampleServer().url("www.kvt.test", "/test/slow?ms=60000"));
+    Player::cancelAllLoads();
+    auto later = Player::make(sampleServer().url("www.kvt.test", "/test/slow?ms=0"));
+    globalQueue().drain();
+    loop().runUntilIdle();
+    EXPECT_EQ(stalled->stateText(), "failed");
+    EXPECT_EQ(stalled->failureReason().rfind("cancelled", 0), 0u) << stalled->failureReason();
+    EXPECT_EQ(later->failureReason(), "not a playlist") << "it got its answer";
 }
 
 TEST_F(MediaPlayerTest, ThePlayerScreenShowsWhatPlays) {

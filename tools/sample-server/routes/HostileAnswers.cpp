@@ -1,12 +1,14 @@
 // Answers of a misbehaving server, for the tests that check the app survives
 // them: deep nesting, an image that declares a huge size, oversize and
-// compressed-bomb bodies, a body cut short, and a catalogue that never ends.
+// compressed-bomb bodies, a body cut short, a catalogue that never ends, and
+// payment summaries that cannot be charged.
 // They answer on every host.
 
 #include <zlib.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "SampleServer/Catalogue.h"
 #include "SampleServer/HostileImages.h"
@@ -44,19 +46,21 @@ std::string gzipOfZeros(long mb) {
     return out;
 }
 
-// Grid widgets and product lists that always offer one more page.
-void offerMore(nlohmann::json& node, long skip) {
+// Grid widgets and product lists that always offer one more page; with
+// `endless` they also claim a count no grid reaches.
+void offerMore(nlohmann::json& node, long skip, bool endless) {
     if (node.is_object() && node.contains("NextTake") && node.contains("NextSkip")) {
         node["NextSkip"] = skip + 36;
         node["NextTake"] = 36;
+        if (endless && node.contains("TotalProductCount")) node["TotalProductCount"] = 1000000000;
     }
     if (node.is_structured())
-        for (auto& child : node) offerMore(child, skip);
+        for (auto& child : node) offerMore(child, skip, endless);
 }
 
 void answerEndless(Exchange& ex, std::optional<nlohmann::json> body, long skip) {
     if (!body) return ex.json({{"Message", "not found"}}, 404);
-    offerMore(*body, skip);
+    offerMore(*body, skip, ex.captures[1] == "endless");
     ex.text(ex.substitute(body->dump()), "application/json; charset=utf-8");
 }
 
@@ -143,14 +147,33 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
                                "/test/hostile/slow-redirect/" + std::to_string(remaining - 1) + "?ms=" + std::to_string(ms));
     });
 
-    // /test/endless/<API path>: the catalogue, with every grid offering another page.
-    router.any("/test/endless/api/page-layout/([^/?]+)", [](Exchange& ex) {
-        const auto& shop = sampleserver::catalogue::Catalogue::shared();
-        answerEndless(ex, shop.pageLayout(ex.captures[1], 0, 36, "default_Sort", true, ""), 0);
+    // /test/reprice/<shape>/api/applepay-change-shipping: a re-priced summary
+    // that cannot be charged (object, array, string, number, no-total, negative, too-long).
+    router.any("/test/reprice/([a-z-]+)/api/applepay-change-shipping/?", [](Exchange& ex) {
+        static const std::map<std::string, std::string> shapes = {
+            {"object", "{}"},
+            {"array", "[]"},
+            {"string", "\"68.21\""},
+            {"number", "68.21"},
+            {"no-total", R"({"LineItemData":{"LineItems":[{"label":"Subtotal","amount":56.85}]}})"},
+            {"negative", R"({"LineItemData":{"LineItems":[{"label":"Subtotal","amount":56.85}],"Total":{"label":"KVT","amount":-56.85}}})"},
+            {"too-long", R"({"LineItemData":{"Total":{"label":"KVT","amount":1234567890123456789012}}})"},
+        };
+        auto shape = shapes.find(ex.captures[1]);
+        if (shape == shapes.end()) return ex.json({{"Message", "not found"}}, 404);
+        ex.text(shape->second, "application/json; charset=utf-8");
     });
-    router.any("/test/endless/api/product/list/([^/?]+)", [](Exchange& ex) {
+
+    // /test/endless/<API path>: the catalogue, with every grid offering another
+    // page and claiming a billion products; /test/overpaging/<API path>: the
+    // same offers beside the grid's true count.
+    router.any("/test/(endless|overpaging)/api/page-layout/([^/?]+)", [](Exchange& ex) {
+        const auto& shop = sampleserver::catalogue::Catalogue::shared();
+        answerEndless(ex, shop.pageLayout(ex.captures[2], 0, 36, "default_Sort", true, ""), 0);
+    });
+    router.any("/test/(endless|overpaging)/api/product/list/([^/?]+)", [](Exchange& ex) {
         const auto& shop = sampleserver::catalogue::Catalogue::shared();
         long skip = longParam(ex, "skip", 0, 0, 1L << 40);
-        answerEndless(ex, shop.productList(ex.captures[1], 0, 36, "default_Sort"), skip);
+        answerEndless(ex, shop.productList(ex.captures[2], 0, 36, "default_Sort"), skip);
     });
 }
