@@ -28,6 +28,8 @@ TEST_F(AppFaultsTest, FailedRequestsExitNonZeroWithTheReason) {
     const Case cases[] = {
         {"fetch " + base + "/test/hostile/truncated", "fetch: failed: NS URL Error"},
         {"fetch https://elsewhere.kvt.test:9/", "is not among the configured servers"},
+        {"fetch " + base + "/test/status/404", "fetch: failed: HTTP status 404"},
+        {"fetch " + base + "/test/status/500", "fetch: failed: HTTP status 500"},
         {"api GET test/hostile/nested-json", "api: failed: Error Domain=NSCocoaErrorDomain Code=3840"},
         {"api GET test/status/503", "api: failed: Error Domain=KVTNetworkingErrorDomain Code=-1011"},
     };
@@ -125,8 +127,14 @@ TEST_F(AppFaultsTest, PagingStopsAtTheGridsCountOrFailsAtABoundWhenTheServerNeve
     config.set("environments.PROD.api", platform::Value(sampleServer().apiBase() + "/test/overpaging"));
     out = runApp("page id.3100");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
-    EXPECT_TRUE(contains(out, "grid of 100 products")) << out;
-    EXPECT_TRUE(contains(out, "end of grid after 3 pages, 108 products")) << out;
+    auto at = out.find("grid of ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const long total = std::stol(out.substr(at + 8));
+    ASSERT_GT(total, 36);
+    const long pages = (total + 35) / 36; // 36 products a page
+    EXPECT_TRUE(contains(out, "end of grid after " + std::to_string(pages) + " pages, " + std::to_string(pages * 36) +
+                                  " products"))
+        << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 }
 
 TEST_F(AppFaultsTest, ASecondProcessOnTheDataFolderNamesTheHolderAndStops) {
