@@ -123,7 +123,9 @@ TEST_F(AppFaultsTest, PagingStopsAtTheGridsCountOrFailsAtABoundWhenTheServerNeve
     EXPECT_NE(WEXITSTATUS(status_), 0) << out.substr(0, 2000);
     EXPECT_TRUE(contains(out, "stopped after 100 pages")) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 
-    // Offers of more pages past the grid's own count are not followed.
+    // Offers of more pages past the grid's own count are not followed (a
+    // fresh data folder: the first run kept its server in the user defaults).
+    std::filesystem::remove_all(dataRoot() / "app");
     config.set("environments.PROD.api", platform::Value(sampleServer().apiBase() + "/test/overpaging"));
     out = runApp("page id.3100");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out;

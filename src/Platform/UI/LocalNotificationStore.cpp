@@ -1,6 +1,8 @@
 #include "Platform/UI/LocalNotificationStore.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -44,11 +46,14 @@ void LocalNotificationStore::save() const {
 }
 
 std::size_t LocalNotificationStore::restore() {
+    std::error_code ec;
+    const bool found = std::filesystem::exists(std::filesystem::symlink_status(file(), ec));
     auto text = readDataFile(file(), "LocalNotifications");
-    if (!text) return 0;
-    nlohmann::json list = parseJson(*text);
-    if (!list.is_array()) {
-        setDataFileAside(file(), "LocalNotifications", "not a JSON list");
+    nlohmann::json list = text ? parseJson(*text) : nlohmann::json::array();
+    if (text && !list.is_array()) setDataFileAside(file(), "LocalNotifications", "not a JSON list");
+    if (!list.is_array() || !text) {
+        // One that was set aside is followed by an empty store of our own.
+        if (found) save();
         return 0;
     }
     const double now =
