@@ -1,7 +1,7 @@
 // Our XML reader against libxml2's tree, libxml2's SAX2 parse that only
 // counts, and pugixml's tree, on the same bytes; each sample runs in its own
-// process. "expat-count" is the tokenizer under our reader with nothing built
-// on it: how much of our time is the tokenizer's.
+// process. "expat-count" is expat's parse with nothing built on it, the
+// reader's former tokenizer; libxml2's SAX parse is the one under it now.
 
 #include <expat.h>
 #include <libxml/parser.h>
