@@ -1,5 +1,6 @@
 #include "Product/PDPViewController.h"
 
+
 #include "Foundation/KVTEnvironment.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Model/KVTEnsemble.h"
@@ -7,6 +8,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ImageDownloader.h"
+#include "Platform/UI/ImageMemoryCache.h"
 #include "Platform/UI/NavigationController.h"
 #include "Product/PDPAltViewController.h"
 #include "Product/PDPApiClient.h"
@@ -113,7 +115,7 @@ void PDPViewController::downloadImage(const std::optional<std::string>& urlTempl
     auto self = this->self<PDPViewController>();
     auto photos = photos_;
     platform::ImageDownloader::shared().downloadImage(
-        url, platform::ImageDownloader::Priority::High,
+        url, platform::ImageDownloader::Priority::High, galleryPixels(),
         [self, photos, index, tellZoomScreen](std::shared_ptr<platform::Image> image) {
             platform::RunLoop::main().post([self, photos, index, tellZoomScreen, image] {
                 if (index >= photos->size()) return;
@@ -137,18 +139,33 @@ void PDPViewController::drawPDImageAsync() {
         }
     photos_ = list;
     if (photos_->empty()) return;
-    drawGallery();
+    // Each image is downloaded when its page or thumbnail first comes into view.
     for (std::size_t i = 0; i < detail->images.size(); ++i) {
         auto entry = detail->images.at(i);
-        downloadImage(entry ? entry->url : std::nullopt, i, true);
+        setLoader(i, entry ? entry->url : std::nullopt, true);
     }
+    drawGallery();
 }
 
 void PDPViewController::drawEnsembleImage() {
     photos_ = std::make_shared<ProductGalleryPhotos>(ProductGalleryPhotos{std::make_shared<ProductGalleryPhoto>()});
-    drawGallery();
     auto ensemble = pdpApiClient_ ? pdpApiClient_->ensembleDetail() : nullptr;
-    downloadImage(ensemble ? ensemble->defaultImageUrl : std::nullopt, 0, false);
+    setLoader(0, ensemble ? ensemble->defaultImageUrl : std::nullopt, false);
+    drawGallery();
+}
+
+void PDPViewController::setLoader(std::size_t index, const std::optional<std::string>& urlTemplate,
+                                  bool tellZoomScreen) {
+    // Weak: the photo list belongs to this screen.
+    std::weak_ptr<PDPViewController> weak = self<PDPViewController>();
+    (*photos_)[index]->setImageLoader([weak, urlTemplate, index, tellZoomScreen] {
+        if (auto screen = weak.lock()) screen->downloadImage(urlTemplate, index, tellZoomScreen);
+    });
+}
+
+platform::PixelSize PDPViewController::galleryPixels() const {
+    // The zoom screen shows the same images, as large as the screen.
+    return platform::pixelsToShow({});
 }
 
 std::size_t PDPViewController::indexFromImageName(const std::string& imageName) const {

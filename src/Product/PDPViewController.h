@@ -72,6 +72,10 @@ public:
 private:
     // Downloads one image; its completion fills photo `index` on the main loop.
     void downloadImage(const std::optional<std::string>& urlTemplate, std::size_t index, bool tellZoomScreen);
+    // Makes photo `index` download its image when it is first asked for.
+    void setLoader(std::size_t index, const std::optional<std::string>& urlTemplate, bool tellZoomScreen);
+    // How many pixels a gallery image needs at most.
+    platform::PixelSize galleryPixels() const;
 
     std::string term_, productType_, slug_;
     std::shared_ptr<PDPApiClient> pdpApiClient_;

@@ -51,6 +51,13 @@ void PhotosPagerViewController::viewWillLayoutSubviews() {
 std::shared_ptr<platform::PhotoViewController> PhotosPagerViewController::newPhotoViewControllerForPhoto(
     const std::shared_ptr<ProductGalleryPhoto>& photo) {
     if (!photo) return nullptr;
+    // The page's image, and its neighbours' so that a swipe finds them ready.
+    photo->requestImage();
+    if (auto index = dataSource_.indexOfPhoto(photo)) {
+        if (*index > 0)
+            if (auto before = dataSource_.photoAtIndex(*index - 1)) before->requestImage();
+        if (auto after = dataSource_.photoAtIndex(*index + 1)) after->requestImage();
+    }
     auto d = pagerDelegate();
     std::shared_ptr<platform::View> loading = d ? d->loadingViewForPhoto(*this, photo) : nullptr;
     auto page = std::make_shared<platform::PhotoViewController>(photo, loading, notificationCenter_);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Core/AttributedString.h"
@@ -20,6 +22,16 @@ public:
     std::string accessibilityLabel() const override { return imageName_.value_or("image"); }
     void setImageData(platform::Bytes data) { imageData_ = std::move(data); }
 
+    // How the image is fetched, and fetching it: the pagers and the
+    // thumbnail strip ask as a photo comes into view, so a product with
+    // thousands of images loads only those the shopper gets to see. Only the
+    // first request fetches.
+    void setImageLoader(std::function<void()> loader) { loader_ = std::move(loader); }
+    void requestImage() {
+        if (auto loader = std::exchange(loader_, {})) loader();
+    }
+    bool imageRequested() const { return !loader_; }
+
     const std::optional<std::string>& imageName() const { return imageName_; }
     void setImageName(std::optional<std::string> name) { imageName_ = std::move(name); }
 
@@ -31,6 +43,7 @@ private:
     std::shared_ptr<platform::Image> placeholderImage_;
     platform::Bytes imageData_;
     std::optional<std::string> imageName_;
+    std::function<void()> loader_;
 };
 
 // The photo list that the product page, its gallery and its zoom screen share.

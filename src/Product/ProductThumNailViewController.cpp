@@ -82,6 +82,13 @@ std::shared_ptr<platform::CollectionViewCell> ProductThumNailViewController::cel
     return cell;
 }
 
+void ProductThumNailViewController::willDisplayCell(platform::CollectionView&, platform::CollectionViewCell&,
+                                                   const platform::IndexPath& ip) {
+    // A thumbnail's image is fetched when it comes into view.
+    const auto row = static_cast<std::size_t>(ip.item());
+    if (photos_ && row < photos_->size()) (*photos_)[row]->requestImage();
+}
+
 void ProductThumNailViewController::didSelectItem(platform::CollectionView&, const platform::IndexPath& ip) {
     if (auto d = delegate_.lock()) d->didSelectAtIndexPath(ip.item());
 }

@@ -43,6 +43,7 @@ public:
     long numberOfItems(platform::CollectionView&, long section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItem(platform::CollectionView&,
                                                               const platform::IndexPath& ip) override;
+    void willDisplayCell(platform::CollectionView&, platform::CollectionViewCell&, const platform::IndexPath& ip) override;
     void didSelectItem(platform::CollectionView&, const platform::IndexPath& ip) override;
     std::optional<platform::Size> sizeForItem(platform::CollectionView&, const platform::IndexPath&) override {
         return platform::Size{100, 100};

@@ -62,13 +62,6 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-bool anyLoading(const std::shared_ptr<platform::View>& view) {
-    if (auto web = std::dynamic_pointer_cast<platform::WebView>(view); web && web->isLoading()) return true;
-    for (const auto& sub : view->subviews())
-        if (anyLoading(sub)) return true;
-    return false;
-}
-
 // Why the app is not idle yet; empty when it is.
 std::string busyWith() {
     std::string why;
@@ -76,7 +69,7 @@ std::string busyWith() {
     if (auto due = platform::RunLoop::main().secondsUntilNextOneShot(); due && *due < kIdleHorizon)
         why += (why.empty() ? "" : ", ") + std::string("a timer due in ") + platform::formatDouble(*due) + " s";
     auto window = platform::Application::shared().keyWindow();
-    if (window && anyLoading(window)) why += (why.empty() ? "" : ", ") + std::string("a page loading");
+    if (window && platform::WebView::anyLoadingWithin(*window)) why += (why.empty() ? "" : ", ") + std::string("a page loading");
     return why;
 }
 

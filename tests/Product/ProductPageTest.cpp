@@ -98,7 +98,16 @@ TEST_F(ProductTest, DownloadsFinishingInAnyOrderFillTheirOwnPages) {
     const auto& product = productWith(0, 5);
     auto page = open("Simple", product.id, product.slug);
     ASSERT_EQ(page->photos()->size(), 5u);
+    // Pictures load as their pages come into view: the first and the next,
+    // then those around each page shown.
     auto downloads = takeDownloads();
+    ASSERT_EQ(downloads.size(), 2u);
+    for (std::size_t shown : {2u, 4u}) {
+        page->photosViewController()->goToPage(shown);
+        for (auto& d : takeDownloads()) downloads.push_back(std::move(d));
+    }
+    page->photosViewController()->goToPage(0);
+    EXPECT_TRUE(takeDownloads().empty()) << "each picture is fetched once";
     ASSERT_EQ(downloads.size(), 5u);
     for (std::size_t i = 0; i < downloads.size(); ++i) {
         EXPECT_NE(downloads[i].url.find(product.id + "_" + std::to_string(i + 1) + "?$rocs1200$"), std::string::npos);
@@ -189,9 +198,11 @@ TEST_F(ProductTest, ARecordWithoutImagesShowsNoGalleryButTheFooter) {
 TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
     auto page = open("Simple", "PDV0", "named-image-sample");
     auto downloads = takeDownloads();
-    ASSERT_EQ(downloads.size(), 3u);
+    ASSERT_EQ(downloads.size(), 2u);
     auto gallery = page->photosViewController();
     gallery->goToPage(2);
+    for (auto& d : takeDownloads()) downloads.push_back(std::move(d));
+    ASSERT_EQ(downloads.size(), 3u);
     // A double tap zooms and opens nothing.
     auto shown = gallery->currentPhotoViewController();
     shown->doubleTapGestureRecognizer()->simulateTap();
@@ -217,6 +228,28 @@ TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
     loop().runUntilIdle();
     ASSERT_TRUE(thumbnail(1)->productImageView()->image());
     EXPECT_EQ(thumbnail(1)->productImageView()->image()->pixels()[0], 2);
+}
+
+TEST_F(ProductTest, AProductOfTwentyThousandImagesLoadsOnlyThoseInView) {
+    auto page = open("Simple", "PDI20000", "many-images");
+    ASSERT_EQ(page->photos()->size(), 20000u);
+    EXPECT_EQ(takeDownloads().size(), 2u) << "the first page and the next";
+    auto gallery = page->photosViewController();
+    gallery->goToPage(10000);
+    EXPECT_EQ(takeDownloads().size(), 3u) << "the page shown and its neighbours";
+
+    ASSERT_TRUE(gallery->singleTapGestureRecognizer()->simulateTap());
+    auto alt = std::dynamic_pointer_cast<PDPAltViewController>(nav_->topViewController());
+    ASSERT_TRUE(alt);
+    alt->loadViewIfNeeded();
+    const auto strip = takeDownloads();
+    EXPECT_GT(strip.size(), 0u) << "the thumbnails in view";
+    EXPECT_LE(strip.size(), 20u) << "not all 20,000";
+
+    // The step driver's idle test does not walk the thousands of thumbnails.
+    std::size_t steps = 0;
+    platform::WebView::anyLoadingWithin(*nav_->view(), &steps);
+    EXPECT_LE(steps, 40u);
 }
 
 } // namespace

@@ -259,6 +259,46 @@ WebView::PageLoader WebView::transportPageLoader() {
     };
 }
 
+namespace {
+
+// The web views that are loading now (main loop only, guarded all the same).
+struct LoadingWebViews {
+    std::mutex mutex;
+    std::set<const WebView*> views;
+};
+
+LoadingWebViews& loadingWebViews() {
+    static auto* registry = new LoadingWebViews(); // lives for the process
+    return *registry;
+}
+
+} // namespace
+
+void WebView::setLoading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    auto& registry = loadingWebViews();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (loading) registry.views.insert(this);
+    else registry.views.erase(this);
+}
+
+WebView::~WebView() { setLoading(false); }
+
+bool WebView::anyLoadingWithin(const View& root, std::size_t* steps) {
+    auto& registry = loadingWebViews();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    for (const WebView* web : registry.views) {
+        if (steps) ++*steps;
+        if (web == &root) return true;
+        for (auto up = web->superview(); up; up = up->superview()) {
+            if (steps) ++*steps;
+            if (up.get() == &root) return true;
+        }
+    }
+    return false;
+}
+
 WebView::WebView(Rect frame) : View(frame) {
     scrollView_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width, frame.height});
     scrollView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
@@ -280,7 +320,7 @@ bool WebView::navigate(const URLRequest& request, NavigationType type, bool fetc
         if (backList_.size() > kMaxBackList) backList_.erase(backList_.begin());
     }
     current_ = request;
-    loading_ = true;
+    setLoading(true);
     unsigned long generation = ++generation_;
     loaded_.push_back(request);
     links_.clear();
@@ -315,7 +355,7 @@ void WebView::finishWith(const LoadedPage& page) {
 
 void WebView::fail(const WebError& error) {
     if (!loading_) return;
-    loading_ = false;
+    setLoading(false);
     lastError_ = error;
     ++generation_;
     auto keep = shared_from_this();
@@ -360,7 +400,7 @@ bool WebView::goBack() {
 
 void WebView::stopLoading() {
     if (!loading_) return;
-    loading_ = false;
+    setLoading(false);
     ++generation_;
 }
 
@@ -390,7 +430,7 @@ bool WebView::simulateFrameRequest(const std::string& url) {
 
 void WebView::simulateFinishLoad(Size contentSize) {
     if (!loading_) return;
-    loading_ = false;
+    setLoading(false);
     if (contentSize.width > 0 || contentSize.height > 0) scrollView_->setContentSize(contentSize);
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);

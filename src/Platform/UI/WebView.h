@@ -101,6 +101,7 @@ public:
     static PageLoader transportPageLoader();
 
     explicit WebView(Rect frame = {});
+    ~WebView() override;
 
     void setDelegate(std::weak_ptr<WebViewDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
@@ -116,6 +117,10 @@ public:
     bool canGoBack() const { return !backList_.empty(); }
     bool goBack();
     bool isLoading() const { return loading_; }
+    // Whether a web view inside root (root included) is loading. Loading web
+    // views are registered, so this costs the same however many views root
+    // holds; `steps`, when given, counts the views looked at.
+    static bool anyLoadingWithin(const View& root, std::size_t* steps = nullptr);
     // The page's request (the last main-document request allowed).
     std::optional<URLRequest> request() const { return current_; }
     std::string currentURL() const { return current_ ? current_->url : std::string(); }
@@ -160,6 +165,7 @@ public:
 
 private:
     bool navigate(const URLRequest& request, NavigationType type, bool fetch = true);
+    void setLoading(bool loading);
     void finishWith(const LoadedPage& page);
     void fail(const WebError& error);
 

@@ -272,3 +272,32 @@ TEST_F(WebViewTransportTest, TheTransportLoaderFetchesAnAllowedPageAndListsItsLi
 }
 
 } // namespace
+
+TEST_F(WebViewTest, TheLoadingTestCostsTheSameForAnyNumberOfViews) {
+    auto root = std::make_shared<View>(Rect{0, 0, 768, 1024});
+    auto holder = std::make_shared<View>(Rect{0, 0, 768, 900});
+    root->addSubview(holder);
+    holder->addSubview(web);
+    EXPECT_FALSE(WebView::anyLoadingWithin(*root));
+    web->loadHTMLString("<p>page</p>", "https://www.kvt.test/");
+    auto stepsToFind = [&] {
+        std::size_t steps = 0;
+        EXPECT_TRUE(WebView::anyLoadingWithin(*root, &steps));
+        return steps;
+    };
+    const std::size_t few = stepsToFind();
+    for (int i = 0; i < 2000; ++i) root->addSubview(std::make_shared<View>(Rect{0, 0, 10, 10}));
+    EXPECT_EQ(stepsToFind(), few) << "counted, not walked";
+    EXPECT_FALSE(WebView::anyLoadingWithin(*std::make_shared<View>(Rect{0, 0, 10, 10})));
+
+    web->simulateFinishLoad();
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_FALSE(WebView::anyLoadingWithin(*root));
+    // A web view released while loading is forgotten.
+    web->loadHTMLString("<p>again</p>", "https://www.kvt.test/");
+    ASSERT_TRUE(web->isLoading());
+    web->removeFromSuperview();
+    web.reset();
+    EXPECT_FALSE(WebView::anyLoadingWithin(*root));
+    loop().runUntilIdle();
+}

@@ -6,6 +6,7 @@
 // numbers and as numeric strings, so the app's exact money reading is
 // exercised both ways.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -109,6 +110,21 @@ KVT_SAMPLE_ROUTES(ApplePayAndProductPages) {
             return;
         }
         ex.json({{"success", true}, {"orderNumber", "KVT-20001"}});
+    });
+
+    // PDI<n>: a product with n images (up to 100000), for the gallery's bounds.
+    router.get(Site::API, "/api/product/detail/PDI([0-9]{1,6})/?", [](Exchange& ex) {
+        const long count = std::min(std::stol(ex.captures[1]), 100000L);
+        json record = productRecord("PDI" + ex.captures[1], 0);
+        json images = json::array();
+        for (long i = 0; i < count; ++i) {
+            const std::string name = "View" + std::to_string(i + 1);
+            images.push_back({{"Name", name},
+                              {"Url", "{imagesBase}/is/image/Tamberlyn/PDI_" + name + "?$#RECIPE#$"},
+                              {"Description", name}});
+        }
+        record["Images"] = std::move(images);
+        ex.text(ex.substitute(record.dump()), "application/json; charset=utf-8");
     });
 
     router.get(Site::API, "/api/product/detail/(PDV0|PDV1|PDV3)/?", [](Exchange& ex) {
