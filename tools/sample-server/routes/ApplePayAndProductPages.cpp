@@ -115,16 +115,18 @@ KVT_SAMPLE_ROUTES(ApplePayAndProductPages) {
     // PDI<n>: a product with n images (up to 100000), for the gallery's bounds.
     router.get(Site::API, "/api/product/detail/PDI([0-9]{1,6})/?", [](Exchange& ex) {
         const long count = std::min(std::stol(ex.captures[1]), 100000L);
-        json record = productRecord("PDI" + ex.captures[1], 0);
+        json record = json::parse(ex.substitute(productRecord("PDI" + ex.captures[1], 0).dump()));
+        // The base is put in once: substituting a record of thousands of images is slow.
+        const std::string base = ex.substitute("{imagesBase}");
         json images = json::array();
         for (long i = 0; i < count; ++i) {
             const std::string name = "View" + std::to_string(i + 1);
             images.push_back({{"Name", name},
-                              {"Url", "{imagesBase}/is/image/Tamberlyn/PDI_" + name + "?$#RECIPE#$"},
+                              {"Url", base + "/is/image/Tamberlyn/PDI_" + name + "?$#RECIPE#$"},
                               {"Description", name}});
         }
         record["Images"] = std::move(images);
-        ex.text(ex.substitute(record.dump()), "application/json; charset=utf-8");
+        ex.text(record.dump(), "application/json; charset=utf-8");
     });
 
     router.get(Site::API, "/api/product/detail/(PDV0|PDV1|PDV3)/?", [](Exchange& ex) {
