@@ -1,6 +1,5 @@
 #include "Product/PDPViewController.h"
 
-
 #include "Foundation/KVTEnvironment.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Model/KVTEnsemble.h"

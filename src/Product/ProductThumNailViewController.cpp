@@ -1,6 +1,7 @@
 #include "Product/ProductThumNailViewController.h"
 
 #include "Foundation/UIColor+HexString.h"
+#include "Platform/Core/Device.h"
 
 namespace {
 constexpr const char* kCellIdentifier = "ThumbNailCollectionViewCell";
@@ -34,6 +35,13 @@ std::shared_ptr<ProductThumNailViewController> ProductThumNailViewController::in
                                                      [] { return std::make_shared<ProductThumNailViewController>(); });
     return platform::Storyboard::instantiateAs<ProductThumNailViewController>("ProductThumbnail",
                                                                               "ProductThumNailViewController");
+}
+
+void ProductThumNailViewController::loadView() {
+    // The storyboard's scene is a strip one thumbnail high: until its screen
+    // lays it out, only the thumbnails of a strip count as in view.
+    auto bounds = platform::Device::current().screenBounds();
+    setView(std::make_shared<platform::View>(platform::Rect{0, 0, bounds.width, 100}));
 }
 
 void ProductThumNailViewController::viewDidLoad() {

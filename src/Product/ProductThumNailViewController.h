@@ -35,6 +35,7 @@ class ProductThumNailViewController : public platform::ViewController,
 public:
     static std::shared_ptr<ProductThumNailViewController> instantiateFromStoryboard();
 
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     // The photo at the index has its image now: that thumbnail is redrawn.
