@@ -11,6 +11,7 @@
 #include "Foundation/Helpers.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
+#include "Platform/Security/Biometrics.h"
 #include "Shell/LaunchedAppFixture.h"
 #include "Shell/WebViewController.h"
 
@@ -625,6 +626,20 @@ TEST_F(OlderScreensTest, TouchIdOfferTags) {
     drainNetwork();
     EXPECT_EQ(collectorTagsWith("SecuritySetting-_-cm_re%3DTouchID-_-SecureSignIn-_-Yes"), 1u);
     EXPECT_EQ(collectorTagsWith("pv_a5="), abIds) << "no A/B id";
+
+    // The next visit, signed out with Touch ID on, asks for the finger: that
+    // prompt has the modal page view. (The ACCOUNT pane's sign-in takes the
+    // remembered account over as it appears, so it is remembered again after.)
+    tabs().setSelectedIndex(AppDelegate::kAccountTab);
+    loop().runUntilIdle();
+    Helpers::saveAccount("shopper@kvt.test");
+    platform::Biometrics::shared().configure(true);
+    push<LoginViewController>();
+    drainNetwork();
+    EXPECT_TRUE(platform::Biometrics::shared().isPrompting());
+    EXPECT_EQ(collectorTagsWith("pi=TABLETAPP%7CModal%3A%20TouchID&"), 1u);
+    EXPECT_EQ(collectorTagsWith("SignIn-_-TouchID-_-NA"), modal + 1);
+    platform::Biometrics::shared().reset();
 }
 
 } // namespace
