@@ -46,15 +46,6 @@ protected:
         return tab;
     }
 
-    void signInThroughServer() {
-        platform::HTTPRequest request;
-        request.method = "POST";
-        request.url = sampleServer().apiBase() + "/signin";
-        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
-        request.body = "emailAddress=shopper%40kvt.test&password=Sample-Pass-2024";
-        platform::HTTPTransport::perform(request);
-    }
-
     // The sample shopper signs in on the screen, and the answers come in.
     void signInAsShopper(KVTLogInViewController& signIn) {
         signIn.emailTextField()->setText("shopper@kvt.test");
@@ -140,7 +131,7 @@ TEST_F(AccountTabTest, RowsDispatchByTitleThenType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.title) + (c.signedIn ? " signed in" : " signed out"));
         platform::CookieStore::shared().deleteAll();
-        if (c.signedIn) signInThroughServer();
+        if (c.signedIn) signInOnSampleSite();
         auto tab = showTab();
         tab->checkForSignIn();
         auto rows = titles(*tab);
@@ -183,7 +174,7 @@ TEST_F(AccountTabTest, SignInRowFollowsTheCookieAndIndexesAreChecked) {
     ASSERT_EQ(titles(*tab).front(), "Sign In");
     const auto signedOutRows = tab->mTableData().size();
 
-    signInThroughServer();
+    signInOnSampleSite();
     tab->checkForSignIn();
     EXPECT_NE(titles(*tab).front(), "Sign In");
     EXPECT_EQ(tab->mTableData().size(), signedOutRows - 1);
@@ -294,7 +285,7 @@ TEST_F(AccountTabTest, TouchIdHelperReadsTheOlderSwitchAndChecksAFinger) {
 }
 
 TEST_F(AccountTabTest, SignOutButtonSignsOutAndGoesHome) {
-    signInThroughServer();
+    signInOnSampleSite();
     auto tab = showTab();
     ASSERT_FALSE(tab->mSignOutButton()->isHidden());
     tab->mSignOutButton()->sendActions(platform::ControlEvent::TouchDown);
@@ -325,6 +316,30 @@ TEST_F(AccountTabTest, DisagreeingStatusRefreshesOncePerSignIn) {
     drainNetwork();
     drainNetwork();
     EXPECT_LE(refreshes, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// A poll sent before a sign-in speaks of the signed-out shopper: its answer,
+// handled once the sign-in cookie has come, is no disagreement (the pane
+// would re-select its rows under a sign-in that is still being routed).
+TEST_F(AccountTabTest, AnAnswerAboutAnEarlierCookieRefreshesNothing) {
+    int refreshes = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(this, "RefreshTableView",
+                                                              [&](const platform::Notification&) { ++refreshes; });
+    platform::CookieStore::shared().deleteAll();
+    AccountStatus::details();
+    signInOnSampleSite();
+    drainNetwork();
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(CookieHelper::signedIn());
+
+    // The same cookie at both ends: a real disagreement still refreshes.
+    platform::CookieStore::shared().deleteAll();
+    platform::CookieStore::shared().setCookieFromHeader(sampleServer().apiBase() + "/", ".A=closed-session; Path=/");
+    ASSERT_TRUE(CookieHelper::signedIn());
+    AccountStatus::details();
+    drainNetwork();
+    EXPECT_EQ(refreshes, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

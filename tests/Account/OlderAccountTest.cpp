@@ -108,14 +108,6 @@ protected:
         for (const char* cookie : {"CoreID6=abc; Path=/", "90410000|TABLETAPP_clogin=a=1&l=xyz; Path=/"})
             platform::CookieStore::shared().setCookieFromHeader(sampleServer().apiBase() + "/", cookie);
     }
-    void signInOnServer() {
-        platform::HTTPRequest request;
-        request.method = "POST";
-        request.url = sampleServer().apiBase() + "/signin";
-        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
-        request.body = "emailAddress=shopper%40kvt.test&password=Sample-Pass-2024";
-        platform::HTTPTransport::perform(request);
-    }
     void tapAlert(long index = 0) {
         ASSERT_TRUE(AlertCenter::shared().top());
         AlertCenter::shared().tapButton(index);
@@ -556,7 +548,7 @@ TEST_F(OlderScreensTest, ChangePasswordSwitchAndPrivacyNote) {
 // The form leaves its stack as the success is shown; the answer still takes
 // the shopper to SHOP.
 TEST_F(OlderScreensTest, ChangeEmailSuccessGoesToShop) {
-    signInOnServer();
+    signInOnSampleSite();
     std::weak_ptr<ChangeEmailViewController> weak;
     {
         auto screen = push<ChangeEmailViewController>();

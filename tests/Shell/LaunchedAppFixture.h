@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/CookieHelper.h"
+#include "Platform/Net/HTTP.h"
 #include "Platform/Services/AnalyticsService.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/NavigationController.h"
@@ -39,6 +41,19 @@ protected:
         return std::dynamic_pointer_cast<T>(nav(i)->topViewController());
     }
     std::size_t depth(std::size_t i) { return nav(i)->viewControllers().size(); }
+
+    // The sample shopper signs in on the site itself, not on a screen: the
+    // site's sign-in cookie is in the shared store afterwards.
+    void signInOnSampleSite() {
+        platform::HTTPRequest request;
+        request.method = "POST";
+        request.url = sampleServer().apiBase() + "/signin";
+        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+        request.body = "emailAddress=shopper%40kvt.test&password=Sample-Pass-2024";
+        const platform::HTTPResponse answer = platform::HTTPTransport::perform(request);
+        ASSERT_EQ(answer.status, 200) << (answer.error ? answer.error->description : std::string());
+        ASSERT_TRUE(CookieHelper::signedIn());
+    }
 
     // Titles of the alerts shown since the last clear.
     std::vector<std::string> alertTitles() {
