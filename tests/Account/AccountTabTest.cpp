@@ -236,7 +236,7 @@ TEST_F(AccountTabTest, ASignInFromThePaneLandsOnTheFirstRowOfferOrNot) {
             ASSERT_TRUE(platform::AlertCenter::shared().top());
             EXPECT_EQ(platform::AlertCenter::shared().top()->buttonTitles().front(), "YES");
             // YES (an offer left by an earlier test's screen is answered too).
-            while (platform::AlertCenter::shared().top()) {
+            for (int tap = 0; tap < 3 && platform::AlertCenter::shared().top(); ++tap) {
                 platform::AlertCenter::shared().tapButton(0);
                 drainNetwork();
             }
