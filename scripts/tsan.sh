@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the test programs whose code runs on several threads (work queues
 # and the run loop, the HTTP transport against the in-process sample server,
-# both HTTP clients) with clang's ThreadSanitizer in build/tsan, and runs them.
-# Any report fails; scripts/tsan.supp lists the few suppressions, each naming
-# one function with its reason.
+# both HTTP clients, and the shell, screen and account programs that run many
+# requests at once) with clang's ThreadSanitizer in build/tsan, and runs them.
+# The app binary those tests start is built the same way, so it is checked
+# too. Any report fails; scripts/tsan.supp lists the few suppressions, each
+# naming one function with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,26 +16,43 @@ RUNS=(
   "kvt_platform_core_tests *"
   "kvt_platform_net_tests *"
   "kvt_foundation_tests *"
+  "kvt_shell_tests *"
+  "kvt_browse_tests *"
+  "kvt_grid_tests *"
+  "kvt_product_tests *"
+  "kvt_livetv_tests *"
+  "kvt_account_tests *"
+  "kvt_features_account_tests *"
 )
-TARGETS=()
+TARGETS=(kvt-tablet)
 for run in "${RUNS[@]}"; do TARGETS+=("${run%% *}"); done
 
 start=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DKVT_TSAN=ON -DKVT_SANITIZE=OFF -DKVT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 built=$(date +%s)
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+# Reports go to one file per process, so that those of the app binaries the
+# tests start (their standard error is often discarded) are seen as well.
+REPORTS=$BUILD/reports
+rm -rf "$REPORTS"
+mkdir -p "$REPORTS"
 status=0
 for run in "${RUNS[@]}"; do
   target=${run%% *}
   filter=${run#* }
   echo "ThreadSanitizer: $target ($filter)"
-  if ! "$BUILD/tests/$target" --gtest_brief=1 "--gtest_filter=$filter" >"$BUILD/$target.log" 2>&1; then
-    echo "TSAN FAILURE in $target (log: $BUILD/$target.log)"
-    grep -E -A 30 "WARNING: ThreadSanitizer|\[  FAILED  \]" "$BUILD/$target.log" | head -n 80
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp log_path=$PWD/$REPORTS/$target"
+  if ! "$BUILD/tests/$target" --gtest_brief=1 "--gtest_filter=$filter" >"$BUILD/$target.log" 2>&1 ||
+     compgen -G "$REPORTS/$target.*" >/dev/null; then
+    echo "TSAN FAILURE in $target (log: $BUILD/$target.log, reports: $REPORTS/$target.*)"
+    grep -E -A 30 "\[  FAILED  \]" "$BUILD/$target.log" | head -n 40 || true
+    for report in "$REPORTS/$target".*; do
+      [ -e "$report" ] && head -n 60 "$report"
+    done
     status=1
   fi
 done

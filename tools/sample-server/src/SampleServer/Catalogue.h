@@ -573,7 +573,11 @@ private:
                         Product p;
                         p.number = ++number;
                         p.id = "K" + std::to_string(p.number);
-                        p.name = std::string(adjectives[rng.below(12)]) + " " + materials[rng.below(12)] + " " + noun;
+                        // Drawn one at a time: two draws in one expression come out in
+                        // an order each compiler picks.
+                        const char* material = materials[rng.below(12)];
+                        const char* adjective = adjectives[rng.below(12)];
+                        p.name = std::string(adjective) + " " + material + " " + noun;
                         p.slug = slugOf(p.name);
                         p.tagLine = taglines[rng.below(6)];
                         p.leaf = leaf;

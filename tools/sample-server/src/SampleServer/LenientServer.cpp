@@ -155,6 +155,19 @@ void makeBlocking(int fd, time_t readTimeoutSeconds) {
 
 } // namespace
 
+void primeRequestParsing() {
+    struct Parser : httplib::Server {
+        void parse(const std::string& request) {
+            httplib::detail::BufferStream stream;
+            stream.write(request.data(), request.size());
+            bool closed = false;
+            process_request(stream, true, closed, [](httplib::Request&) {});
+        }
+    };
+    // An unknown method: the table is built, and the request goes no further.
+    Parser().parse("PRIME / HTTP/1.1\r\n\r\n");
+}
+
 bool LenientServer::process_and_close_socket(socket_t sock) {
     counts.accepted++;
     makeBlocking(sock, read_timeout_sec_);

@@ -28,6 +28,12 @@ private:
     bool process_and_close_socket(socket_t sock) override;
 };
 
+// The library builds a table of request methods on the first request it
+// parses, behind a guard ThreadSanitizer cannot see in the prebuilt library:
+// two workers parsing their first requests at once read as a race. Parsing
+// one request here, before the listener starts its workers, builds it first.
+void primeRequestParsing();
+
 class LenientSSLServer : public httplib::SSLServer {
 public:
     LenientSSLServer(const char* certPath, const char* keyPath) : httplib::SSLServer(certPath, keyPath) {}

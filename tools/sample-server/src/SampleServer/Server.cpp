@@ -468,6 +468,7 @@ bool Server::start(std::string& error) {
         return false;
     }
     d.setUp(*d.https);
+    primeRequestParsing();
     // Loopback only: the sample data and its log are nobody else's business.
     if (d.options.port == 0) {
         d.port = d.https->bind_to_any_port("127.0.0.1");
