@@ -65,7 +65,9 @@ bool isJSONContentType(const std::optional<std::string>& type) {
 
 // The library's answer rules: a status outside 200-299 or a body that is not
 // JSON is an error; whatever parsed is still handed over.
-void finish(const std::string& logURL, const HTTPResponse& response, const KVTNetworkCompletion& completion) {
+// The completion is taken by move onto the main loop, so that what it holds is
+// let go of there and never on the session queue's thread.
+void finish(const std::string& logURL, const HTTPResponse& response, KVTNetworkCompletion&& completion) {
     std::optional<KVTURLResponse> urlResponse;
     std::optional<KVTError> error;
     Value object;
@@ -99,7 +101,7 @@ void finish(const std::string& logURL, const HTTPResponse& response, const KVTNe
             error = KVTError{"NSCocoaErrorDomain", 3840, "The data couldn't be read because it isn't in the correct format."};
         }
     }
-    platform::RunLoop::main().post([logURL, urlResponse, object, error, completion] {
+    platform::RunLoop::main().post([logURL, urlResponse, object, error, completion = std::move(completion)] {
         if (error) platform::Console::log("API failed Error: " + logURL);
         if (completion) completion(urlResponse, object, error);
     });
@@ -178,8 +180,8 @@ void KVTNetworkingManager::request(const std::optional<std::string>& path, const
     request.redirectsStayInOrigin = isSecure;
     if (isAjax) updateAjaxHeader(request);
     updateGlobalHeader(request);
-    sessionQueue().addOperation([request, logURL, completion] {
-        finish(logURL, platform::HTTPTransport::perform(request), completion);
+    sessionQueue().addOperation([request, logURL, completion = std::move(completion)]() mutable {
+        finish(logURL, platform::HTTPTransport::perform(request), std::move(completion));
     });
 }
 
@@ -197,8 +199,8 @@ void KVTNetworkingManager::postWithJSON(const std::string& path, const Value& pa
     request.headers.set("Content-Type", "application/json");
     updateGlobalHeader(request);
     updateJsonHeader(request);
-    sessionQueue().addOperation([request, url, completion] {
-        finish(url, platform::HTTPTransport::perform(request), completion);
+    sessionQueue().addOperation([request, url, completion = std::move(completion)]() mutable {
+        finish(url, platform::HTTPTransport::perform(request), std::move(completion));
     });
 }
 
@@ -256,7 +258,7 @@ void KVTNetworkingManager::requestFile(const std::string& url, const std::filesy
     HTTPRequest request;
     request.url = url;
     request.timeoutSeconds = kDefaultTimeout;
-    sessionQueue().addOperation([request, cacheDirectory, fileName, block] {
+    sessionQueue().addOperation([request, cacheDirectory, fileName, block = std::move(block)]() mutable {
         HTTPResponse response = platform::HTTPTransport::perform(request);
         std::optional<std::filesystem::path> destination;
         // Only a 2xx answer is a download; nothing else leaves a file behind.
@@ -267,7 +269,7 @@ void KVTNetworkingManager::requestFile(const std::string& url, const std::filesy
             std::string_view bytes(reinterpret_cast<const char*>(response.body.data()), response.body.size());
             if (platform::writeFileAtomicallyUnsynced(path, bytes)) destination = path; // a download, had again
         }
-        platform::RunLoop::main().post([block, destination] {
+        platform::RunLoop::main().post([block = std::move(block), destination] {
             if (block) block(destination);
         });
     });

@@ -116,7 +116,9 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
         deliver(std::move(block), Value());
         return;
     }
-    connectionQueue().addOperation([=] {
+    // The block goes back to the main loop by move: what it holds (a view, a
+    // screen) must not be let go of on this queue's thread.
+    connectionQueue().addOperation([=, block = std::move(block)]() mutable {
         std::string prepared = *addAppIdToURL(url);
         bool credentials = username && password;
         if (credentials && !urltext::startsWith(prepared, "https"))
@@ -137,10 +139,10 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
         // answer, whatever part of a body came before the failure.
         if (!response.ok()) {
             platform::Console::log("NS URL Error " + errorFromTransport(*response.error).description());
-            deliver(block, Value());
+            deliver(std::move(block), Value());
             return;
         }
-        deliver(block, readAnswer(response.body).value_or(Value()), response.status);
+        deliver(std::move(block), readAnswer(response.body).value_or(Value()), response.status);
     });
 }
 

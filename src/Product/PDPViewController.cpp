@@ -115,8 +115,10 @@ void PDPViewController::downloadImage(const std::optional<std::string>& urlTempl
     auto photos = photos_;
     platform::ImageDownloader::shared().downloadImage(
         url, platform::ImageDownloader::Priority::High, galleryPixels(),
-        [self, photos, index, tellZoomScreen](std::shared_ptr<platform::Image> image) {
-            platform::RunLoop::main().post([self, photos, index, tellZoomScreen, image] {
+        [self, photos, index, tellZoomScreen](std::shared_ptr<platform::Image> image) mutable {
+            // Runs on a download thread: the screen goes on by move, so that
+            // it is let go of on the main loop.
+            platform::RunLoop::main().post([self = std::move(self), photos = std::move(photos), index, tellZoomScreen, image] {
                 if (index >= photos->size()) return;
                 auto photo = (*photos)[index];
                 photo->setImage(image);

@@ -21,9 +21,12 @@ void loadVideoThumbnail(const std::shared_ptr<platform::ImageView>& imageView, c
     if (auto decoded = DecodeHelper::decodeURLString(full, "prodthum", "prodfull")) full = *decoded;
     std::weak_ptr<platform::ImageView> weak = imageView;
     platform::ImageDownloader::shared().downloadImage(
-        full, platform::ImageDownloader::Priority::Default, [weak, onLoaded](std::shared_ptr<platform::Image> image) {
-            if (!image) return; // the placeholder stays
-            platform::RunLoop::main().post([weak, onLoaded, image] {
+        full, platform::ImageDownloader::Priority::Default,
+        [weak, onLoaded](std::shared_ptr<platform::Image> image) mutable {
+            // Runs on a download thread: `onLoaded` goes on by move, so that
+            // what it holds is let go of on the main loop.
+            platform::RunLoop::main().post([weak, onLoaded = std::move(onLoaded), image] {
+                if (!image) return; // the placeholder stays
                 auto view = weak.lock();
                 if (!view) return;
                 view->setImage(image);

@@ -207,6 +207,20 @@ TEST_F(NetworkingManagerTest, StalledServerEndsWithinTheConfiguredLimit) {
     EXPECT_EQ(r.error->code, -1001);
 }
 
+// The completion holds the screen that sent the form: every copy of it is let
+// go of on the main loop, never on the session queue's thread.
+TEST_F(NetworkingManagerTest, TheCompletionIsLetGoOfOnTheMainLoop) {
+    kvttest::OffMainDrops drops;
+    bool done = false;
+    NetworkingManager::performRequest(sampleServer().apiBase(), "POST", "/test/echo", Value(),
+                                      NetworkingManager::ParameterEncoding::Form, false,
+                                      [drops, &done](const Value&, const std::optional<KVTError>&) { done = true; });
+    ASSERT_TRUE(waitFor(done));
+    NetworkingManager::waitUntilAllRequestsAreFinished();
+    loop().runUntilIdle();
+    EXPECT_EQ(drops.count(), 0);
+}
+
 TEST_F(NetworkingManagerTest, WithoutACompletionTheRequestStillGoesOut) {
     NetworkingManager::performRequest(sampleServer().apiBase(), "POST", "/test/echo", Value(),
                                       NetworkingManager::ParameterEncoding::Form, false, nullptr);

@@ -169,6 +169,48 @@ TEST_F(ClientsTest, JsonPostBodyAndHeaders) {
     EXPECT_EQ(form.object.objectForKey("headers").objectForKey("X-Requested-With").asString(), "XMLHttpRequest");
 }
 
+// A block holds what its caller lives on (a view, a screen): every copy of it
+// is let go of on the main loop, never on a client's queue thread, even when
+// the answer was handled before the queue's task was done with it.
+TEST_F(ClientsTest, BlocksAreLetGoOfOnTheMainLoop) {
+    const std::string url = sampleServer().apiBase() + "/api/settings";
+    auto dir = dataRoot() / "downloads";
+    struct Case {
+        const char* client;
+        std::function<void(kvttest::OffMainDrops, std::function<void()>)> send;
+    };
+    const Case cases[] = {
+        {"GET", [&](kvttest::OffMainDrops drops, std::function<void()> done) {
+             URLConnection::getRequestForURL(url, [drops, done](const Value&) { done(); });
+         }},
+        {"GET refused", [&](kvttest::OffMainDrops drops, std::function<void()> done) {
+             URLConnection::getRequestForURL(std::string("https://127.0.0.1:1/x"),
+                                             [drops, done](const Value&) { done(); });
+         }},
+        {"form", [&](kvttest::OffMainDrops drops, std::function<void()> done) {
+             KVTNetworkingManager::request(std::string("test/echo"), "POST", Value::dictionary(), true, true,
+                                           [drops, done](const auto&, const Value&, const auto&) { done(); });
+         }},
+        {"JSON", [&](kvttest::OffMainDrops drops, std::function<void()> done) {
+             KVTNetworkingManager::postWithJSON("test/echo", Value::dictionary(),
+                                                [drops, done](const auto&, const Value&, const auto&) { done(); });
+         }},
+        {"file", [&](kvttest::OffMainDrops drops, std::function<void()> done) {
+             KVTNetworkingManager::requestFile(url, dir, "settings.json", [drops, done](const auto&) { done(); });
+         }},
+    };
+    for (const auto& c : cases) {
+        kvttest::OffMainDrops drops;
+        bool done = false;
+        c.send(drops, [&] { done = true; });
+        ASSERT_TRUE(loop().runUntil([&] { return done; }, 30)) << c.client;
+        URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+        KVTNetworkingManager::waitUntilAllRequestsAreFinished();
+        loop().runUntilIdle();
+        EXPECT_EQ(drops.count(), 0) << c.client;
+    }
+}
+
 TEST_F(ClientsTest, BasicAuthorizationGoesOverHttpsOnly) {
     std::string plain = sampleServer().url("www.kvt.test", "/test/echo", false);
     ASSERT_EQ(plain.rfind("http://", 0), 0u);

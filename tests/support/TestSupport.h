@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "Platform/Core/RunLoop.h"
 
@@ -42,6 +45,25 @@ private:
 // reads the same day and hour whenever the tests run (2023-11-14 22:13:20 UTC).
 constexpr long long kFixedNow = 1700000000;
 inline constexpr const char* kFixedNowText = "2023-11-14T22:13:20Z";
+
+// Captured by a block that a client carries off the main thread: counts every
+// copy of it let go of on another thread, as a view or a screen the block
+// held would be destroyed there. Moved-from copies hold nothing and count not.
+class OffMainDrops {
+public:
+    OffMainDrops() = default;
+    OffMainDrops(const OffMainDrops&) = default;
+    OffMainDrops(OffMainDrops&& other) noexcept : count_(other.count_), live_(std::exchange(other.live_, false)) {}
+    OffMainDrops& operator=(const OffMainDrops&) = delete;
+    ~OffMainDrops() {
+        if (live_ && !platform::isMainThread()) ++*count_;
+    }
+    int count() const { return count_->load(); }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_ = std::make_shared<std::atomic<int>>(0);
+    bool live_ = true;
+};
 
 std::filesystem::path sourceDir();
 // The build folder the tests were built in (the app and sample-server binaries).

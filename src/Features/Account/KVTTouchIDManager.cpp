@@ -4,8 +4,10 @@
 #include "Platform/Core/RunLoop.h"
 
 void KVTTouchIDManager::authenticateUserWithSuccess(std::function<void()> success, Failure failure) {
-    auto onMain = [success, failure](bool ok, platform::BiometricError error) {
-        platform::RunLoop::main().post([success, failure, ok, error] {
+    // The reply comes on a worker thread; the blocks go on to the main loop by
+    // move, so that what they hold is let go of there.
+    auto onMain = [success, failure](bool ok, platform::BiometricError error) mutable {
+        platform::RunLoop::main().post([success = std::move(success), failure = std::move(failure), ok, error] {
             if (ok) {
                 if (success) success();
             } else if (failure) {

@@ -111,9 +111,11 @@ void NetworkingManager::performRequest(const std::string& base, const std::strin
                                        const Value& parameters, ParameterEncoding, bool isXHR,
                                        Completion completion) {
     platform::HTTPRequest request = makeRequest(base, method, path, parameters, isXHR);
-    sessionQueue().addOperation([request = std::move(request), completion = std::move(completion)] {
+    // The completion goes back to the main loop by move: what it holds is let
+    // go of there, never on the session queue's thread.
+    sessionQueue().addOperation([request = std::move(request), completion = std::move(completion)]() mutable {
         auto pair = resultPair(platform::HTTPTransport::perform(request));
-        platform::RunLoop::main().post([pair = std::move(pair), completion] {
+        platform::RunLoop::main().post([pair = std::move(pair), completion = std::move(completion)] {
             if (completion) completion(pair.first, pair.second);
         });
     });

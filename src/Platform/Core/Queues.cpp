@@ -144,6 +144,9 @@ void WorkQueue::worker() {
             // A job that ran out of memory ends alone; the process goes on.
             Console::log("A background task ran out of memory and was ended");
         }
+        // What the task holds goes before the queue can read as idle: a drain
+        // that returned does not race with a capture still being let go of.
+        task = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             --running_;

@@ -245,7 +245,9 @@ WebView::PageLoader WebView::transportPageLoader() {
             RunLoop::main().post([page, done] { done(page); });
             return;
         }
-        globalQueue().async([http, done] {
+        // `done` goes back to the main loop by move: what it holds is let go
+        // of there, never on the worker.
+        globalQueue().async([http, done = std::move(done)]() mutable {
             HTTPResponse r = HTTPTransport::perform(http);
             LoadedPage page;
             page.status = r.status;
@@ -254,7 +256,7 @@ WebView::PageLoader WebView::transportPageLoader() {
             page.body = std::move(r.body);
             if (r.error)
                 page.error = WebError{errorCodeFor(*r.error), "NSURLErrorDomain", r.error->description, http.url};
-            RunLoop::main().post([page = std::move(page), done] { done(page); });
+            RunLoop::main().post([page = std::move(page), done = std::move(done)] { done(page); });
         });
     };
 }

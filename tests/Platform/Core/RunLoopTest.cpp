@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -115,6 +118,28 @@ TEST(WorkQueue, CountsOutstandingTasksOfEveryQueue) {
     release.set_value();
     queue.drain();
     EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before);
+}
+
+// A drain that returned has every task let go of, captures and all: what a
+// task held (a screen, a view) is never still being destroyed on the worker.
+TEST(WorkQueue, ADrainedTaskHasLetGoOfItsCaptures) {
+    struct SlowToLetGo {
+        explicit SlowToLetGo(std::shared_ptr<std::atomic<bool>> flag) : gone(std::move(flag)) {}
+        SlowToLetGo(const SlowToLetGo&) = default;
+        SlowToLetGo(SlowToLetGo&&) = default;
+        ~SlowToLetGo() {
+            if (!gone) return; // moved from
+            // Widens the window a drain that returns too early would use.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            *gone = true;
+        }
+        std::shared_ptr<std::atomic<bool>> gone;
+    };
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    platform::SerialQueue queue;
+    queue.async([capture = SlowToLetGo(gone)] {});
+    queue.drain();
+    EXPECT_TRUE(gone->load());
 }
 
 TEST(WorkQueue, ATaskThatRunsOutOfMemoryEndsAloneAndTheQueueGoesOn) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Queues.h"
 #include "Platform/UI/UIState.h"
 #include "Platform/UI/WebView.h"
 #include "UITestSupport.h"
@@ -269,6 +270,19 @@ TEST_F(WebViewTransportTest, TheTransportLoaderFetchesAnAllowedPageAndListsItsLi
     web->loadRequest(URLRequest::withURL("https://nowhere.invalid/"));
     ASSERT_TRUE(loop().runUntil([&] { return !web->isLoading(); }, 20));
     EXPECT_EQ(navigator->calls.back().rfind("fail", 0), 0u);
+}
+
+// The loader's callback holds the web view: every copy of it is let go of on
+// the main loop, never on the worker that fetched the page.
+TEST_F(WebViewTransportTest, TheLoadersCallbackIsLetGoOfOnTheMainLoop) {
+    kvttest::OffMainDrops drops;
+    bool done = false;
+    WebView::transportPageLoader()(URLRequest::withURL(sampleServer().apiBase() + "/"),
+                                   [drops, &done](LoadedPage) { done = true; });
+    ASSERT_TRUE(loop().runUntil([&] { return done; }, 20));
+    globalQueue().drain();
+    loop().runUntilIdle();
+    EXPECT_EQ(drops.count(), 0);
 }
 
 } // namespace
