@@ -104,6 +104,7 @@ TEST_F(AnalyticsIntegrationTest, CollectorGetsTheQueryAndNoneOfTheSiteCookies) {
     auto& config = platform::Configuration::shared();
     config.set("analytics.collector.firstParty", Value(sampleServer().url("collector.kvt.test", "")));
     config.set("analytics.collector.test", Value(sampleServer().url("127.0.0.1", "", /*secure=*/false)));
+    reachUnlistedHosts();
     Settings::sharedInstance().setCoreMetricsClientID("90410000");
     siteCookie("CoreID6", "abc&x|y");
     siteCookie("90410000|TABLETAPP_clogin", "a=1&l=xyz%20w");

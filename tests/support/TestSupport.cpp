@@ -9,6 +9,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/HTTP.h"
 #include "Platform/Security/SealedFile.h"
 #include "Platform/UI/UIState.h"
 
@@ -43,9 +44,13 @@ void PlatformTest::SetUp() {
     platform::Device::current().reset();
     platform::Bundle::clearOverrides();
     platform::Configuration::shared().load(sourceDir() / "config" / "app.json");
-    // Tests also reach their own servers by address.
-    platform::Configuration::shared().set("http.onlyListedHosts", platform::Value(false));
+    platform::HTTPTransport::configureFromConfiguration();
     platform::resetUIState();
+}
+
+void PlatformTest::reachUnlistedHosts() {
+    platform::Configuration::shared().set("http.onlyListedHosts", platform::Value(false));
+    platform::HTTPTransport::configureFromConfiguration();
 }
 
 void PlatformTest::TearDown() {

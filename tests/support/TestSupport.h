@@ -25,7 +25,8 @@ private:
 
 // Base fixture: virtual main run loop bound to the test thread, a private data
 // root with empty user defaults, the device back to a portrait tablet, and the
-// shipped configuration loaded.
+// shipped configuration loaded: the transport reaches only the hosts it lists,
+// so no request of a test asks the machine's resolver.
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -34,6 +35,9 @@ protected:
     const std::filesystem::path& dataRoot() const { return dataDir_->path(); }
     // The folder of the key that seals secrets, apart from the data root.
     std::filesystem::path keyFolder() const { return keyDir_->path() / "keys"; }
+    // For a test whose own server is reached by its address (127.0.0.1):
+    // hosts outside the list are reached too.
+    static void reachUnlistedHosts();
 
 private:
     std::unique_ptr<TempDir> dataDir_;

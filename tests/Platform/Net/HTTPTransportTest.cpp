@@ -351,6 +351,7 @@ TEST_F(HTTPTransportTest, ConnectionFailuresAreReported) {
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
     int closedPort = ntohs(addr.sin_port);
     ::close(s);
+    reachUnlistedHosts();
     HTTPResponse r = get("https://127.0.0.1:" + std::to_string(closedPort) + "/");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->kind, HTTPError::Kind::CannotConnect) << r.error->description;

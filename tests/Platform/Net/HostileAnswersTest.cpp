@@ -20,10 +20,13 @@ namespace {
 
 class HostileAnswersTest : public kvttest::SampleServerTest {
 protected:
+    // The hostile servers are reached by their address.
+    void SetUp() override {
+        SampleServerTest::SetUp();
+        reachUnlistedHosts();
+    }
     void TearDown() override {
-        auto& config = platform::Configuration::shared();
-        config.set("http.maxResponseBytes", platform::Value());
-        config.set("http.onlyListedHosts", platform::Value(false));
+        platform::Configuration::shared().set("http.maxResponseBytes", platform::Value());
         HTTPTransport::configureFromConfiguration();
         SampleServerTest::TearDown();
     }
