@@ -11,18 +11,18 @@ cd "$(dirname "$0")/.."
 
 BUILD=build/tsan
 JOBS=${JOBS:-$(nproc)}
-# Each program with the gtest filter of the tests it runs here.
+# Each program with the gtest filter of the tests it runs here, longest first.
 RUNS=(
-  "kvt_platform_core_tests *"
-  "kvt_platform_net_tests *"
-  "kvt_foundation_tests *"
   "kvt_shell_tests *"
   "kvt_browse_tests *"
-  "kvt_grid_tests *"
-  "kvt_product_tests *"
   "kvt_livetv_tests *"
-  "kvt_account_tests *"
+  "kvt_product_tests *"
   "kvt_features_account_tests *"
+  "kvt_account_tests *"
+  "kvt_grid_tests *"
+  "kvt_foundation_tests *"
+  "kvt_platform_net_tests *"
+  "kvt_platform_core_tests *"
 )
 TARGETS=(kvt-tablet)
 for run in "${RUNS[@]}"; do TARGETS+=("${run%% *}"); done
@@ -40,14 +40,23 @@ built=$(date +%s)
 REPORTS=$BUILD/reports
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
+# One program per job at a time: much of a run waits on its servers.
+runOne() {
+  local target=$1 filter=$2 rc=0
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp log_path=$PWD/$REPORTS/$target" \
+    "$BUILD/tests/$target" --gtest_brief=1 "--gtest_filter=$filter" >"$BUILD/$target.log" 2>&1 || rc=$?
+  echo $rc >"$BUILD/$target.status"
+}
+for run in "${RUNS[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+  echo "ThreadSanitizer: ${run%% *} (${run#* })"
+  runOne "${run%% *}" "${run#* }" &
+done
+wait
 status=0
 for run in "${RUNS[@]}"; do
   target=${run%% *}
-  filter=${run#* }
-  echo "ThreadSanitizer: $target ($filter)"
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp log_path=$PWD/$REPORTS/$target"
-  if ! "$BUILD/tests/$target" --gtest_brief=1 "--gtest_filter=$filter" >"$BUILD/$target.log" 2>&1 ||
-     compgen -G "$REPORTS/$target.*" >/dev/null; then
+  if [ "$(cat "$BUILD/$target.status")" != 0 ] || compgen -G "$REPORTS/$target.*" >/dev/null; then
     echo "TSAN FAILURE in $target (log: $BUILD/$target.log, reports: $REPORTS/$target.*)"
     grep -E -A 30 "\[  FAILED  \]" "$BUILD/$target.log" | head -n 40 || true
     for report in "$REPORTS/$target".*; do
