@@ -14,32 +14,21 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Security/SealedFile.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path& folder() {
-    static fs::path dir;
-    return dir;
-}
-
-void removeFolder() {
-    std::error_code ec;
-    fs::remove_all(folder(), ec);
-}
-
 const fs::path& setUp() {
-    if (folder().empty()) {
-        std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        folder() = base / ("kvt-cookie-file-fuzz-" + std::to_string(::getpid()));
-        platform::createPrivateDirectories(folder() / "keys");
-        platform::SecretKey::setFolder(folder() / "keys");
+    bool created = false;
+    const fs::path& folder = fuzzing::scratchFolder("kvt-cookie-file-fuzz", &created);
+    if (created) {
+        platform::createPrivateDirectories(folder / "keys");
+        platform::SecretKey::setFolder(folder / "keys");
         platform::Console::setSink([](const std::string&) {});
-        std::atexit(removeFolder);
     }
-    return folder();
+    return folder;
 }
 
 bool hasControl(const std::string& s) {

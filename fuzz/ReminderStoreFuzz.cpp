@@ -17,32 +17,20 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/LocalNotificationStore.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path& folder() {
-    static fs::path dir;
-    return dir;
-}
-
-void removeFolder() {
-    std::error_code ec;
-    fs::remove_all(folder(), ec);
-}
-
 void setUp() {
-    if (!folder().empty()) return;
-    std::error_code ec;
-    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    folder() = base / ("kvt-reminder-store-fuzz-" + std::to_string(::getpid()));
-    platform::createPrivateDirectories(folder());
-    platform::Paths::setDataRoot(folder());
+    bool created = false;
+    const fs::path& folder = fuzzing::scratchFolder("kvt-reminder-store-fuzz", &created);
+    if (!created) return;
+    platform::Paths::setDataRoot(folder);
     platform::Console::setSink([](const std::string&) {});
     // Timers on a clock that never moves: a reminder never fires here.
     platform::RunLoop::resetMain(platform::RunLoop::ClockKind::Virtual);
-    std::atexit(removeFolder);
 }
 
 } // namespace
