@@ -123,6 +123,9 @@ protected:
     // later step. Completions may send more, so a few rounds.
     void drainNetwork() {
         for (int round = 0; round < 3; ++round) {
+            // A request may wait for the main loop (the user agent is read
+            // there): the loop turns until every queue has finished.
+            loop().runUntil([] { return platform::WorkQueue::outstandingEverywhere() == 0; }, 60.0);
             URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
             KVTNetworkingManager::waitUntilAllRequestsAreFinished();
             NetworkingManager::waitUntilAllRequestsAreFinished();
