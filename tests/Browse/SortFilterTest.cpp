@@ -137,13 +137,7 @@ protected:
         URLManager::sharedInstance().reset();
         SampleServerTest::TearDown();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-            platform::globalQueue().drain();
-            loop().runUntilIdle();
-        }
-    }
+    void settle() { ASSERT_TRUE(settleBackgroundWork()); }
     bool waitFor(const std::function<bool()>& pred) { return loop().runUntil(pred, 30); }
     // A request's busy state ends when its answer (or failure) is in.
     bool answered(platform::View& busy) {

@@ -216,8 +216,7 @@ TEST_F(NetworkingManagerTest, TheCompletionIsLetGoOfOnTheMainLoop) {
                                       NetworkingManager::ParameterEncoding::Form, false,
                                       [drops, &done](const Value&, const std::optional<KVTError>&) { done = true; });
     ASSERT_TRUE(waitFor(done));
-    NetworkingManager::waitUntilAllRequestsAreFinished();
-    loop().runUntilIdle();
+    ASSERT_TRUE(settleBackgroundWork(1));
     EXPECT_EQ(drops.count(), 0);
 }
 

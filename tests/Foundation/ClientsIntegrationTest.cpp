@@ -204,9 +204,7 @@ TEST_F(ClientsTest, BlocksAreLetGoOfOnTheMainLoop) {
         bool done = false;
         c.send(drops, [&] { done = true; });
         ASSERT_TRUE(loop().runUntil([&] { return done; }, 30)) << c.client;
-        URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-        KVTNetworkingManager::waitUntilAllRequestsAreFinished();
-        loop().runUntilIdle();
+        ASSERT_TRUE(settleBackgroundWork());
         EXPECT_EQ(drops.count(), 0) << c.client;
     }
 }
@@ -280,7 +278,7 @@ TEST_F(ClientsTest, CollectorRequestCarriesOnlyItsOwnCookies) {
     get(sampleServer().apiBase() + "/test/set-cookie?c=CoreID6%3D123%7Cabc%3B%20Path%3D%2F&c=other%3Dv%3B%20Path%3D%2F");
     sampleServer().clearRequestLog();
     URLConnection::sendRequestIgnoringResponseForURL(sampleServer().apiBase() + "/test/echo?tag=1");
-    URLConnection::connectionQueue().drain();
+    ASSERT_TRUE(settleBackgroundWork(1));
     auto log = sampleServer().requestsTo("/test/echo");
     ASSERT_EQ(log.size(), 1u);
     std::string entry = log[0].dump();

@@ -39,8 +39,7 @@ protected:
             ++calls;
         });
         EXPECT_TRUE(loop().runUntil([&] { return calls > 0; }, 30));
-        URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-        loop().runUntilIdle();
+        EXPECT_TRUE(settleBackgroundWork(1));
         EXPECT_EQ(calls, 1);
         return {model, answered};
     }
@@ -213,8 +212,7 @@ TEST_F(FetchIntegrationTest, FailuresGiveEmptyObjectsAndSayNoAnswerCame) {
     grid->fetchMoreProducts("36", "0", "default_Sort", false, "", [&](auto, bool) { ++calls; });
     grid->fetchMoreProducts("36", "0", "default_Sort", true, "", [&](auto, bool) { ++calls; });
     grid->fetchMoreSearchProducts("36", "0", "default_Sort", [&](auto, bool) { ++calls; });
-    URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-    loop().runUntilIdle();
+    ASSERT_TRUE(settleBackgroundWork(1));
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(SampleServer().requestLog().empty());
 

@@ -52,7 +52,7 @@ protected:
 
     static FavoritesManager& favorites() { return FavoritesManager::sharedInstance(); }
     void settle() {
-        URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+        EXPECT_TRUE(settleBackgroundWork(1));
         platform::TagManager::shared().waitUntilIdle();
         loop().runUntilIdle();
     }

@@ -36,12 +36,7 @@ protected:
         SampleServerTest::TearDown();
     }
 
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-            loop().runUntilIdle();
-        }
-    }
+    void settle() { ASSERT_TRUE(settleBackgroundWork()); }
     std::shared_ptr<KVTPageLayout> page(const std::string& id) {
         std::shared_ptr<KVTPageLayout> out;
         KVTPageLayout::fetchPageLayout(id, std::nullopt, false, [&](std::shared_ptr<KVTPageLayout> p, bool) { out = p; });

@@ -119,20 +119,8 @@ protected:
     bool waitFor(const std::function<bool()>& pred) { return loop().runUntil(pred, 20.0); }
 
     // Lets every request already sent finish and hands its answer to the main
-    // loop, on every client's queue: an answer left in flight would land in a
-    // later step. Completions may send more, so a few rounds.
-    void drainNetwork() {
-        for (int round = 0; round < 3; ++round) {
-            // A request may wait for the main loop (the user agent is read
-            // there): the loop turns until every queue has finished.
-            loop().runUntil([] { return platform::WorkQueue::outstandingEverywhere() == 0; }, 60.0);
-            URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-            KVTNetworkingManager::waitUntilAllRequestsAreFinished();
-            NetworkingManager::waitUntilAllRequestsAreFinished();
-            platform::globalQueue().drain();
-            loop().runUntilIdle();
-        }
-    }
+    // loop: an answer left in flight would land in a later step.
+    void drainNetwork() { ASSERT_TRUE(settleBackgroundWork()) << "background work still running after a minute"; }
 
     std::vector<std::string> collectorTags() {
         std::lock_guard<std::mutex> lock(mutex_);

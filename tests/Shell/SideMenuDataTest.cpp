@@ -66,12 +66,7 @@ protected:
         MenuViewData::sharedInstance().reset();
         SampleServerTest::TearDown();
     }
-    void drain() {
-        for (int i = 0; i < 3; ++i) {
-            URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-            loop().runUntilIdle();
-        }
-    }
+    void drain() { ASSERT_TRUE(settleBackgroundWork()); }
     MenuViewData& data() { return MenuViewData::sharedInstance(); }
 };
 

@@ -8,6 +8,7 @@
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/Queues.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/Security/SealedFile.h"
@@ -51,6 +52,15 @@ void PlatformTest::SetUp() {
 void PlatformTest::reachUnlistedHosts() {
     platform::Configuration::shared().set("http.onlyListedHosts", platform::Value(false));
     platform::HTTPTransport::configureFromConfiguration();
+}
+
+bool PlatformTest::settleBackgroundWork(int rounds) {
+    auto& loop = platform::RunLoop::main();
+    for (int round = 0; round < rounds; ++round) {
+        if (!loop.runUntil([] { return platform::WorkQueue::outstandingEverywhere() == 0; }, 60.0)) return false;
+        loop.runUntilIdle();
+    }
+    return true;
 }
 
 void PlatformTest::TearDown() {

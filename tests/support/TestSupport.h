@@ -38,6 +38,11 @@ protected:
     // For a test whose own server is reached by its address (127.0.0.1):
     // hosts outside the list are reached too.
     static void reachUnlistedHosts();
+    // Lets every task on every work queue finish and hands what they posted to
+    // the main loop; completions may queue more, hence a few rounds. It waits
+    // only by turning the loop, never blocked on a queue: a task may itself
+    // wait for the main thread (a first request reads the user agent there).
+    static bool settleBackgroundWork(int rounds = 3);
 
 private:
     std::unique_ptr<TempDir> dataDir_;
