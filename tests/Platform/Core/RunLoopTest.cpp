@@ -89,6 +89,26 @@ TEST_F(RunLoopTest, WorkerObtainsValueOnMainThreadWhileLoopPumps) {
     EXPECT_FALSE(platform::RunLoop::main().pendingCount());
 }
 
+// The fixtures' wait for background work: a task that waits for the main loop
+// and then queues another such task still lets the wait end, with both done.
+TEST_F(RunLoopTest, SettlingBackgroundWorkServesTasksThatWaitForTheMainLoop) {
+    platform::OperationQueue queue(2);
+    std::atomic<int> done{0};
+    int delivered = 0;
+    auto step = [&] {
+        RunLoop::main().runOnMainAndWait([] { return 0; });
+        ++done;
+        RunLoop::main().post([&] { ++delivered; });
+    };
+    queue.addOperation([&] {
+        step();
+        queue.addOperation(step);
+    });
+    ASSERT_TRUE(settleBackgroundWork());
+    EXPECT_EQ(done.load(), 2);
+    EXPECT_EQ(delivered, 2);
+}
+
 TEST_F(RunLoopTest, PostsFromOtherThreadsArriveOnMain) {
     platform::OperationQueue queue(4);
     std::atomic<int> onMain{0};
