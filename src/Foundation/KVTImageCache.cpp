@@ -37,9 +37,9 @@ bool entryExists(const fs::path& file) {
     return fs::exists(file, ec);
 }
 
-void writeEntry(const fs::path& file, const platform::Bytes& data) {
+bool writeEntry(const fs::path& file, const platform::Bytes& data) {
     std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    platform::writeFileAtomicallyUnsynced(file, bytes); // a lost or failed write only costs a later download
+    return platform::writeFileAtomicallyUnsynced(file, bytes); // a lost write only costs a later download
 }
 
 // No picture is decoded larger than the screen can show.
@@ -82,12 +82,12 @@ bool KVTImageCache::imageIsCached(const std::string& name) { return entryExists(
 
 bool KVTImageCache::imageWithUrlIsCached(const std::string& url) { return entryExists(pathForKey(keyForURL(url))); }
 
-void KVTImageCache::saveImageNamed(const std::string& name, const platform::Bytes& data) {
-    writeEntry(pathForKey(keyForName(name)), data);
+bool KVTImageCache::saveImageNamed(const std::string& name, const platform::Bytes& data) {
+    return writeEntry(pathForKey(keyForName(name)), data);
 }
 
-void KVTImageCache::saveImageWithURL(const std::string& url, const platform::Bytes& data) {
-    writeEntry(pathForKey(keyForURL(url)), data);
+bool KVTImageCache::saveImageWithURL(const std::string& url, const platform::Bytes& data) {
+    return writeEntry(pathForKey(keyForURL(url)), data);
 }
 
 std::shared_ptr<platform::Image> KVTImageCache::fetchImageNamed(const std::string& name) {

@@ -25,9 +25,9 @@ public:
     // Whether the entry exists; a missing folder is created and gives false.
     static bool imageIsCached(const std::string& name);
     static bool imageWithUrlIsCached(const std::string& url);
-    // Atomic writes; failures are ignored.
-    static void saveImageNamed(const std::string& name, const platform::Bytes& data);
-    static void saveImageWithURL(const std::string& url, const platform::Bytes& data);
+    // Atomic writes; false when the entry could not be written.
+    static bool saveImageNamed(const std::string& name, const platform::Bytes& data);
+    static bool saveImageWithURL(const std::string& url, const platform::Bytes& data);
     // Removes the entries older than the settings' lifetime.
     static void clearImageCache();
     // Empties the cache when the settings' generation number changed, else clearImageCache.

@@ -1,6 +1,8 @@
 #include "Foundation/KVTImageView.h"
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTEnvironment.h"
@@ -15,16 +17,8 @@ using platform::Value;
 
 namespace {
 
-std::optional<platform::Bytes> imageData(const Value& dictionary) {
-    Value data = dictionary.isDictionary() ? dictionary.objectForKey("data") : Value();
-    if (!data.isData()) return std::nullopt;
-    return data.asData();
-}
-
-// Decoding runs here, off the main loop; results come back to it.
-platform::WorkQueue& decodeQueue() {
-    static auto* queue = new platform::WorkQueue(2); // lives for the process
-    return *queue;
+std::shared_ptr<const platform::Bytes> imageData(const Value& dictionary) {
+    return dictionary.isDictionary() ? dictionary.objectForKey("data").dataPtr() : nullptr;
 }
 
 // Memory-cache keys, apart for names and URLs as the file names are.
@@ -38,14 +32,37 @@ std::shared_ptr<platform::Image> decode(const platform::Bytes& data, platform::P
     return image;
 }
 
-// A new body replaces the entry's file, and what was decoded from the old one.
-void saveURL(const std::string& url, const platform::Bytes& data) {
-    KVTImageCache::saveImageWithURL(url, data);
-    platform::ImageMemoryCache::shared().remove(memoryKeyForURL(url));
+std::shared_ptr<platform::Image> decodeFile(const std::filesystem::path& file, platform::PixelSize fit,
+                                            const std::string& memoryKey) {
+    auto text = platform::readFile(file);
+    return text ? decode(platform::Bytes(text->begin(), text->end()), fit, memoryKey) : nullptr;
 }
-void saveName(const std::string& name, const platform::Bytes& data) {
-    KVTImageCache::saveImageNamed(name, data);
+
+// Answers arrive far faster than pictures decode: bodies waiting for a worker
+// stay in memory only up to a budget, later ones are read back from the disk.
+std::atomic<std::size_t> waitingBodyBytes{0};
+
+// The body, counted against the budget for as long as a decode holds it,
+// however the decode ends.
+std::shared_ptr<const platform::Bytes> countedWhileWaiting(std::shared_ptr<const platform::Bytes> body) {
+    const platform::Bytes* bytes = body.get();
+    waitingBodyBytes += bytes->size();
+    return {bytes, [body = std::move(body)](const platform::Bytes* b) { waitingBodyBytes -= b->size(); }};
+}
+
+// A new body replaces the entry's file, and what was decoded from the old one.
+// The file, when it was written.
+std::optional<std::filesystem::path> saveURL(const std::string& url, const platform::Bytes& data) {
+    bool saved = KVTImageCache::saveImageWithURL(url, data);
+    platform::ImageMemoryCache::shared().remove(memoryKeyForURL(url));
+    if (!saved) return std::nullopt;
+    return KVTImageCache::pathForKey(KVTImageCache::keyForURL(url));
+}
+std::optional<std::filesystem::path> saveName(const std::string& name, const platform::Bytes& data) {
+    bool saved = KVTImageCache::saveImageNamed(name, data);
     platform::ImageMemoryCache::shared().remove(memoryKeyForName(name));
+    if (!saved) return std::nullopt;
+    return KVTImageCache::pathForKey(KVTImageCache::keyForName(name));
 }
 
 std::string lastPathComponent(std::string text) {
@@ -57,6 +74,13 @@ std::string lastPathComponent(std::string text) {
 } // namespace
 
 KVTImageView::~KVTImageView() { dict_ = Value(); }
+
+platform::WorkQueue& KVTImageView::decodeQueue() {
+    static auto* queue = new platform::WorkQueue(2); // lives for the process
+    return *queue;
+}
+
+std::size_t KVTImageView::bodyBytesWaitingToDecode() { return waitingBodyBytes.load(); }
 
 std::shared_ptr<KVTImageView> KVTImageView::self() {
     return std::static_pointer_cast<KVTImageView>(shared_from_this());
@@ -89,15 +113,23 @@ void KVTImageView::showPlaceholder(const std::string& imageName) {
 
 platform::PixelSize KVTImageView::pixelsToShow() const { return platform::pixelsToShow(frame().size()); }
 
-void KVTImageView::showDecoded(const platform::Bytes& data, const std::string& memoryKey, Completion completion) {
+void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
+                               const std::optional<std::filesystem::path>& file, const std::string& memoryKey,
+                               Completion completion) {
+    // Only this thread adds to the count, so it cannot pass the budget.
+    if (!file || waitingBodyBytes.load() + body->size() <= KVTImageView::kWaitingBodiesBudget)
+        body = countedWhileWaiting(std::move(body));
+    else
+        body.reset();
     auto view = self();
     const auto generation = generation_;
     const auto fit = pixelsToShow();
     // The view travels to the worker and back by move, so it is never
     // released off the main loop.
-    decodeQueue().async([view = std::move(view), generation, data, fit, memoryKey,
+    decodeQueue().async([view = std::move(view), generation, body = std::move(body), file, fit, memoryKey,
                          completion = std::move(completion)]() mutable {
-        auto image = decode(data, fit, memoryKey);
+        auto image = body ? decode(*body, fit, memoryKey) : decodeFile(*file, fit, memoryKey);
+        body.reset();
         platform::RunLoop::main().post([view = std::move(view), generation, image, completion = std::move(completion)] {
             // Given other content since: only the cache keeps the picture.
             if (view->generation_ != generation) return;
@@ -121,8 +153,7 @@ void KVTImageView::showCached(const std::string& cacheKey, const std::string& me
     const auto fit = pixelsToShow();
     const auto file = KVTImageCache::pathForKey(cacheKey);
     decodeQueue().async([view = std::move(view), generation, file, fit, memoryKey]() mutable {
-        auto text = platform::readFile(file);
-        auto image = text ? decode(platform::Bytes(text->begin(), text->end()), fit, memoryKey) : nullptr;
+        auto image = decodeFile(file, fit, memoryKey);
         platform::RunLoop::main().post([view = std::move(view), generation, image] {
             if (view->generation_ == generation) view->setImage(image);
         });
@@ -186,21 +217,22 @@ void KVTImageView::setImageNamed(const std::string& name, const std::string& url
 void KVTImageView::connectionDidFinishWithDictionary(const Value& dictionary) { apply(dictionary, {}); }
 
 void KVTImageView::apply(const Value& dictionary, const Completion& completion) {
-    auto data = imageData(dictionary);
-    if (data) {
+    auto body = imageData(dictionary);
+    if (body) {
         // The body is decoded once, off the main loop, for the view and the
         // completion; the placeholder goes when the picture is there.
         std::string memoryKey;
+        std::optional<std::filesystem::path> file;
         if (mImageName_) {
-            saveName(*mImageName_, *data);
+            file = saveName(*mImageName_, *body);
             memoryKey = memoryKeyForName(*mImageName_);
         } else if (mImageUrl_) {
-            saveURL(*mImageUrl_, *data);
+            file = saveURL(*mImageUrl_, *body);
             memoryKey = memoryKeyForURL(*mImageUrl_);
         }
-        showDecoded(*data, memoryKey, completion);
+        showDecoded(body, file, memoryKey, completion);
     }
     mImageUrl_.reset();
     mImageName_.reset();
-    if (!data && completion) completion(nullptr);
+    if (!body && completion) completion(nullptr);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Queues.h"
 #include "Platform/Core/Value.h"
 #include "Platform/UI/View.h"
 
@@ -39,11 +42,20 @@ public:
 
     std::string className() const override { return "KVTImageView"; }
 
+    // Decoding runs here, off the main loop; results come back to it.
+    static platform::WorkQueue& decodeQueue();
+    // Bytes of answer bodies held in memory until a decode worker is done
+    // with them; past the budget, bodies saved to the disk cache wait there.
+    static std::size_t bodyBytesWaitingToDecode();
+    static constexpr std::size_t kWaitingBodiesBudget = 16u * 1024 * 1024;
+
 private:
     // The response dictionary applied; the completion gets the decoded picture.
     void apply(const platform::Value& dictionary, const Completion& completion);
-    // Decodes off the main loop and shows the picture if the view still wants it.
-    void showDecoded(const platform::Bytes& data, const std::string& memoryKey, Completion completion);
+    // Decodes off the main loop and shows the picture if the view still wants
+    // it; a body saved to `file` may be read back from there.
+    void showDecoded(std::shared_ptr<const platform::Bytes> body, const std::optional<std::filesystem::path>& file,
+                     const std::string& memoryKey, Completion completion);
     // An entry of the disk cache: from memory at once, else decoded off the main loop.
     void showCached(const std::string& cacheKey, const std::string& memoryKey);
     platform::PixelSize pixelsToShow() const;

@@ -24,13 +24,13 @@ std::size_t utf16LengthUpTo(std::string_view utf8, std::size_t limit) {
     return n;
 }
 
-} // namespace
-
-Value URLConnection::getDictionary(const platform::Bytes& body) {
-    // Decided by the body alone, in this order.
+// Decided by the body alone, in this order. `keep` hands over the body for
+// the {"data": bytes} answer.
+template <class Keep>
+Value sniff(const platform::Bytes& body, Keep keep) {
     if (body.empty()) return {};
     std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    auto data = [&] { return Value::dictionary({{"data", Value(body)}}); };
+    auto data = [&] { return Value::dictionary({{"data", Value(keep())}}); };
     if (utf16LengthUpTo(text, 6) < 6) return data();
     if (text.starts_with("<html>") || text.starts_with("<!DOCT"))
         return KVTJsonParser::isValidUTF8(text) ? Value::dictionary({{"html", Value(std::string(text))}}) : data();
@@ -41,4 +41,15 @@ Value URLConnection::getDictionary(const platform::Bytes& body) {
     if (!KVTJsonParser::isValidUTF8(text)) return data();
     if (Value tree = XMLReader::dictionaryForXMLData(text); !tree.isNil()) return tree;
     return data();
+}
+
+} // namespace
+
+Value URLConnection::getDictionary(const platform::Bytes& body) {
+    return sniff(body, [&] { return body; });
+}
+
+// An image body of megabytes moves into the answer: it is never held twice.
+Value URLConnection::getDictionary(platform::Bytes&& body) {
+    return sniff(body, [&] { return std::move(body); });
 }

@@ -25,6 +25,7 @@ public:
     // nil for an empty body; {"html": text} for a page; the XML or JSON tree;
     // {"data": bytes} for anything else.
     static platform::Value getDictionary(const platform::Bytes& body);
+    static platform::Value getDictionary(platform::Bytes&& body);
 
     // ---- GET client -------------------------------------------------------
     using Block = std::function<void(const platform::Value& dictionary)>;

@@ -30,9 +30,9 @@ void deliver(URLConnection::StatusBlock block, Value dictionary, int status = 0)
 
 // The response dictionary, or nothing when reading the body ran out of
 // memory: that request fails, the process goes on.
-std::optional<Value> readAnswer(const Bytes& body) {
+std::optional<Value> readAnswer(Bytes&& body) {
     try {
-        return URLConnection::getDictionary(body);
+        return URLConnection::getDictionary(std::move(body));
     } catch (const std::bad_alloc&) {
         platform::Console::log("NS URL Error " + answerTooLargeError().description());
         return std::nullopt;
@@ -142,7 +142,7 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
             deliver(std::move(block), Value());
             return;
         }
-        deliver(std::move(block), readAnswer(response.body).value_or(Value()), response.status);
+        deliver(std::move(block), readAnswer(std::move(response.body)).value_or(Value()), response.status);
     });
 }
 
@@ -188,14 +188,14 @@ Value URLConnection::getRequestForURL(const OptString& url, bool waitUntilDone) 
     if (waitUntilDone) {
         HTTPResponse response = platform::HTTPTransport::perform(request);
         if (cancelled_->load() || !response.ok()) return Value();
-        return readAnswer(response.body).value_or(Value());
+        return readAnswer(std::move(response.body)).value_or(Value());
     }
     auto cancelled = cancelled_;
     auto delegate = delegate_;
     connectionQueue().addOperation([this, request, cancelled, delegate] {
         HTTPResponse response = platform::HTTPTransport::perform(request);
         if (cancelled->load()) return;
-        Value dictionary = response.ok() ? readAnswer(response.body).value_or(Value()) : Value();
+        Value dictionary = response.ok() ? readAnswer(std::move(response.body)).value_or(Value()) : Value();
         platform::RunLoop::main().post([this, cancelled, delegate, dictionary] {
             if (cancelled->load()) return;
             if (auto d = delegate.lock()) d->connectionDidFinishWithDictionary(*this, dictionary);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
+#include <latch>
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTImageCache.h"
@@ -254,6 +257,68 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     EXPECT_EQ(sampleServer().requestLog().size(), 1u);
     ASSERT_TRUE(after->image());
     EXPECT_NE(after->image(), completed);
+}
+
+// Answers come far faster than two workers decode: the bodies waiting stay
+// within a budget, the rest wait in the disk cache; every view still shows its
+// own picture. A body that could not be saved is kept whatever the budget.
+TEST_F(ImageCacheTest, BodiesWaitingToDecodeStayWithinABudget) {
+    constexpr int kViews = 24;
+    constexpr int kSide = 512; // noise: about 1 MB of PNG each
+    auto body = [](int i) {
+        std::vector<std::uint8_t> rgba(kSide * kSide * 4);
+        std::uint32_t seed = 12345u + static_cast<std::uint32_t>(i);
+        for (auto& b : rgba) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) rgba[(y * kSide + x) * 4] = static_cast<std::uint8_t>(10 * i);
+        return platform::Image::fromPixels(kSide, kSide, std::move(rgba))->pngData();
+    };
+    std::vector<Value> answers;
+    std::size_t arrived = 0;
+    for (int i = 0; i < kViews; ++i) {
+        answers.push_back(Value::dictionary({{"data", Value(body(i))}}));
+        arrived += answers.back().objectForKey("data").asData().size();
+    }
+    ASSERT_GT(arrived, 3 * KVTImageView::kWaitingBodiesBudget / 2);
+
+    auto deliverAll = [&](const std::string& prefix, std::size_t& mostWaiting) {
+        // Both decode workers held until every answer is in.
+        std::latch started(2);
+        std::promise<void> release;
+        std::shared_future<void> go = release.get_future().share();
+        for (int i = 0; i < 2; ++i)
+            KVTImageView::decodeQueue().async([&started, go] {
+                started.count_down();
+                go.wait();
+            });
+        started.wait();
+        std::vector<std::shared_ptr<KVTImageView>> views;
+        for (int i = 0; i < kViews; ++i) {
+            views.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100}));
+            views.back()->setMImageUrl("https://images1.kvt.test/" + prefix + std::to_string(i));
+            views.back()->connectionDidFinishWithDictionary(answers[i]);
+            mostWaiting = std::max(mostWaiting, KVTImageView::bodyBytesWaitingToDecode());
+        }
+        release.set_value();
+        settle();
+        EXPECT_EQ(KVTImageView::bodyBytesWaitingToDecode(), 0u);
+        for (int i = 0; i < kViews; ++i) EXPECT_EQ(topRed(views[i]->image()), 10 * i) << prefix << i;
+    };
+
+    fs::create_directories(KVTImageCache::cacheFolder());
+    std::size_t mostWaiting = 0;
+    deliverAll("saved/", mostWaiting);
+    EXPECT_GT(mostWaiting, 0u);
+    EXPECT_LE(mostWaiting, KVTImageView::kWaitingBodiesBudget);
+    EXPECT_EQ(entries(), static_cast<std::size_t>(kViews));
+
+    // No disk cache to wait in: a file where its folder should be.
+    fs::remove_all(KVTImageCache::cacheFolder());
+    ASSERT_TRUE(platform::writeFileAtomicallyUnsynced(KVTImageCache::cacheFolder(), "not a folder"));
+    mostWaiting = 0;
+    deliverAll("unsaved/", mostWaiting);
+    EXPECT_EQ(mostWaiting, arrived);
+    fs::remove(KVTImageCache::cacheFolder());
 }
 
 TEST_F(ImageCacheTest, FailedAnswerKeepsThePlaceholder) {

@@ -66,3 +66,15 @@ TEST(SniffingTest, TheBodyAloneDecidesTheResponseDictionary) {
         }
     }
 }
+
+// An image body of megabytes is kept as it came, never copied into the answer.
+TEST(SniffingTest, AnImageBodyMovesIntoTheAnswer) {
+    Bytes body = bytes(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(1 << 20, 'x'));
+    const auto* storage = body.data();
+    Value got = URLConnection::getDictionary(std::move(body));
+    Value data = got.objectForKey("data");
+    ASSERT_TRUE(data.isData());
+    EXPECT_EQ(data.asData().data(), storage);
+    EXPECT_EQ(data.dataPtr().get(), &data.asData());
+    EXPECT_FALSE(Value("text").dataPtr());
+}

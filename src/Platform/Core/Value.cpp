@@ -189,6 +189,11 @@ const Bytes& Value::asData() const& {
     return emptyBytes();
 }
 
+std::shared_ptr<const Bytes> Value::dataPtr() const {
+    if (auto* p = std::get_if<std::shared_ptr<Bytes>>(&v_)) return *p;
+    return nullptr;
+}
+
 namespace {
 bool isDocument(const DocumentRef* d, doc::Kind kind) { return d && d->node()->kind == kind; }
 

@@ -179,6 +179,8 @@ public:
     std::optional<std::string> stringOrNil() const; // only for strings
     const Bytes& asData() const&;
     Bytes asData() const&& { return asData(); }
+    // The bytes themselves, shared without a copy; null unless raw bytes.
+    std::shared_ptr<const Bytes> dataPtr() const;
     // For a node of a parsed document these stand for a read-only form kept by the document.
     std::shared_ptr<ArrayType> arrayPtr() const;
     std::shared_ptr<DictionaryType> dictionaryPtr() const;
