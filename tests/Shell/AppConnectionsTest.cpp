@@ -2,12 +2,9 @@
 // refused one ends its request at once.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "AppBinaryFixture.h"
+#include "support/RawServer.h"
 
 namespace shelltest {
 namespace {
@@ -31,22 +28,15 @@ TEST_F(AppConnectionsTest, AColdLaunchReusesItsConnections) {
 }
 
 TEST_F(AppConnectionsTest, SettingsFromAPortThatRefusesEndAtOnce) {
-    // Bound but not listening: every connection to it is refused.
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::string port = std::to_string(ntohs(addr.sin_port));
+    kvttest::RefusedPort refused;
+    ASSERT_NE(refused.port(), 0);
+    const std::string port = std::to_string(refused.port());
     configChange = [&](nlohmann::json& json) {
         json["environments"]["PROD"]["api"] = "https://www.kvt.test:" + port;
         json["http"]["resolve"].push_back("www.kvt.test:" + port + ":127.0.0.1");
     };
     // The failure is said on standard error.
     std::string out = runApp("settings", "/dev/null", /*withErrors=*/true);
-    ::close(s);
     EXPECT_NE(WEXITSTATUS(status_), 0) << out;
     // The mode ends with the request's own failure, not after waiting out its limit.
     EXPECT_NE(out.find("no settings answer was applied: "), std::string::npos) << out;

@@ -29,4 +29,19 @@ private:
     std::thread thread_;
 };
 
+// A port on 127.0.0.1 that is bound but never listens, for as long as this
+// lives: every connection to it is refused, and no other program takes it.
+class RefusedPort {
+public:
+    RefusedPort();
+    ~RefusedPort();
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
 } // namespace kvttest

@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +14,7 @@
 
 #include "Platform/Core/Configuration.h"
 #include "Platform/Net/HTTP.h"
+#include "support/RawServer.h"
 #include "support/SampleServer.h"
 
 using platform::HTTPError;
@@ -33,15 +30,8 @@ class HTTPTransportStressTest : public kvttest::SampleServerTest {
 protected:
     void SetUp() override {
         SampleServerTest::SetUp();
-        // Bound but not listening: every connection to it is refused.
-        refusing_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(refusing_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(refusing_, reinterpret_cast<sockaddr*>(&addr), &len);
-        refusedPort_ = ntohs(addr.sin_port);
+        ASSERT_NE(refused_.port(), 0);
+        refusedPort_ = refused_.port();
         // Only the listed hosts: the one that does not resolve fails without a
         // lookup leaving the machine.
         auto& config = platform::Configuration::shared();
@@ -50,10 +40,6 @@ protected:
         config.set("http.resolve", resolve);
         config.set("http.onlyListedHosts", platform::Value(true));
         HTTPTransport::configureFromConfiguration();
-    }
-    void TearDown() override {
-        if (refusing_ >= 0) ::close(refusing_);
-        SampleServerTest::TearDown();
     }
 
     HTTPRequest requestFor(Kind kind, int n) {
@@ -71,7 +57,7 @@ protected:
         return request;
     }
 
-    int refusing_ = -1;
+    kvttest::RefusedPort refused_; // bound, never listening
     int refusedPort_ = 0;
 };
 

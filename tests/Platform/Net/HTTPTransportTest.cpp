@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +13,7 @@
 #include "Platform/Net/HTTP.h"
 #include "Platform/Net/URL.h"
 #include "SampleServer/Certificates.h"
+#include "support/RawServer.h"
 #include "support/SampleServer.h"
 
 using platform::CookieStore;
@@ -341,18 +338,10 @@ TEST_F(HTTPTransportTest, IdleTimeoutEndsAStalledRequest) {
 }
 
 TEST_F(HTTPTransportTest, ConnectionFailuresAreReported) {
-    // A port nobody listens on.
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    int closedPort = ntohs(addr.sin_port);
-    ::close(s);
+    kvttest::RefusedPort refused;
+    ASSERT_NE(refused.port(), 0);
     reachUnlistedHosts();
-    HTTPResponse r = get("https://127.0.0.1:" + std::to_string(closedPort) + "/");
+    HTTPResponse r = get("https://127.0.0.1:" + std::to_string(refused.port()) + "/");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->kind, HTTPError::Kind::CannotConnect) << r.error->description;
 }
