@@ -24,6 +24,13 @@ std::size_t utf16LengthUpTo(std::string_view utf8, std::size_t limit) {
     return n;
 }
 
+// Only an object or an array reads as a JSON tree. Anything else (an image
+// body of megabytes) skips the reader, which starts with a copy of the text.
+bool mayBeJSONTree(std::string_view text) {
+    auto first = text.find_first_not_of(" \t\n\v\f\r");
+    return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
+}
+
 // Decided by the body alone, in this order. `keep` hands over the body for
 // the {"data": bytes} answer.
 template <class Keep>
@@ -37,7 +44,8 @@ Value sniff(const platform::Bytes& body, Keep keep) {
     if (text.starts_with("<?xml"))
         return KVTJsonParser::isValidUTF8(text) ? XMLReader::dictionaryForXMLData(text) : data();
     // The JSON reader checks the text as it goes: a tree means valid UTF-8.
-    if (Value tree = KVTJSONValue(text); !tree.isNil()) return tree;
+    if (mayBeJSONTree(text))
+        if (Value tree = KVTJSONValue(text); !tree.isNil()) return tree;
     if (!KVTJsonParser::isValidUTF8(text)) return data();
     if (Value tree = XMLReader::dictionaryForXMLData(text); !tree.isNil()) return tree;
     return data();

@@ -39,6 +39,7 @@ TEST(SniffingTest, TheBodyAloneDecidesTheResponseDictionary) {
         {"announced XML written as JSON is still XML", "<?xml {\"a\":1}", Kind::Nil, {}},
         {"JSON object, numbers as text", "{\"Id\":1}", Kind::Tree, Value::dictionary({{"Id", "1"}})},
         {"JSON array stays an array", "[\"a\", true]", Kind::Tree, Value::array({"a", "true"})},
+        {"JSON after every kind of blank", " \t\r\n\v\f[\"a\"]", Kind::Tree, Value::array({"a"})},
         {"JSON scalar of six digits", "123456", Kind::Data, {}},
         {"broken JSON", "{\"Id\":1,}", Kind::Data, {}},
         {"XML without declaration", "<feed><item>x</item></feed>", Kind::Tree,
