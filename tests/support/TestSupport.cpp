@@ -66,6 +66,9 @@ bool PlatformTest::settleBackgroundWork(int rounds) {
 void PlatformTest::TearDown() {
     platform::RunLoop::main().runUntilIdle();
     platform::resetUIState();
+    // Work the test or its tear-down started ends on this test's loop: a task
+    // waiting for a loop that the next test has replaced would wait forever.
+    EXPECT_TRUE(settleBackgroundWork()) << "background work still running after a minute";
     dataDir_.reset();
     platform::SecretKey::setFolder(previousKeyFolder_);
     keyDir_.reset();
