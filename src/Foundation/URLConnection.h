@@ -54,6 +54,10 @@ public:
     static void postHTTPSRequestForURL(const OptString& url, const std::optional<platform::Bytes>& body,
                                        const OptString& contentType, Block block);
     static void deleteHTTPSRequestForURL(const OptString& url, Block block);
+    // For the end of the process, once the main loop no longer turns: requests
+    // still run to their end, but their answers are not read and every block
+    // gets nil, so no body waits unread in the main loop's queue.
+    static void setDiscardsAnswers(bool discard);
 
     // ---- Instance form (the image cache's synchronous fetch) --------------
     URLConnection() = default;

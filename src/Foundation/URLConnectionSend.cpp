@@ -1,4 +1,5 @@
 // The GET client: requests on one shared queue, answers on the main run loop.
+#include <atomic>
 #include <cctype>
 #include <new>
 #include <optional>
@@ -21,6 +22,8 @@ using platform::Value;
 
 namespace {
 constexpr double kTimeout = 45;
+
+std::atomic<bool> gDiscardsAnswers{false};
 
 void deliver(URLConnection::StatusBlock block, Value dictionary, int status = 0) {
     platform::RunLoop::main().post([block = std::move(block), dictionary = std::move(dictionary), status] {
@@ -142,9 +145,15 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
             deliver(std::move(block), Value());
             return;
         }
+        if (gDiscardsAnswers.load()) {
+            deliver(std::move(block), Value(), response.status);
+            return;
+        }
         deliver(std::move(block), readAnswer(std::move(response.body)).value_or(Value()), response.status);
     });
 }
+
+void URLConnection::setDiscardsAnswers(bool discard) { gDiscardsAnswers.store(discard); }
 
 void URLConnection::getRequestForURL(const OptString& url, Block block) {
     sendRequestForURL(url, std::nullopt, std::nullopt, std::string("GET"), std::nullopt, std::nullopt,
@@ -195,7 +204,9 @@ Value URLConnection::getRequestForURL(const OptString& url, bool waitUntilDone) 
     connectionQueue().addOperation([this, request, cancelled, delegate] {
         HTTPResponse response = platform::HTTPTransport::perform(request);
         if (cancelled->load()) return;
-        Value dictionary = response.ok() ? readAnswer(std::move(response.body)).value_or(Value()) : Value();
+        Value dictionary = response.ok() && !gDiscardsAnswers.load()
+                               ? readAnswer(std::move(response.body)).value_or(Value())
+                               : Value();
         platform::RunLoop::main().post([this, cancelled, delegate, dictionary] {
             if (cancelled->load()) return;
             if (auto d = delegate.lock()) d->connectionDidFinishWithDictionary(*this, dictionary);

@@ -706,8 +706,11 @@ int run(const Options& given) {
     }
 
     // Requests still on their way are let finish before the process ends; a
-    // video's playlist is not waited for.
+    // video's playlist is not waited for. The main loop no longer turns, so
+    // their answers go unread: none is kept (a page of large pictures would
+    // otherwise pile up every body in the loop's queue).
     platform::Player::cancelAllLoads();
+    URLConnection::setDiscardsAnswers(true);
     URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
     platform::globalQueue().drain();
     // The app goes before the process-wide objects it uses do.

@@ -89,6 +89,18 @@ TEST_F(ClientsTest, GetClientDeliversStringScalarTreesOnMain) {
     EXPECT_TRUE(loop().runUntil([&] { return done.load() == 8; }, 30));
 }
 
+// At the end of the process: the request still reaches the server, its answer
+// is not read.
+TEST_F(ClientsTest, DiscardedAnswersStillSendTheRequest) {
+    const auto before = sampleServer().requestsTo("/api/settings").size();
+    URLConnection::setDiscardsAnswers(true);
+    Value discarded = get(sampleServer().apiBase() + "/api/settings");
+    URLConnection::setDiscardsAnswers(false);
+    EXPECT_TRUE(discarded.isNil()) << discarded.description();
+    EXPECT_EQ(sampleServer().requestsTo("/api/settings").size(), before + 1);
+    EXPECT_TRUE(get(sampleServer().apiBase() + "/api/settings").isDictionary());
+}
+
 TEST_F(ClientsTest, CommonHeadersAndAppIdRule) {
     Settings::sharedInstance().setBrowseApiAppId("app42");
     Value echo = get(sampleServer().browseBase() + "/test/echo?x=1");
