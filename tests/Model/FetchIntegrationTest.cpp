@@ -4,7 +4,6 @@
 #include <set>
 
 #include "Foundation/Helpers.h"
-#include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Model/KVTModels.h"
 #include "Platform/Core/Device.h"

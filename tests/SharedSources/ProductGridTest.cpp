@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/KVTNetworkingManager.h"
-#include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Model/KVTPageLayout.h"
 #include "Platform/Core/Device.h"

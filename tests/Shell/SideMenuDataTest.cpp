@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/KVTNetworkingManager.h"
-#include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Model/KVTCategory.h"
 #include "Model/KVTDrillDown.h"
@@ -17,7 +16,6 @@
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Paths.h"
-#include "Platform/Core/Queues.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/ValueJson.h"
 #include "Shell/MenuViewData.h"
