@@ -244,11 +244,15 @@ StepResult backStep(const Step&) {
     return fail("nothing to go back from on " + frontName());
 }
 
-StepResult scrollStep(const Step&) {
+// "scroll" (or "scroll down") to the end of the list, "scroll up" back to its top.
+StepResult scrollStep(const Step& step) {
+    const std::string way = step.words.size() > 1 ? lowercaseString(step.words[1]) : "down";
+    if (way != "down" && way != "up") return fail("scroll, scroll down or scroll up");
     auto scroll = platform::frontScrollView(false);
     if (!scroll) return fail("no list or grid to scroll on " + frontName());
-    double end = std::max(0.0, scroll->contentSize().height - scroll->bounds().height);
-    scroll->simulateScroll({scroll->contentOffset().x, end});
+    const double top = -scroll->contentInset().top;
+    const double end = std::max(top, scroll->contentSize().height - scroll->bounds().height);
+    scroll->simulateScroll({scroll->contentOffset().x, way == "up" ? top : end});
     return settled();
 }
 
@@ -488,7 +492,7 @@ const std::vector<Verb>& verbs() {
         {"enter", "", "presses the return key of the field being edited", enterStep},
         {"clear", "", "empties the field being edited (selects all its text and deletes it)", clearStep},
         {"back", "", "goes back: closes the popup, presses the screen's own Back or the bar's back, closes a panel, goes to the web page before, or closes the presented screen", backStep},
-        {"scroll", "", "scrolls the front list or grid to its end", scrollStep},
+        {"scroll", "[up|down]", "scrolls the front list or grid to its end, or with up back to its top", scrollStep},
         {"swipe", "left|right", "turns the front pager or strip a page on", swipeStep},
         {"rotate", "portrait|landscape", "turns the tablet", rotateStep},
         {"pay", "contact [us|ny|canada] | authorize [declined] | close", "on the payment sheet: picks a shipping contact, pays with a sample card (or one the site declines), closes the sheet", payStep},
@@ -628,6 +632,17 @@ StepResult runStep(const std::string& raw) {
     step.rest = verbEnd == std::string::npos ? "" : trimWhitespace(line.substr(verbEnd));
     const std::string verb = lowercaseString(step.words[0]);
     if (!AppDelegate::sharedInstance()) return fail("the app has not launched");
+    // An alert takes every touch until it is answered: a finger reaches
+    // nothing behind it, as tap finds only the alert's buttons.
+    static const std::set<std::string> touchesBehind = {"type", "enter", "clear", "back", "scroll", "swipe", "pull",
+                                                        "tab", "menu", "row", "link"};
+    if (auto alert = platform::AlertCenter::shared().top(); alert && touchesBehind.count(verb)) {
+        const auto buttons = alert->buttonTitles();
+        std::string names;
+        for (std::size_t i = 0; i < buttons.size(); ++i) names += (i ? ", \"" : "\"") + platform::escapeText(buttons[i]) + "\"";
+        return fail("nothing to " + verb + " on " + frontName() + " (answer it first: " +
+                    (names.empty() ? std::string("it has no buttons") : "tap " + names) + ")");
+    }
     for (const auto& v : verbs())
         if (verb == v.name) return v.run(step);
     if (verb == "exit") return quitStep(step);

@@ -67,9 +67,10 @@ int fetchMode(const Args& args) {
     }
     // The client reports a failure only on the console: keep its line for the reason.
     auto failure = std::make_shared<platform::Guarded<std::string>>();
+    // The line kept is said once, as the mode's own failure.
     auto previous = platform::Console::setSink([failure](const std::string& line) {
         if (line.rfind("NS URL Error", 0) == 0) failure->set(line);
-        std::fprintf(stderr, "%s\n", line.c_str());
+        else std::fprintf(stderr, "%s\n", line.c_str());
     });
     bool done = false;
     platform::Value result;
@@ -193,31 +194,42 @@ void printSettings() {
 // steps of the app plug in the real splash save and tag-manager start; here
 // they only report that they ran.
 int settingsMode(const Args&) {
+    // What the run says is held back until the settings are applied: a mode
+    // that fails prints nothing on standard output.
+    std::string out;
+    auto say = [&out](const char* format, auto... values) {
+        const int size = std::snprintf(nullptr, 0, format, values...);
+        if (size <= 0) return;
+        std::string line(static_cast<std::size_t>(size) + 1, '\0');
+        std::snprintf(line.data(), line.size(), format, values...);
+        line.pop_back();
+        out += line;
+    };
     auto& app = platform::Application::shared();
     app.setApplicationIconBadgeNumber(7);
     platform::Value hosts = platform::Configuration::shared().value("imageServers");
     for (const char* name : {"A10001", "A10002"})
         KVTImageCache::sharedInstance().fetchImageWithURL("https://" + hosts.objectAtIndex(0).asString() +
                                                           "/is/image/Tamberlyn/" + name);
-    std::printf("before: badge %ld, image cache %zu entries in %s\n", app.applicationIconBadgeNumber(),
-                imageCacheEntries(), KVTImageCache::cacheFolder().c_str());
+    say("before: badge %ld, image cache %zu entries in %s\n", app.applicationIconBadgeNumber(), imageCacheEntries(),
+        KVTImageCache::cacheFolder().c_str());
 
     int step = 0;
     bool done = false;
     KVTFacadeSettings::setApplyHooks({
         [&] {
-            std::printf("hook %d: save splash images (badge %ld, image cache %zu entries, portrait %s)\n", ++step,
-                        app.applicationIconBadgeNumber(), imageCacheEntries(),
-                        Settings::sharedInstance().splashPortrait().value_or("none").c_str());
+            say("hook %d: save splash images (badge %ld, image cache %zu entries, portrait %s)\n", ++step,
+                app.applicationIconBadgeNumber(), imageCacheEntries(),
+                Settings::sharedInstance().splashPortrait().value_or("none").c_str());
         },
         [&] {
-            std::printf("hook %d: start tag manager (%s, enabled %s)\n", ++step,
-                        Settings::sharedInstance().googleTagManagerId().value_or("none").c_str(),
-                        Settings::sharedInstance().googleTagManagerEnabled() ? "YES" : "NO");
+            say("hook %d: start tag manager (%s, enabled %s)\n", ++step,
+                Settings::sharedInstance().googleTagManagerId().value_or("none").c_str(),
+                Settings::sharedInstance().googleTagManagerEnabled() ? "YES" : "NO");
             done = true;
         },
     });
-    std::printf("fetching api/settings from %s\n", KVTNetworkingManager::getAPIServer().value_or("(no server)").c_str());
+    say("fetching api/settings from %s\n", KVTNetworkingManager::getAPIServer().value_or("(no server)").c_str());
     // A failed request (a refused connection, an error status) ends the wait at once.
     bool answered = false;
     std::string failure;
@@ -231,8 +243,9 @@ int settingsMode(const Args&) {
         return 1;
     }
     std::error_code ec;
-    std::printf("after: badge %ld, image cache %zu entries, folder kept: %s\n", app.applicationIconBadgeNumber(),
-                imageCacheEntries(), std::filesystem::is_directory(KVTImageCache::cacheFolder(), ec) ? "yes" : "no");
+    say("after: badge %ld, image cache %zu entries, folder kept: %s\n", app.applicationIconBadgeNumber(), imageCacheEntries(),
+        std::filesystem::is_directory(KVTImageCache::cacheFolder(), ec) ? "yes" : "no");
+    std::fwrite(out.data(), 1, out.size(), stdout);
     printSettings();
     return 0;
 }

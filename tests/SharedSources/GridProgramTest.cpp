@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(GridProgramTest, BestSellersPageInOnScrollingTheHeartGoesToTheServerAndAFruitlessSearchShowsThem) {
-    runSteps("open kvtapp://shop/bestsellers\nwait (100 Products)\nscroll\nscroll\ntap Favorite\n"
+    runSteps("open kvtapp://shop/bestsellers\nwait (100 Products)\nscroll\nscroll\ntap Favorite\nscroll up\n"
              "tap search\ntype xylophone\nenter\nwait NO RESULTS FOUND\nquit\n");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
     EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
@@ -43,7 +43,7 @@ TEST_F(GridProgramTest, BestSellersPageInOnScrollingTheHeartGoesToTheServerAndAF
     EXPECT_NE(opened.find("text \"(100 Products)\""), std::string::npos) << opened;
     EXPECT_NE(opened.find("button \"FILTER & SORT\""), std::string::npos) << opened;
     EXPECT_NE(opened.find("cell \"\xE2\x99\xA1 | Signature Satin Sweater | $52.95"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("(63 more cells out of sight)"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("(63 more cells out of sight below)"), std::string::npos) << opened;
     EXPECT_EQ(opened.find("NULL"), std::string::npos) << "no note reads as a word" << opened;
 
     // The end of the list asks for the rest; at 100 nothing more is asked.
@@ -58,6 +58,12 @@ TEST_F(GridProgramTest, BestSellersPageInOnScrollingTheHeartGoesToTheServerAndAF
     auto past = scrolled.find("\n            (");
     ASSERT_NE(past, std::string::npos) << scrolled;
     EXPECT_EQ(std::stoul(scrolled.substr(past + 14)) + count(scrolled, "\n            cell \""), 100u) << scrolled;
+    EXPECT_NE(scrolled.find(" more cells out of sight above)"), std::string::npos) << "the rest is above\n" << scrolled;
+    // Back at the top: the first cells again, the rest below.
+    std::string top = after("scroll up");
+    EXPECT_NE(top.find("cell \"\xE2\x99\xA1 | Signature Satin Sweater | $52.95"), std::string::npos) << top;
+    EXPECT_NE(top.find(" more cells out of sight below)"), std::string::npos) << top;
+    EXPECT_EQ(top.find(" above"), std::string::npos) << top;
 
     // The heart: filled on the cell, and the server's list follows.
     std::string hearted = after("tap Favorite");

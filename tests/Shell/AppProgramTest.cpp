@@ -5,6 +5,7 @@
 #include "Shell/AppMode.h"
 #include "Shell/PushController.h"
 #include "AppBinaryFixture.h"
+#include "Platform/UI/Alerts.h"
 #include "Platform/UI/ScreenDump.h"
 
 namespace shelltest {
@@ -155,6 +156,22 @@ TEST_F(AppProgramTest, StepsDoWhatAPersonWouldAndRefuseWhatTheyCannot) {
     runs("open kvtapp://content/%2F..%2F..");
     EXPECT_NE(platform::describeScreen().find("(this page could not be loaded: there is nothing to show)"), std::string::npos)
         << platform::describeScreen();
+
+    // An alert takes every touch: steps a finger would take behind it are
+    // refused, looking and waiting go on, and once answered all work again.
+    auto alert = std::make_shared<platform::AlertView>("Hold on", "One moment", std::weak_ptr<platform::AlertViewDelegate>(),
+                                                       std::string("OK"));
+    alert->show();
+    for (const char* line : {"tab WATCH", "menu open", "row 0", "link 0", "back", "scroll", "scroll up", "swipe left",
+                             "pull", "type abc", "enter", "clear"}) {
+        const std::string verb = std::string(line).substr(0, std::string(line).find(' '));
+        fails(line, "nothing to " + verb + " on the alert \"Hold on\" (answer it first: tap \"OK\")");
+    }
+    for (const char* line : {"dump", "wait 0.5", "tags"}) runs(line);
+    EXPECT_EQ(platform::AlertCenter::shared().top(), alert) << "still waiting for its answer";
+    runs("tap OK");
+    EXPECT_FALSE(platform::AlertCenter::shared().top());
+    runs("tab WATCH");
 }
 
 TEST_F(AppProgramTest, HelpListsEveryModeOptionAndStepAndAWrongArgumentFails) {

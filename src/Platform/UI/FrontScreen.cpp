@@ -23,6 +23,23 @@ namespace {
 
 bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
+// How many rows or items of a list come before `first`.
+template <class CountIn>
+std::size_t rowsBefore(const IndexPath& first, CountIn countIn) {
+    std::size_t n = static_cast<std::size_t>(std::max(0L, first.row));
+    for (long s = 0; s < first.section; ++s) n += static_cast<std::size_t>(std::max(0L, countIn(s)));
+    return n;
+}
+
+// Where the rest of a list is, so a person knows which way to scroll.
+std::string outOfSight(const char* noun, std::size_t above, std::size_t away) {
+    above = std::min(above, away);
+    const std::size_t below = away - above;
+    const std::string what = std::string(" more ") + noun + " out of sight";
+    if (above && below) return std::to_string(above) + what + " above, " + std::to_string(below) + " below";
+    return std::to_string(away) + what + (above ? " above" : " below");
+}
+
 std::string trimmedText(const std::string& text) {
     const auto b = text.find_first_not_of(" \t\n");
     if (b == std::string::npos) return {};
@@ -397,7 +414,10 @@ private:
             if (auto accessory = cell->accessoryView()) controlsInside(accessory, depth + 1);
             if (auto editing = cell->editingControl()) controlsInside(editing, depth + 1);
         }
-        if (visible.size() < total) add(ScreenItem::Kind::Note, std::to_string(total - visible.size()) + " more rows out of sight", depth);
+        if (visible.size() < total) {
+            std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return table->numberOfRows(s); });
+            add(ScreenItem::Kind::Note, outOfSight("rows", above, total - visible.size()), depth);
+        }
         if (auto ds = table->dataSource())
             for (const auto& title : ds->sectionIndexTitles(*table)) {
                 add(ScreenItem::Kind::Index, title, depth, [weak, title] {
@@ -446,7 +466,10 @@ private:
             items.back().otherName = cell->accessibilityLabel();
             controlsInside(cell->contentView(), depth + 1);
         }
-        if (visible.size() < total) add(ScreenItem::Kind::Note, std::to_string(total - visible.size()) + " more cells out of sight", depth);
+        if (visible.size() < total) {
+            std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return grid->numberOfItems(s); });
+            add(ScreenItem::Kind::Note, outOfSight("cells", above, total - visible.size()), depth);
+        }
     }
 
     void webView(const std::shared_ptr<WebView>& web, int depth) {
