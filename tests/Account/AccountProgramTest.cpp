@@ -162,6 +162,30 @@ TEST_F(AccountProgramTest, OlderSecuritySettingsTurnTouchIdOnWithTheSaveSwitchOf
     }
 }
 
+// After a restart the pane's sign-in screen asks for the finger at once and
+// signs in with the password kept by the last run; like every sign-in from
+// the pane it then goes home, and the next visit shows the signed-in rows.
+TEST_F(AccountProgramTest, FingerprintSignInAfterARestart) {
+    resetAccounts();
+    configPatch["biometrics"] = {{"available", true}, {"enrolled", true}, {"passcode", true}, {"answer", "success"}};
+    std::string out = runSteps(
+        "tab ACCOUNT\n"
+        "tap \"Email Address\"\ntype shopper@kvt.test\ntap Password\ntype Sample-Pass-2024\ntap \"Secure Sign In\"\n"
+        "wait \"Would you like to use your fingerprint\"\ntap YES\n");
+    ASSERT_EQ(WEXITSTATUS(status_), 0) << out;
+    ASSERT_EQ(sampleServer().requestsTo("/signin").size(), 1u);
+
+    out = runSteps("tab ACCOUNT\ntab ACCOUNT\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"after start-up", {"tab 4 \"ACCOUNT\"\n"}},
+        {"tab ACCOUNT", {"tab 0 \"SHOP\" [selected]"}},
+        {"tab ACCOUNT", {"tab 4 \"ACCOUNT\" [selected]", "button \"Sign Out\"", "switch \"Touch ID Sign In\" on"}},
+    });
+    EXPECT_EQ(sampleServer().requestsTo("/signin").size(), 2u) << "the fingerprint's sign-in";
+}
+
 // The hint road: a forgotten password shows the hint, and the new password
 // goes out by e-mail to the account the request named.
 TEST_F(AccountProgramTest, OlderHintRoadToAReset) {
