@@ -43,6 +43,18 @@ const char* kTooMany = "There have been to many attempts using Touch ID. Touch I
 
 std::string apiServer() { return URLManager::sharedInstance().apiserver().value_or(""); }
 
+// Keeps a screen for a reply that may end on another thread; the screen is
+// let go on the main thread only.
+struct HeldOnMain {
+    std::shared_ptr<LoginViewController> screen;
+    HeldOnMain(std::shared_ptr<LoginViewController> s) : screen(std::move(s)) {}
+    HeldOnMain(const HeldOnMain&) = default;
+    HeldOnMain& operator=(const HeldOnMain&) = delete;
+    ~HeldOnMain() {
+        if (screen && !platform::isMainThread()) platform::RunLoop::main().post([s = std::move(screen)] {});
+    }
+};
+
 // Where the older saved account is kept.
 constexpr const char* kLoginKey = "KVTLogin";
 
@@ -298,11 +310,11 @@ void LoginViewController::showTouch() {
         platform::Console::log(touchFailureLine(error));
         return;
     }
-    // The screen waits for the finger even when its routing has already left
-    // the stack (turning Touch ID on routes on while the prompt is up).
-    auto self = this->self<LoginViewController>();
-    reader.evaluatePolicy("Sign in using your fingerprint", [self](bool ok, platform::BiometricError e) {
-        platform::RunLoop::main().post([self, ok, e] {
+    // The screen waits for the finger even when its routing has already taken it
+    // off the stack (turning Touch ID on routes on while the prompt is up).
+    HeldOnMain held{self<LoginViewController>()};
+    reader.evaluatePolicy("Sign in using your fingerprint", [held](bool ok, platform::BiometricError e) {
+        platform::RunLoop::main().post([self = held.screen, ok, e] {
             if (ok) {
                 self->loginWithTouchID();
                 return;
