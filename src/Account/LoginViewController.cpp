@@ -43,6 +43,35 @@ const char* kTooMany = "There have been to many attempts using Touch ID. Touch I
 
 std::string apiServer() { return URLManager::sharedInstance().apiserver().value_or(""); }
 
+// Keeps a screen for a reply that may end on another thread; the screen is
+// let go on the main thread only.
+struct HeldOnMain {
+    std::shared_ptr<LoginViewController> screen;
+    HeldOnMain(std::shared_ptr<LoginViewController> s) : screen(std::move(s)) {}
+    HeldOnMain(const HeldOnMain&) = default;
+    HeldOnMain& operator=(const HeldOnMain&) = delete;
+    ~HeldOnMain() {
+        if (screen && !platform::isMainThread()) platform::RunLoop::main().post([s = std::move(screen)] {});
+    }
+};
+
+// Where the older saved account is kept.
+constexpr const char* kLoginKey = "KVTLogin";
+
+const char* touchFailureLine(platform::BiometricError error) {
+    using E = platform::BiometricError;
+    switch (error) {
+    case E::NotEnrolled: return "Touch ID not enrolled";
+    case E::NotAvailable: return "Touch ID not available";
+    case E::PasscodeNotSet: return "Passcode not set";
+    case E::SystemCancel: return "Authentication cancelled by the system";
+    case E::UserFallback: return "User wants to use a password";
+    case E::UserCancel: return "Authentication cancelled by the user";
+    case E::AuthenticationFailed: return "Authentication failed";
+    default: return "Touch ID not configured";
+    }
+}
+
 } // namespace
 
 void LoginViewController::loadView() {
@@ -197,8 +226,10 @@ void LoginViewController::handleLoginAnswer(const Value& answer, const std::opti
         oa::setFlag(oa::kSavePassword, true);
         savePasswordSwitch_->setOn(true);
     }
-    // The password is kept only for the switch or for fingerprint sign-in.
-    if (kvtGraphemeCount(password_) >= 3 && (oa::flag(oa::kSavePassword) || oa::flag(oa::kTouchIDEnabled)))
+    // Kept after every sign-in (the keychain seals it), so that Touch ID turned on
+    // later finds it; the switch only decides whether the field is filled from it.
+    if (kvtGraphemeCount(password_) >= 3 &&
+        (oa::present(oa::kSavePassword) || oa::flag(oa::kSavePassword) || oa::flag(oa::kTouchIDEnabled)))
         savePassword(password_);
     overlay_.hide();
     if (oa::present(oa::kFirstTimeTouch) && oa::present(oa::kTouchIDAvailable)) {
@@ -276,31 +307,30 @@ void LoginViewController::showTouch() {
     auto& reader = platform::Biometrics::shared();
     platform::BiometricError error = platform::BiometricError::None;
     if (!reader.canEvaluatePolicy(&error)) {
-        platform::Console::log("Touch ID not available");
+        platform::Console::log(touchFailureLine(error));
         return;
     }
-    std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
-    reader.evaluatePolicy("Sign in using your fingerprint", [weak](bool ok, platform::BiometricError e) {
-        platform::RunLoop::main().post([weak, ok, e] {
-            auto self = weak.lock();
-            if (!self) return;
+    // The screen waits for the finger even when its routing has already taken it
+    // off the stack (turning Touch ID on routes on while the prompt is up).
+    HeldOnMain held{self<LoginViewController>()};
+    reader.evaluatePolicy("Sign in using your fingerprint", [held](bool ok, platform::BiometricError e) {
+        platform::RunLoop::main().post([self = held.screen, ok, e] {
             if (ok) {
                 self->loginWithTouchID();
                 return;
             }
-            platform::Console::log(std::string("Touch ID: ") + (e == platform::BiometricError::UserCancel ? "user cancel"
-                                                                                                           : "failed"));
+            platform::Console::log(touchFailureLine(e));
             if (e == platform::BiometricError::UserCancel) self->overlay_.hide();
         });
     });
 }
 
 void LoginViewController::loginWithTouchID() {
-    // An account stored but not readable as text is there, yet unusable:
-    // the re-enter question, never a request.
+    // A stored account that does not decode is no account; one stored as
+    // something other than text is there but unusable.
     auto account = Helpers::retrieveAccount();
     auto password = Helpers::retrievePassword();
-    if (account && account->empty()) {
+    if (!account || account->empty()) {
         alert(10, kSetUp);
         return;
     }
@@ -308,7 +338,7 @@ void LoginViewController::loginWithTouchID() {
         alert(11, kSetUp);
         return;
     }
-    if (!account) {
+    if (!platform::UserDefaults::standard().object(kLoginKey).isString()) {
         alert(7, kReenter);
         return;
     }

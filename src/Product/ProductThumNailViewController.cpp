@@ -85,6 +85,8 @@ std::shared_ptr<platform::CollectionViewCell> ProductThumNailViewController::cel
                                                                                          const platform::IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(cv.dequeueReusableCell(kCellIdentifier, ip));
     if (!cell) return cv.dequeueReusableCell(kCellIdentifier, ip);
+    // At the screen's own scale, or a bitmap made at 1x blurs on a sharper screen.
+    cell->setRasterized(platform::Device::current().scale());
     const auto row = static_cast<std::size_t>(ip.item());
     cell->setUp(photos_ && row < photos_->size() ? (*photos_)[row] : nullptr);
     return cell;

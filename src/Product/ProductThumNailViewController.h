@@ -14,10 +14,19 @@ public:
     std::shared_ptr<platform::ImageView> productImageView() const { return productImageView_; }
     std::shared_ptr<platform::View> selectedBackgroundView() const { return selectedBackgroundView_; }
     void setSelected(bool selected) override;
+    // Its layer is drawn once into a bitmap of this scale and reused while it scrolls.
+    bool shouldRasterize() const { return rasterize_; }
+    double rasterizationScale() const { return rasterizationScale_; }
+    void setRasterized(double scale) {
+        rasterize_ = true;
+        rasterizationScale_ = scale;
+    }
 
 private:
     std::shared_ptr<platform::ImageView> productImageView_;
     std::shared_ptr<platform::View> selectedBackgroundView_;
+    bool rasterize_ = false;
+    double rasterizationScale_ = 1.0;
 };
 
 class ProductThumNailViewControllerDelegate {

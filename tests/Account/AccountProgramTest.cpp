@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "Shell/AppBinaryFixture.h"
 
@@ -130,6 +132,58 @@ TEST_F(AccountProgramTest, OlderCreateAccountThenTheSignInOfferThenSecuritySetti
         {"older security", {"switch \"Enable Touch ID\" off"}},
     });
     EXPECT_EQ(sampleServer().requestsTo("/account/register").size(), 1u);
+}
+
+// Touch ID turned on from the older security settings with the save switch
+// off: the sign-in keeps the password (sealed), so the fingerprint that
+// follows signs in again instead of asking to set Touch ID up.
+TEST_F(AccountProgramTest, OlderSecuritySettingsTurnTouchIdOnWithTheSaveSwitchOff) {
+    resetAccounts();
+    configPatch["biometrics"] = {{"available", true}, {"enrolled", true}, {"passcode", true}, {"answer", "success"}};
+    const std::string out = runSteps(
+        "older security\ntap \"Enable Touch ID\"\n"
+        "tap \"Email Address or Phone Number\"\ntype shopper@kvt.test\ntap Password\ntype Sample-Pass-2024\n"
+        "tap \"Sign In Now\"\nolder security\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        // The save switch is off (as on every first sign-in) and hidden here.
+        {"tap \"Enable Touch ID\"", {"LoginViewController \"Sign In\""}},
+        {"tap \"Sign In Now\"", {"tab 0 \"SHOP\" [selected]"}},
+        {"older security", {"switch \"Enable Touch ID\" on"}},
+    });
+    EXPECT_EQ(out.find("to enable Touch ID for easy sign-in"), std::string::npos) << "no set-up question\n" << out;
+    EXPECT_EQ(sampleServer().requestsTo("/signin").size(), 2u) << "typed, then by fingerprint";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot() / "app")) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find("Sample-Pass-2024"), std::string::npos) << entry.path() << " holds the password";
+    }
+}
+
+// After a restart the pane's sign-in screen asks for the finger at once and
+// signs in with the password kept by the last run; like every sign-in from
+// the pane it then goes home, and the next visit shows the signed-in rows.
+TEST_F(AccountProgramTest, FingerprintSignInAfterARestart) {
+    resetAccounts();
+    configPatch["biometrics"] = {{"available", true}, {"enrolled", true}, {"passcode", true}, {"answer", "success"}};
+    std::string out = runSteps(
+        "tab ACCOUNT\n"
+        "tap \"Email Address\"\ntype shopper@kvt.test\ntap Password\ntype Sample-Pass-2024\ntap \"Secure Sign In\"\n"
+        "wait \"Would you like to use your fingerprint\"\ntap YES\n");
+    ASSERT_EQ(WEXITSTATUS(status_), 0) << out;
+    ASSERT_EQ(sampleServer().requestsTo("/signin").size(), 1u);
+
+    out = runSteps("tab ACCOUNT\ntab ACCOUNT\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"after start-up", {"tab 4 \"ACCOUNT\"\n"}},
+        {"tab ACCOUNT", {"tab 0 \"SHOP\" [selected]"}},
+        {"tab ACCOUNT", {"tab 4 \"ACCOUNT\" [selected]", "button \"Sign Out\"", "switch \"Touch ID Sign In\" on"}},
+    });
+    EXPECT_EQ(sampleServer().requestsTo("/signin").size(), 2u) << "the fingerprint's sign-in";
 }
 
 // The hint road: a forgotten password shows the hint, and the new password

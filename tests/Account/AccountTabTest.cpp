@@ -284,6 +284,41 @@ TEST_F(AccountTabTest, TouchIdHelperReadsTheOlderSwitchAndChecksAFinger) {
     }
 }
 
+// At every start: a device that lost its reader (or its fingerprints) no
+// longer says it has Touch ID, and an older Touch ID switch that was on goes.
+TEST_F(AccountTabTest, StartUpRecordsWhetherTheDeviceStillHasTouchId) {
+    auto& defaults = platform::UserDefaults::standard();
+    auto& reader = platform::Biometrics::shared();
+    platform::NotificationRecorder posted;
+    struct Case {
+        const char* name;
+        bool reader, enrolled;
+        Value enabledBefore, availableAfter, enabledAfter;
+    } cases[] = {
+        {"reader kept", true, true, Value(true), Value(true), Value(true)},
+        {"reader lost", false, true, Value(true), Value(), Value()},
+        {"fingerprints removed", true, false, Value(true), Value(), Value()},
+        {"reader lost, switch off", false, true, Value(false), Value(), Value(false)},
+        {"reader lost, never switched", false, true, Value(), Value(), Value()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.set("TouchIDAvailable", Value(true));
+        if (c.enabledBefore.isNil()) defaults.remove("TouchIDEnabled");
+        else defaults.set("TouchIDEnabled", c.enabledBefore);
+        reader.configure(c.reader, c.enrolled);
+        posted.clear();
+        TouchIDHelper::touchIDCheck();
+        EXPECT_EQ(defaults.object("TouchIDAvailable"), c.availableAfter);
+        EXPECT_EQ(defaults.object("TouchIDEnabled"), c.enabledAfter);
+        EXPECT_EQ(TouchIDHelper::touchIDSupported(), c.availableAfter == Value(true));
+        ASSERT_EQ(posted.count("TouchIDAvailable"), 1u);
+        EXPECT_EQ(posted.named("TouchIDAvailable").front().userInfo.objectForKey("TouchIDAvailable"),
+                  Value(c.reader && c.enrolled));
+    }
+    defaults.remove("TouchIDEnabled");
+}
+
 TEST_F(AccountTabTest, SignOutButtonSignsOutAndGoesHome) {
     signInOnSampleSite();
     auto tab = showTab();

@@ -9,6 +9,7 @@
 #include "Features/Account/KVTConstants.h"
 #include "Foundation/CookieHelper.h"
 #include "Foundation/Helpers.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Security/Biometrics.h"
@@ -148,7 +149,9 @@ TEST_F(OlderScreensTest, OpenerPushesTheSignInAndItSignsIn) {
     EXPECT_EQ(tabs().selectedIndex(), AppDelegate::kShopTab) << "return URL \"/\"";
 }
 
-TEST_F(OlderScreensTest, PasswordIsSavedOnlyWithTheSwitchOrTouchId) {
+// With the save switch off the password is still kept, for a later Touch ID;
+// the switch only stops it from filling the field.
+TEST_F(OlderScreensTest, PasswordIsKeptAfterEverySignIn) {
     platform::UserDefaults::standard().set("SavePassword", Value(false));
     auto login = push<LoginViewController>();
     login->emailAddressOrPhoneNumberField()->setText("shopper@kvt.test");
@@ -156,7 +159,14 @@ TEST_F(OlderScreensTest, PasswordIsSavedOnlyWithTheSwitchOrTouchId) {
     login->signInButtonTapped();
     ASSERT_TRUE(waitFor([&] { return !login->busy(); }));
     drainNetwork();
-    EXPECT_FALSE(Helpers::retrievePassword());
+    EXPECT_EQ(Helpers::retrievePassword(), "Sample-Pass-2024");
+    EXPECT_EQ(platform::UserDefaults::standard().object("SavePassword"), Value(false));
+
+    tabs().setSelectedIndex(AppDelegate::kAccountTab);
+    selected()->popToRootViewController(false);
+    auto again = push<LoginViewController>();
+    EXPECT_FALSE(again->savePasswordSwitch()->isOn());
+    EXPECT_EQ(again->passwordField()->text(), "");
 }
 
 TEST_F(OlderScreensTest, RefusalsCountTowardsTheTouchIdLimit) {
@@ -182,21 +192,24 @@ TEST_F(OlderScreensTest, RefusalsCountTowardsTheTouchIdLimit) {
 TEST_F(OlderScreensTest, UnusableSavedCredentialsAskInsteadOfSigningIn) {
     auto& defaults = platform::UserDefaults::standard();
     struct Case {
-        const char* account; // stored as is; nullptr: none
+        Value account;        // stored as is; nil: none
         const char* password; // nullptr: none
         const char* opening;  // of the question asked
     } cases[] = {
-        {nullptr, "Sample-Pass-2024", "Tap \"YES\" to enable Touch ID"},
-        {"c2hvcHBlckBrdnQudGVzdA==", nullptr, "Tap \"YES\" to enable Touch ID"},
-        {"not base64!", "Sample-Pass-2024", "Please reenter your user account and password"},
+        {Value(), "Sample-Pass-2024", "Tap \"YES\" to enable Touch ID"},
+        {Value("c2hvcHBlckBrdnQudGVzdA=="), nullptr, "Tap \"YES\" to enable Touch ID"},
+        // An account that cannot be read is no account.
+        {Value("not base64!"), "Sample-Pass-2024", "Tap \"YES\" to enable Touch ID"},
+        // A number, whose text happens to decode: there, but not text.
+        {Value(std::int64_t{1400}), "Sample-Pass-2024", "Please reenter your user account and password"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.account ? c.account : "(no account)");
+        SCOPED_TRACE(platform::toJson(c.account).dump());
         auto login = push<LoginViewController>();
         // Stored once the screen is up (its appearance drops a password without an account).
         defaults.set("TouchIDAvailable", Value(true));
         defaults.set("TouchIDEnabled", Value(true));
-        if (c.account) defaults.set("KVTLogin", Value(std::string(c.account)));
+        if (!c.account.isNil()) defaults.set("KVTLogin", c.account);
         else defaults.remove("KVTLogin");
         if (c.password) Helpers::savePassword(c.password);
         else Helpers::deletePassword();
@@ -205,6 +218,49 @@ TEST_F(OlderScreensTest, UnusableSavedCredentialsAskInsteadOfSigningIn) {
         tapAlert(0); // "No" turns Touch ID off
         EXPECT_EQ(defaults.object("TouchIDEnabled"), Value(false));
     }
+    EXPECT_TRUE(sampleServer().requestsTo("/signin").empty());
+}
+
+// A fingerprint check that cannot run or does not pass is only logged, by its
+// kind; nothing is asked and nothing is sent.
+TEST_F(OlderScreensTest, FingerprintFailuresAreLoggedByKind) {
+    auto& defaults = platform::UserDefaults::standard();
+    auto& reader = platform::Biometrics::shared();
+    reader.reset();
+    auto login = push<LoginViewController>();
+    defaults.set("TouchIDAvailable", Value(true));
+    defaults.set("TouchIDEnabled", Value(true));
+    Helpers::saveAccount("shopper@kvt.test");
+    using Answer = platform::Biometrics::Answer;
+    struct Case {
+        bool available, enrolled, passcode;
+        std::optional<Answer> answer; // none: no prompt
+        const char* line;
+    } cases[] = {
+        {false, true, true, std::nullopt, "Touch ID not available"},
+        {true, false, true, std::nullopt, "Touch ID not enrolled"},
+        {true, true, false, std::nullopt, "Passcode not set"},
+        {true, true, true, Answer::Failure, "Authentication failed"},
+        {true, true, true, Answer::Cancel, "Authentication cancelled by the user"},
+        {true, true, true, Answer::Fallback, "User wants to use a password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        reader.configure(c.available, c.enrolled, c.passcode);
+        platform::ConsoleCapture console;
+        login->handleTouchOnStartUp();
+        EXPECT_EQ(reader.isPrompting(), c.answer.has_value());
+        if (c.answer) reader.answer(*c.answer);
+        EXPECT_TRUE(waitFor([&] { return console.countContaining(c.line) == 1; }));
+    }
+    // A second prompt: the system cancels the first.
+    platform::ConsoleCapture console;
+    login->handleTouchOnStartUp();
+    login->handleTouchOnStartUp();
+    EXPECT_TRUE(waitFor([&] { return console.countContaining("Authentication cancelled by the system") == 1; }));
+    reader.reset();
+    loop().runUntilIdle();
+    EXPECT_FALSE(AlertCenter::shared().top()) << lastAlertMessage();
     EXPECT_TRUE(sampleServer().requestsTo("/signin").empty());
 }
 

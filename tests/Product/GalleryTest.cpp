@@ -1,5 +1,6 @@
 // The gallery pager, its zoom-screen sibling with the thumbnail strip, and
 // the copy menu.
+#include "Platform/Core/Device.h"
 #include "Platform/Core/Localization.h"
 #include "Platform/UI/SystemServices.h"
 #include "Product/PDPAltViewController.h"
@@ -150,6 +151,7 @@ protected:
 };
 
 TEST_F(ZoomScreenTest, StripAndPagerStayInStep) {
+    platform::Device::current().setScale(2);
     auto alt = open(8, 2);
     auto pager = alt->photosViewController();
     EXPECT_EQ(pager->currentIndex(), 2u);
@@ -158,6 +160,8 @@ TEST_F(ZoomScreenTest, StripAndPagerStayInStep) {
     auto third = std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(strip->cellForItem(platform::IndexPath::forItem(2, 0)));
     ASSERT_TRUE(third);
     EXPECT_FALSE(third->selectedBackgroundView()->isHidden()) << "the blue bar";
+    EXPECT_TRUE(third->shouldRasterize());
+    EXPECT_EQ(third->rasterizationScale(), 2.0) << "the screen's scale";
     EXPECT_EQ(strip->frameForItem(platform::IndexPath::forItem(1, 0)).width, 100);
 
     pager->goToPage(3);
