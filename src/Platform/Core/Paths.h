@@ -40,6 +40,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
 bool writeFileAtomicallyUnsynced(const std::filesystem::path& path, std::string_view contents);
 // fsync calls made by the writes above in this process.
 std::size_t fileSyncCount();
+// Makes the writes above fail as on a full disk (the old file stays), until
+// turned off: what the platform's storage does when space runs out.
+void simulateFullDisk(bool full);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 enum class OwnFileRead {
