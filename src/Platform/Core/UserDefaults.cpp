@@ -61,7 +61,10 @@ bool UserDefaults::writeLocked() {
     if (file_.empty()) return true;
     // Replaced whole by a rename, so a killed process leaves the old or the new
     // file; like the platform's own defaults it is not synced to the disk.
-    return writeFileAtomicallyUnsynced(file_, toJson(store_).dump());
+    if (writeFileAtomicallyUnsynced(file_, toJson(store_).dump())) return true;
+    // The next write that succeeds carries these changes too.
+    Console::log("UserDefaults: cannot write " + file_.string() + "; the last changes are not saved");
+    return false;
 }
 
 Value UserDefaults::object(const std::string& key) const {
