@@ -176,14 +176,16 @@ bool isStaleTemporaryFile(const fs::path& path) {
 }
 } // namespace
 
-std::size_t sweepStaleTemporaryFiles(const fs::path& dir) {
+std::size_t sweepStaleTemporaryFiles(const std::vector<fs::path>& files, const std::vector<fs::path>& folders) {
     std::size_t removed = 0;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || !isStaleTemporaryFile(it->path())) continue;
-        std::error_code rm;
-        if (fs::remove(it->path(), rm)) ++removed;
+    for (const auto& file : files) removed += sweepStaleTemporaryFilesOf(file);
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec) || !isStaleTemporaryFile(it->path())) continue;
+            std::error_code rm;
+            if (fs::remove(it->path(), rm)) ++removed;
+        }
     }
     return removed;
 }

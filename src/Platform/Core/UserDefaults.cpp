@@ -27,8 +27,12 @@ std::vector<std::unique_ptr<UserDefaults>>& retiredDefaults() {
 UserDefaults& UserDefaults::standard() {
     std::lock_guard<std::mutex> lock(standardMutex());
     auto& slot = standardSlot();
-    if (!slot) slot = std::make_unique<UserDefaults>(Paths::preferences() / (std::string(KVT_BUNDLE_IDENTIFIER) + ".json"));
+    if (!slot) slot = std::make_unique<UserDefaults>(standardFile());
     return *slot;
+}
+
+std::filesystem::path UserDefaults::standardFile() {
+    return Paths::preferences() / (std::string(KVT_BUNDLE_IDENTIFIER) + ".json");
 }
 
 void UserDefaults::resetStandard(const std::filesystem::path& file) {
