@@ -7,8 +7,10 @@
 class BrowsePasswordStore {
 public:
     static std::optional<std::string> load();
-    static void store(const std::optional<std::string>& password);
-    static void remove();
-    // Moves a plain "BrowsePassword" left in the user defaults into the keychain.
+    // False (and a console line) when the keychain did not take the change.
+    static bool store(const std::optional<std::string>& password);
+    static bool remove();
+    // Moves a plain "BrowsePassword" left in the user defaults into the
+    // keychain; one the keychain does not take stays for the next launch.
     static void migrateFromUserDefaults();
 };

@@ -1,6 +1,7 @@
 #include <unicode/ustring.h>
 
 #include "Foundation/Helpers.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/URLCache.h"
@@ -18,10 +19,16 @@ bool isUtf8(std::string_view bytes) {
 }
 } // namespace
 
-void Helpers::deletePassword() { platform::Keychain::shared().remove(kLoginKey, kPasswordAccount); }
+void Helpers::deletePassword() {
+    auto status = platform::Keychain::shared().remove(kLoginKey, kPasswordAccount);
+    if (status != platform::KeychainStatus::Success && status != platform::KeychainStatus::ItemNotFound)
+        platform::Console::log(std::string("Keychain delete failed: ") + platform::keychainStatusText(status));
+}
 
 void Helpers::savePassword(std::string_view password) {
-    platform::Keychain::shared().set(kLoginKey, kPasswordAccount, password);
+    auto status = platform::Keychain::shared().set(kLoginKey, kPasswordAccount, password);
+    if (status != platform::KeychainStatus::Success)
+        platform::Console::log(std::string("Keychain save failed: ") + platform::keychainStatusText(status));
 }
 
 std::optional<std::string> Helpers::retrievePassword() {

@@ -71,12 +71,16 @@ void Helpers::updateKVTServers() {
     if (defaults.object(kAPIServerKey).isNil()) writeAndSync(kAPIServerKey, manager.apiserver());
     if (defaults.object(kBrowseServerKey).isNil()) writeAndSync(kBrowseServerKey, manager.browseserver());
     if (defaults.object(kBrowseUserNameKey).isNil()) writeAndSync(kBrowseUserNameKey, manager.browseUsername());
-    if (!BrowsePasswordStore::load()) BrowsePasswordStore::store(manager.browsePassword());
+    // A keychain that cannot take the password leaves this run with the built-in one.
+    std::optional<std::string> unsaved;
+    if (!BrowsePasswordStore::load() && !BrowsePasswordStore::store(manager.browsePassword()))
+        unsaved = manager.browsePassword();
 
     manager.setApiserver(defaults.string(kAPIServerKey));
     manager.setBrowseserver(defaults.string(kBrowseServerKey));
     manager.setBrowseUsername(defaults.string(kBrowseUserNameKey));
-    manager.setBrowsePassword(BrowsePasswordStore::load());
+    auto stored = BrowsePasswordStore::load();
+    manager.setBrowsePassword(stored ? stored : unsaved);
 }
 
 void Helpers::shouldUseNewAPI() { writeAndSync("ShouldUseNewAPI", std::string("YES")); }

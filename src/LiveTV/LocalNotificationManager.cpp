@@ -45,10 +45,21 @@ bool LocalNotificationManager::showIsScheduledOnAnotherChannel(const Value& info
     return false;
 }
 
-void LocalNotificationManager::cancelLocalNotification(const Value& info) {
+bool LocalNotificationManager::cancelLocalNotification(const Value& info) {
     auto& store = platform::LocalNotificationStore::shared();
+    std::vector<platform::LocalNotification> matching;
     for (const auto& n : store.scheduled())
-        if (sameShow(n.userInfo, info)) store.cancel(n);
+        if (sameShow(n.userInfo, info)) matching.push_back(n);
+    return matching.empty() || store.cancel(matching);
+}
+
+bool LocalNotificationManager::hasIdentity(const Value& info) { return instant(info) && channel(info); }
+
+void LocalNotificationManager::showNotKeptAlert() {
+    auto alert = std::make_shared<platform::AlertView>("Reminder Not Saved",
+                                                       "Your reminder change could not be saved. Please try again.",
+                                                       std::weak_ptr<platform::AlertViewDelegate>(), "OK");
+    alert->show();
 }
 
 std::string LocalNotificationManager::displayRange(const std::string& range) {
@@ -77,8 +88,7 @@ bool LocalNotificationManager::scheduleLocalNotification(const Value& info) {
     n.alertAction = "Watch";
     n.alertBody = body;
     n.userInfo = copy;
-    platform::LocalNotificationStore::shared().schedule(n);
-    return true;
+    return platform::LocalNotificationStore::shared().schedule(n);
 }
 
 std::shared_ptr<platform::AlertView> LocalNotificationManager::alertView(const Value& info) {

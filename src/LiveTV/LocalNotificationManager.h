@@ -20,11 +20,16 @@ public:
     static bool showIsScheduled(const platform::Value& info);
     // A reminder at the same start on another channel is scheduled.
     static bool showIsScheduledOnAnotherChannel(const platform::Value& info);
-    // Cancels every reminder of this show.
-    static void cancelLocalNotification(const platform::Value& info);
+    // Cancels every reminder of this show; false (nothing cancelled) when the
+    // change could not be saved.
+    static bool cancelLocalNotification(const platform::Value& info);
     // Schedules a reminder at the show's start; false (nothing scheduled)
-    // without a start time or a channel name.
+    // without a start time or a channel name, or when it could not be saved.
     static bool scheduleLocalNotification(const platform::Value& info);
+    // A start time and a channel name, the identity of a reminder.
+    static bool hasIdentity(const platform::Value& info);
+    // Tells the shopper that a reminder change could not be saved.
+    static void showNotKeptAlert();
 
     // The alert of a reminder that fires while the app is in front: "Watch Now
     // on <ChannelName>", the "WatchVideo" text, "Cancel" (0) and "Watch" (1).

@@ -107,17 +107,26 @@ void ManageShowRemindersViewController::switchChanged(std::size_t row, bool on) 
     auto& entry = mLocalNotifications_[row];
     entry.enabled = on;
     auto& store = platform::LocalNotificationStore::shared();
+    auto showSwitch = [&](bool state) {
+        entry.enabled = state;
+        if (auto cell = mTableView_->cellForRow({0, static_cast<long>(row)}))
+            std::static_pointer_cast<platform::Switch>(cell->contentView()->viewWithTag(kSwitchTag))->setOn(state);
+    };
     if (!on) {
-        store.cancel(entry.notification);
+        if (!store.cancel(entry.notification)) {
+            showSwitch(true);
+            LocalNotificationManager::showNotKeptAlert();
+        }
         return;
     }
     // A reminder whose show has started is not scheduled again.
     const double now = std::chrono::duration<double>(platform::RunLoop::main().wallNow().time_since_epoch()).count();
     if (entry.notification.fireDate && *entry.notification.fireDate <= now) {
-        entry.enabled = false;
-        if (auto cell = mTableView_->cellForRow({0, static_cast<long>(row)}))
-            std::static_pointer_cast<platform::Switch>(cell->contentView()->viewWithTag(kSwitchTag))->setOn(false);
+        showSwitch(false);
         return;
     }
-    store.schedule(entry.notification);
+    if (!store.schedule(entry.notification)) {
+        showSwitch(false);
+        LocalNotificationManager::showNotKeptAlert();
+    }
 }

@@ -385,7 +385,8 @@ std::vector<std::shared_ptr<CarouselView>> ProgramGuideDetailViewController::car
 
 void ProgramGuideDetailViewController::switchChanged(std::size_t airing, bool on) {
     if (airing >= switches_.size()) return;
-    if (!switchShowReminder(reminderFor(airing), on) && on) switches_[airing]->setOn(false);
+    const bool stays = switchShowReminder(reminderFor(airing), on);
+    if (stays != on) switches_[airing]->setOn(stays);
 }
 
 long ProgramGuideDetailViewController::numberOfRows(platform::TableView&, long) {

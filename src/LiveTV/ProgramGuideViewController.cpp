@@ -546,10 +546,12 @@ void ProgramGuideViewController::didSelectChannel(long row) {
     }
     // Reminders switched off in the menu go, found by their identity.
     if (mProgramGuideChannelMenuViewController_) {
+        bool kept = true;
         for (const auto& off : mProgramGuideChannelMenuViewController_->switchedOff()) {
-            LocalNotificationManager::cancelLocalNotification(off.userInfo);
+            kept = LocalNotificationManager::cancelLocalNotification(off.userInfo) && kept;
             for (const auto& r : upcomingRows()) r->notificationsChanged();
         }
+        if (!kept) LocalNotificationManager::showNotKeptAlert();
     }
     if (auto popover = std::move(mChannelPopoverController_)) popover->dismiss(true);
     mProgramGuideChannelMenuViewController_.reset();

@@ -143,8 +143,9 @@ void UpcomingShowsView::build() {
 
 bool switchShowReminder(const Value& reminder, bool on) {
     if (!on) {
-        LocalNotificationManager::cancelLocalNotification(reminder);
-        return false;
+        if (LocalNotificationManager::cancelLocalNotification(reminder)) return false;
+        LocalNotificationManager::showNotKeptAlert();
+        return true;
     }
     if (LocalNotificationManager::showIsScheduledOnAnotherChannel(reminder)) {
         auto alert = std::make_shared<platform::AlertView>(
@@ -154,11 +155,14 @@ bool switchShowReminder(const Value& reminder, bool on) {
         return false;
     }
     // Without a start time or a channel nothing is scheduled, and the switch says so.
-    return LocalNotificationManager::scheduleLocalNotification(reminder);
+    if (LocalNotificationManager::scheduleLocalNotification(reminder)) return true;
+    if (LocalNotificationManager::hasIdentity(reminder)) LocalNotificationManager::showNotKeptAlert();
+    return false;
 }
 
 void UpcomingShowsView::switchChanged(bool on) {
-    if (!switchShowReminder(mDictionary_, on) && on) switch_->setOn(false);
+    const bool stays = switchShowReminder(mDictionary_, on);
+    if (stays != on) switch_->setOn(stays);
 }
 
 void UpcomingShowsView::notificationsChanged() {

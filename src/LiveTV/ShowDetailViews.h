@@ -59,7 +59,8 @@ platform::Value reminderDictionaryFor(const platform::Value& airing, const std::
 
 // A reminder switch turned on or off: on schedules the reminder unless one is
 // set on the other channel at that start (an alert says so) or it cannot be
-// scheduled; off cancels it. Returns whether the switch stays on.
+// scheduled; off cancels it. A change that cannot be saved is undone and
+// an alert says so. Returns whether the switch stays on.
 bool switchShowReminder(const platform::Value& reminder, bool on);
 
 // The guide's alert for a day or detail answer that did not come: offline,

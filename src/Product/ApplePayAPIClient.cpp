@@ -10,8 +10,10 @@ void ApplePayAPIClient::postAddress(const platform::Value& address, ItemsComplet
         "api/applepay-change-shipping", address,
         [completion](const std::optional<KVTURLResponse>&, const platform::Value& answer, const std::optional<KVTError>& error) {
             if (!completion) return;
+            // Without a new price for the address the sheet must not keep the
+            // old one: the shopper would approve an amount never quoted for it.
             if (error) {
-                completion({});
+                completion({platform::PaymentAuthorizationStatus::Failure, {}});
                 return;
             }
             auto items = PaymentSheetManager().createKVTPaymentSummaryWithJSON(answer);

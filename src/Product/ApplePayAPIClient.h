@@ -10,9 +10,8 @@
 // The API server's two payment calls.
 class ApplePayAPIClient {
 public:
-    // What a re-pricing gives the sheet: the items (none when the request
-    // failed, so the sheet keeps its own), or a failure for an answer that
-    // holds no usable summary.
+    // What a re-pricing gives the sheet: the items, or a failure (no items)
+    // when the request failed or its answer holds no chargeable summary.
     struct Repricing {
         platform::PaymentAuthorizationStatus status = platform::PaymentAuthorizationStatus::Success;
         std::vector<platform::PaymentSummaryItem> items;

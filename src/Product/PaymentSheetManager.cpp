@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Foundation/KVTJSON.h"
 #include "Platform/Core/Console.h"
@@ -78,6 +79,18 @@ std::optional<platform::DecimalNumber> chargeableAmount(const std::string& text)
     return amount;
 }
 
+// A total the shopper can be charged: at least one cent (the sheet shows a
+// smaller one as $0.00).
+bool isChargeableTotal(const platform::DecimalNumber& total) {
+    if (total.mantissa() <= 0) return false;
+    if (total.exponent() >= -2) return true;
+    const int shift = -2 - total.exponent();
+    if (shift > kMaxAmountDigits) return false;
+    std::int64_t cent = 1;
+    for (int i = 0; i < shift; ++i) cent *= 10;
+    return total.mantissa() >= cent;
+}
+
 } // namespace
 
 std::optional<std::vector<platform::PaymentSummaryItem>> PaymentSheetManager::createKVTPaymentSummaryWithJSON(
@@ -87,7 +100,7 @@ std::optional<std::vector<platform::PaymentSummaryItem>> PaymentSheetManager::cr
     const auto total = data ? data->total : nullptr;
     std::optional<platform::DecimalNumber> totalAmount;
     if (total && total->amountText) totalAmount = chargeableAmount(*total->amountText);
-    if (!totalAmount) return std::nullopt;
+    if (!totalAmount || !isChargeableTotal(*totalAmount)) return std::nullopt;
     std::vector<platform::PaymentSummaryItem> items;
     for (const auto& line : data->lineItems) {
         if (!line) continue;

@@ -16,8 +16,8 @@ public:
     // The summary in the second argument; none when it is missing or not JSON.
     std::shared_ptr<KVTPaymentSummary> createKVTPaymentSummaryWithGapArguments(const std::vector<std::string>& arguments) const;
     // The items of a change-shipping answer; none when it holds no usable
-    // summary: no readable total, a negative amount, or an amount that does
-    // not fit 18 digits (a line without an amount reads 0).
+    // summary: no readable total, a total below one cent, a negative amount,
+    // or an amount that does not fit 18 digits (a line without an amount reads 0).
     std::optional<std::vector<platform::PaymentSummaryItem>> createKVTPaymentSummaryWithJSON(const platform::Value& json) const;
     // One item per line, in order, then the total.
     std::vector<platform::PaymentSummaryItem> createPKPaymentSummaryItems(const KVTPaymentSummary& summary) const;

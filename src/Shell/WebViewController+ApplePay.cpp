@@ -25,6 +25,7 @@ void WebViewController::beginApplePay(const Arguments& arguments) {
     addressManager_ = std::make_shared<AddressManager>();
     paymentSheetManager_ = std::make_shared<PaymentSheetManager>();
     applePayAPIClient_ = std::make_shared<ApplePayAPIClient>();
+    shippingUnpriced_ = false;
 
     auto request = paymentSheetManager_->paymentRequest(arguments);
     if (!request) {
@@ -44,15 +45,18 @@ void WebViewController::beginApplePay(const Arguments& arguments) {
 namespace {
 
 // A picked address that is no complete United States address is refused at
-// once; any other is re-priced by the API server (no new items when that
-// fails, the failure status for an answer that cannot be charged).
+// once; any other is re-priced by the API server (the failure status when
+// that fails or its answer cannot be charged).
 template <class Post>
-void repriceShipping(bool valid, Post post, const platform::ShippingCompletion& completion) {
+void repriceShipping(bool valid, Post post, std::weak_ptr<WebViewController> weak, bool& unpriced,
+                     const platform::ShippingCompletion& completion) {
     if (!valid) {
         completion(PaymentAuthorizationStatus::InvalidShippingPostalAddress, {}, {});
         return;
     }
-    post([completion](ApplePayAPIClient::Repricing repriced) {
+    unpriced = true; // until the answer prices it
+    post([weak, completion](ApplePayAPIClient::Repricing repriced) {
+        if (auto self = weak.lock()) self->noteShippingPriced(repriced.status == PaymentAuthorizationStatus::Success);
         completion(repriced.status, {}, std::move(repriced.items));
     });
 }
@@ -64,7 +68,8 @@ bool WebViewController::paymentAuthorizationDidSelectShippingAddress(platform::P
                                                                      platform::ShippingCompletion completion) {
     auto client = applePayAPIClient_;
     repriceShipping(addressManager_ && client && addressManager_->hasValidShippingAddressWithABRecord(record),
-                    [client, record](auto done) { client->fetchTaxForAddressIOS8(record, done); }, completion);
+                    [client, record](auto done) { client->fetchTaxForAddressIOS8(record, done); },
+                    self<WebViewController>(), shippingUnpriced_, completion);
     return true;
 }
 
@@ -73,7 +78,8 @@ bool WebViewController::paymentAuthorizationDidSelectShippingContact(platform::P
                                                                      platform::ShippingCompletion completion) {
     auto client = applePayAPIClient_;
     repriceShipping(addressManager_ && client && addressManager_->hasValidShippingAddressWithPKContact(contact),
-                    [client, contact](auto done) { client->fetchTaxForAddress(contact, done); }, completion);
+                    [client, contact](auto done) { client->fetchTaxForAddress(contact, done); },
+                    self<WebViewController>(), shippingUnpriced_, completion);
     return true;
 }
 
@@ -88,6 +94,12 @@ void WebViewController::paymentAuthorizationDidAuthorizePayment(platform::Paymen
     }
     if (!addressManager_->hasValidShippingAddressAfterTouchId(payment)) {
         completion(PaymentAuthorizationStatus::InvalidShippingPostalAddress);
+        return;
+    }
+    // The sheet's total was never quoted for the picked address.
+    if (shippingUnpriced_) {
+        platform::Console::log("Apple Pay refused: the shipping address has no price");
+        completion(PaymentAuthorizationStatus::Failure);
         return;
     }
     std::weak_ptr<WebViewController> weak = self<WebViewController>();

@@ -110,6 +110,8 @@ public:
     void showAlert(const std::string& message);
     // The page's error call: the message as one double-quoted script string.
     static std::string applePayErrorScript(const std::string& message);
+    // The re-pricing of the last shipping pick ended (priced or not).
+    void noteShippingPriced(bool priced) { shippingUnpriced_ = !priced; }
 
     bool appleCancelButtonPressed() const { return appleCancelButtonPressed_; }
     bool applePaySucceeded() const { return applePaySucceeded_; }
@@ -152,6 +154,9 @@ protected:
     std::shared_ptr<PaymentSheetManager> paymentSheetManager_;
     std::shared_ptr<AddressManager> addressManager_;
     std::shared_ptr<ApplePayAPIClient> applePayAPIClient_;
+    // The last shipping pick of this run could not be priced: no payment is
+    // sent until a later pick is.
+    bool shippingUnpriced_ = false;
     OptString lastPaymentScript_;
 
 private:

@@ -29,8 +29,10 @@
 
 #include "Account/AccountModes.h"
 #include "Foundation/Helpers.h"
+#include "Foundation/KVTFileManager.h"
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/KVTNetworkingManager.h"
+#include "Foundation/Logger.h"
 #include "Foundation/Settings.h"
 #include "Foundation/URLConnection.h"
 #include "Model/KVTFacadeSettings.h"
@@ -42,16 +44,30 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/Security/Keychain.h"
 #include "Platform/Security/SealedFile.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/LocalNotificationStore.h"
 #include "Shell/AppMode.h"
 #include "Shell/ModelModes.h"
 
 namespace {
+
+// Leftovers of writes cut short, only of the files the app writes by renaming.
+void sweepOwnTemporaryFiles() {
+    const auto root = platform::Paths::dataRoot();
+    std::vector<std::filesystem::path> folders = {KVTImageCache::cacheFolder()};
+    if (auto splash = KVTFileManager::applicationCacheDirectory()) folders.push_back(*splash);
+    platform::sweepStaleTemporaryFiles(
+        {platform::UserDefaults::standardFile(), platform::LocalNotificationStore::file(),
+         platform::CookieStore::defaultPersistenceFile(), root / "Library" / "Keychains" / "keychain.db",
+         root / "Library" / "Keychains" / "keychain.key", Logger::logFilePath()},
+        folders);
+}
 
 using Args = std::vector<std::string>;
 
@@ -338,7 +354,7 @@ int runMain(int argc, char** argv) {
         std::fprintf(stderr, "kvt-tablet: %s\n", holder.c_str());
         return 1;
     }
-    platform::sweepStaleTemporaryFiles(platform::Paths::dataRoot());
+    sweepOwnTemporaryFiles();
     platform::RunLoop::main().bindToCurrentThread();
     if (!fixedNow.empty()) platform::RunLoop::main().setWallNow(std::chrono::system_clock::from_time_t(*parseUtcTime(fixedNow)));
     platform::HTTPTransport::configureFromConfiguration();

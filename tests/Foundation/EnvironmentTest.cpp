@@ -10,6 +10,8 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Core/Console.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Security/Keychain.h"
 #include "support/TestSupport.h"
 
@@ -96,6 +98,24 @@ TEST_F(EnvironmentTest, PlainBrowsePasswordInDefaultsMovesToKeychain) {
     launch();
     EXPECT_TRUE(defaults().object("BrowsePassword").isNil());
     EXPECT_EQ(URLManager::sharedInstance().browsePassword().value(), "oldpw");
+}
+
+TEST_F(EnvironmentTest, APlainBrowsePasswordTheKeychainDoesNotTakeStaysForTheNextLaunch) {
+    platform::Keychain::setSharedInMemory(false);
+    defaults().set("BrowsePassword", "oldpw");
+    platform::ConsoleCapture console;
+    platform::simulateFullDisk(true);
+    launch();
+    platform::simulateFullDisk(false);
+    EXPECT_EQ(defaults().string("BrowsePassword").value_or(""), "oldpw");
+    EXPECT_GE(console.countContaining("Keychain save failed"), 1u);
+    // This run still has a password to browse with.
+    EXPECT_EQ(URLManager::sharedInstance().browsePassword().value_or(""), KVTEnvironment::defaultCredentials().password);
+
+    URLManager::sharedInstance().reset();
+    launch();
+    EXPECT_TRUE(defaults().object("BrowsePassword").isNil());
+    EXPECT_EQ(URLManager::sharedInstance().browsePassword().value_or(""), "oldpw");
 }
 
 TEST_F(EnvironmentTest, ServerListsAndDetails) {

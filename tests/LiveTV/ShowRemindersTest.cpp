@@ -228,3 +228,64 @@ TEST_F(ShowRemindersTest, TheGuidesChannelMenuCancelsByIdentityFromItsSnapshot) 
     EXPECT_FALSE(guide->mChannelPopoverController());
     drainNetwork();
 }
+
+namespace {
+// Writes fail as on a full disk while one lives.
+struct FullDisk {
+    FullDisk() { platform::simulateFullDisk(true); }
+    ~FullDisk() { platform::simulateFullDisk(false); }
+};
+
+std::size_t storedOnDisk() {
+    auto text = platform::readFile(platform::LocalNotificationStore::file());
+    return text ? nlohmann::json::parse(*text, nullptr, false).size() : 0;
+}
+} // namespace
+
+TEST_F(ShowRemindersTest, AReminderChangeTheDiskDoesNotTakeIsUndoneAndTheShopperIsTold) {
+    Value kept = show("KVT", "2030-03-02T21:00:00", "2030-03-02T22:00:00", "Kept");
+    Value added = show("KVT", "2030-03-03T21:00:00", "2030-03-03T22:00:00", "Added");
+    ASSERT_TRUE(LocalNotificationManager::scheduleLocalNotification(kept));
+    auto keptRow = std::make_shared<UpcomingShowsView>(platform::Rect{8, 145, 600, 40}, kept);
+    auto addedRow = std::make_shared<UpcomingShowsView>(platform::Rect{8, 184, 600, 40}, added);
+    keptRow->build();
+    addedRow->build();
+    auto manage = ManageShowRemindersViewController::initWithFrame({0, 0, 768, 1024});
+    manage->loadViewIfNeeded();
+    auto manageSwitch = std::dynamic_pointer_cast<platform::Switch>(
+        manage->mTableView()->cellForRow({0, 0})->contentView()->viewWithTag(4));
+    ASSERT_TRUE(manageSwitch);
+    {
+        FullDisk full;
+        platform::ConsoleCapture console;
+        struct Step {
+            const char* name;
+            std::shared_ptr<platform::Switch> toggle;
+            bool staysOn;
+        } steps[] = {
+            {"turning a show's reminder on", addedRow->reminderSwitch(), false},
+            {"turning a show's reminder off", keptRow->reminderSwitch(), true},
+            {"turning a listed reminder off", manageSwitch, true},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.toggle->simulateToggle();
+            EXPECT_EQ(step.toggle->isOn(), step.staysOn);
+            EXPECT_EQ(alertTitles(), std::vector<std::string>{"Reminder Not Saved"});
+            EXPECT_EQ(lastAlertMessage(), "Your reminder change could not be saved. Please try again.");
+            dismissAlerts();
+            platform::AlertCenter::shared().clear();
+            EXPECT_TRUE(LocalNotificationManager::showIsScheduled(kept));
+            EXPECT_FALSE(LocalNotificationManager::showIsScheduled(added));
+            EXPECT_EQ(scheduled(), 1u);
+            EXPECT_EQ(storedOnDisk(), 1u);
+        }
+        EXPECT_TRUE(manage->mLocalNotifications()[0].enabled);
+        EXPECT_EQ(console.countContaining("LocalNotifications: cannot write"), 3u);
+    }
+    // With room again the same taps are kept.
+    addedRow->reminderSwitch()->simulateToggle();
+    EXPECT_TRUE(addedRow->reminderSwitch()->isOn());
+    EXPECT_TRUE(alertTitles().empty());
+    EXPECT_EQ(storedOnDisk(), 2u);
+}

@@ -98,7 +98,14 @@ TEST(PaymentSummaryTest, ARepricedAnswerWithoutAChargeableTotalIsRefused) {
         {R"({"LineItemData":{"Total":{"label":"T","amount":"0.0000000000000000001"}}})", std::nullopt},
         {R"({"LineItemData":{"LineItems":[{"label":"Tax"},{"label":"Ship","amount":"5.04"}],"Total":{"label":"T","amount":" 123456789012345678 "}}})",
          std::vector<PaymentSummaryItem>{{"Tax", money("0")}, {"Ship", money("5.04")}, {"T", money("123456789012345678")}}},
-        {R"({"LineItemData":{"Total":{"amount":0}}})", std::vector<PaymentSummaryItem>{{"", money("0")}}},
+        // A total that reads as $0.00 is no price, whatever its lines add up to.
+        {R"({"LineItemData":{"LineItems":[{"label":"Sub","amount":56.85}],"Total":{"label":"T","amount":0}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":"0.001"}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":"0.0099"}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":"-0"}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":-0.0}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"amount":"0.01"}}})", std::vector<PaymentSummaryItem>{{"", money("0.01")}}},
+        {R"({"LineItemData":{"Total":{"amount":"0.010000"}}})", std::vector<PaymentSummaryItem>{{"", money("0.01")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -216,7 +223,11 @@ TEST_F(ApplePayTest, AShippingAnswerThatCannotBeChargedFailsTheStepAndKeepsNothi
     auto sheet = pay(screen);
     ASSERT_TRUE(sheet);
     const auto shown = sheet->summaryItems();
-    for (const char* shape : {"object", "array", "string", "number", "no-total", "negative", "too-long"}) {
+    sampleServer().clearRequestLog();
+    // Answers that cannot be charged, then re-pricings that fail outright: the
+    // sheet must not keep a total the site never quoted for the address.
+    for (const char* shape : {"object", "array", "string", "number", "no-total", "negative", "too-long", "zero", "tiny",
+                              "minus-zero", "server-error", "garbage", "too-deep", "too-large"}) {
         SCOPED_TRACE(shape);
         URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/reprice/" + shape);
         ASSERT_TRUE(sheet->simulateSelectShippingContact(contact()));
@@ -224,13 +235,33 @@ TEST_F(ApplePayTest, AShippingAnswerThatCannotBeChargedFailsTheStepAndKeepsNothi
         EXPECT_EQ(sheet->lastStatus(), PaymentAuthorizationStatus::Failure);
         EXPECT_EQ(sheet->summaryItems(), shown);
         EXPECT_FALSE(sheet->simulateAuthorize(payment()));
+        // Should a sheet pay anyway, the screen sends nothing for an unpriced address.
+        std::optional<PaymentAuthorizationStatus> refused;
+        screen->paymentAuthorizationDidAuthorizePayment(*sheet, payment(), [&](auto status) { refused = status; });
+        EXPECT_EQ(refused, PaymentAuthorizationStatus::Failure);
     }
+    EXPECT_TRUE(sampleServer().requestsTo("/api/applepay-complete").empty());
     // A usable answer makes the sheet take the payment again.
     URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
     ASSERT_TRUE(sheet->simulateSelectShippingContact(contact()));
     ASSERT_TRUE(settle(sheet));
     EXPECT_EQ(sheet->lastStatus(), PaymentAuthorizationStatus::Success);
     EXPECT_TRUE(sheet->simulateAuthorize(payment()));
+    ASSERT_TRUE(settle(sheet));
+    EXPECT_EQ(sampleServer().requestsTo("/api/applepay-complete").size(), 1u);
+}
+
+TEST_F(ApplePayTest, ASheetLeftAtAnUnpricedAddressIsReportedAsCancelled) {
+    auto screen = checkout();
+    auto sheet = pay(screen);
+    ASSERT_TRUE(sheet);
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/reprice/server-error");
+    ASSERT_TRUE(sheet->simulateSelectShippingContact(contact()));
+    ASSERT_TRUE(settle(sheet));
+    EXPECT_FALSE(sheet->simulateAuthorize(payment()));
+    ASSERT_TRUE(sheet->simulateFinish());
+    EXPECT_EQ(scripts(screen), std::vector<std::string>{"window.ApplePayCancelled();"});
+    EXPECT_TRUE(sampleServer().requestsTo("/api/applepay-complete").empty());
 }
 
 TEST_F(ApplePayTest, OutcomesReachThePage) {

@@ -10,6 +10,7 @@
 
 #include "AppBinaryFixture.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Security/Keychain.h"
 
 namespace shelltest {
@@ -164,11 +165,15 @@ TEST_F(AppFaultsTest, ASecondProcessOnTheDataFolderNamesTheHolderAndStops) {
 TEST_F(AppFaultsTest, TemporaryFilesOfAKilledRunAreSweptAtStart) {
     auto preferences = dataRoot() / "app" / "Library" / "Preferences";
     std::filesystem::create_directories(preferences);
-    auto stale = preferences / "defaults.json.tmp.999999.0";
+    auto stale = preferences / (platform::UserDefaults::standardFile().filename().string() + ".tmp.999999.0");
     platform::writeFileAtomically(stale, "{\"BrowsePassword\": \"left behind\"}");
+    // Only named like one: the app never made it.
+    auto foreign = dataRoot() / "app" / "report.tmp.12.34";
+    platform::writeFileAtomically(foreign, "the shopper's own");
     runApp("fetch " + sampleServer().apiBase() + "/api/settings");
     EXPECT_EQ(WEXITSTATUS(status_), 0);
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
 }
 
 TEST_F(AppFaultsTest, ADataFolderOfTheOlderLayoutKeepsItsSavedCredential) {

@@ -98,6 +98,7 @@ bool createPrivateDirectories(const fs::path& dir, std::string* why) {
 
 namespace {
 std::atomic<std::size_t> syncs{0};
+std::atomic<bool> diskFull{false};
 
 int countedSync(int fd) {
     syncs.fetch_add(1, std::memory_order_relaxed);
@@ -114,8 +115,8 @@ bool writeReplacing(const fs::path& path, std::string_view contents, fs::perms m
     if (fd < 0) return false;
     const char* p = contents.data();
     std::size_t left = contents.size();
-    bool ok = true;
-    while (left > 0) {
+    bool ok = !diskFull.load(std::memory_order_relaxed);
+    while (ok && left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -154,6 +155,8 @@ bool writeFileAtomicallyUnsynced(const fs::path& path, std::string_view contents
 
 std::size_t fileSyncCount() { return syncs.load(std::memory_order_relaxed); }
 
+void simulateFullDisk(bool full) { diskFull.store(full, std::memory_order_relaxed); }
+
 namespace {
 // "<name>.tmp.<pid>.<n>": the pid, or 0 when the name is not of that form.
 long temporaryFileOwner(const std::string& name) {
@@ -173,14 +176,16 @@ bool isStaleTemporaryFile(const fs::path& path) {
 }
 } // namespace
 
-std::size_t sweepStaleTemporaryFiles(const fs::path& dir) {
+std::size_t sweepStaleTemporaryFiles(const std::vector<fs::path>& files, const std::vector<fs::path>& folders) {
     std::size_t removed = 0;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || !isStaleTemporaryFile(it->path())) continue;
-        std::error_code rm;
-        if (fs::remove(it->path(), rm)) ++removed;
+    for (const auto& file : files) removed += sweepStaleTemporaryFilesOf(file);
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec) || !isStaleTemporaryFile(it->path())) continue;
+            std::error_code rm;
+            if (fs::remove(it->path(), rm)) ++removed;
+        }
     }
     return removed;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Core/Value.h"
 
@@ -40,6 +41,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
 bool writeFileAtomicallyUnsynced(const std::filesystem::path& path, std::string_view contents);
 // fsync calls made by the writes above in this process.
 std::size_t fileSyncCount();
+// Makes the writes above fail as on a full disk (the old file stays), until
+// turned off: what the platform's storage does when space runs out.
+void simulateFullDisk(bool full);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 enum class OwnFileRead {
@@ -68,9 +72,12 @@ std::optional<std::string> readDataFile(const std::filesystem::path& path, const
 void setDataFileAside(const std::filesystem::path& path, const std::string& owner, const std::string& reason);
 
 // Removes what writeFileAtomically leaves when a process dies mid-write
-// ("<name>.tmp.<pid>.<n>" of other processes) anywhere under `dir`. Only safe
-// while this process holds the folder (DataFolderLock). Returns the count.
-std::size_t sweepStaleTemporaryFiles(const std::filesystem::path& dir);
+// ("<name>.tmp.<pid>.<n>" of other processes), only where the app itself
+// writes that way: beside each of `files`, and for any name directly in each
+// of `folders` (folders that hold nothing but the app's own files). Only safe
+// while this process holds the data folder (DataFolderLock). Returns the count.
+std::size_t sweepStaleTemporaryFiles(const std::vector<std::filesystem::path>& files,
+                                     const std::vector<std::filesystem::path>& folders);
 // The same for one file's temporary files beside it, under a lock of the caller's.
 std::size_t sweepStaleTemporaryFilesOf(const std::filesystem::path& file);
 

@@ -27,8 +27,12 @@ std::vector<std::unique_ptr<UserDefaults>>& retiredDefaults() {
 UserDefaults& UserDefaults::standard() {
     std::lock_guard<std::mutex> lock(standardMutex());
     auto& slot = standardSlot();
-    if (!slot) slot = std::make_unique<UserDefaults>(Paths::preferences() / (std::string(KVT_BUNDLE_IDENTIFIER) + ".json"));
+    if (!slot) slot = std::make_unique<UserDefaults>(standardFile());
     return *slot;
+}
+
+std::filesystem::path UserDefaults::standardFile() {
+    return Paths::preferences() / (std::string(KVT_BUNDLE_IDENTIFIER) + ".json");
 }
 
 void UserDefaults::resetStandard(const std::filesystem::path& file) {
@@ -61,7 +65,10 @@ bool UserDefaults::writeLocked() {
     if (file_.empty()) return true;
     // Replaced whole by a rename, so a killed process leaves the old or the new
     // file; like the platform's own defaults it is not synced to the disk.
-    return writeFileAtomicallyUnsynced(file_, toJson(store_).dump());
+    if (writeFileAtomicallyUnsynced(file_, toJson(store_).dump())) return true;
+    // The next write that succeeds carries these changes too.
+    Console::log("UserDefaults: cannot write " + file_.string() + "; the last changes are not saved");
+    return false;
 }
 
 Value UserDefaults::object(const std::string& key) const {

@@ -17,6 +17,7 @@ class UserDefaults {
 public:
     // The app's defaults, in <preferences>/<bundle identifier>.json.
     static UserDefaults& standard();
+    static std::filesystem::path standardFile();
     // Re-opens the standard defaults from a file (tests, a new data root).
     static void resetStandard(const std::filesystem::path& file);
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/ValueJson.h"
 
@@ -24,25 +25,42 @@ std::filesystem::path LocalNotificationStore::file() {
     return Paths::preferences() / "LocalNotifications.json";
 }
 
-void LocalNotificationStore::schedule(const LocalNotification& n) {
+bool LocalNotificationStore::schedule(const LocalNotification& n) {
+    auto before = scheduled();
     Application::shared().scheduleLocalNotification(n);
-    save();
+    if (save()) return true;
+    reschedule(before);
+    return false;
 }
 
-void LocalNotificationStore::cancel(const LocalNotification& n) {
-    Application::shared().cancelLocalNotification(n);
-    save();
+bool LocalNotificationStore::cancel(const LocalNotification& n) { return cancel(std::vector<LocalNotification>{n}); }
+
+bool LocalNotificationStore::cancel(const std::vector<LocalNotification>& list) {
+    auto before = scheduled();
+    for (const auto& n : list) Application::shared().cancelLocalNotification(n);
+    if (save()) return true;
+    reschedule(before);
+    return false;
+}
+
+void LocalNotificationStore::reschedule(const std::vector<LocalNotification>& list) {
+    auto& app = Application::shared();
+    app.cancelAllLocalNotifications();
+    for (const auto& n : list) app.scheduleLocalNotification(n);
 }
 
 std::vector<LocalNotification> LocalNotificationStore::scheduled() const {
     return Application::shared().scheduledLocalNotifications();
 }
 
-void LocalNotificationStore::save() const {
+bool LocalNotificationStore::save() const {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& n : scheduled()) list.push_back(toJson(n.toValue()));
     createPrivateDirectories(file().parent_path());
-    writeFileAtomically(file(), list.dump());
+    if (writeFileAtomically(file(), list.dump())) return true;
+    // A full disk or a folder that cannot be written.
+    Console::log("LocalNotifications: cannot write " + file().string() + "; the change was not kept");
+    return false;
 }
 
 std::size_t LocalNotificationStore::restore() {

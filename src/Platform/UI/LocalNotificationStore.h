@@ -15,8 +15,12 @@ class LocalNotificationStore {
 public:
     static LocalNotificationStore& shared();
 
-    void schedule(const LocalNotification& n);
-    void cancel(const LocalNotification& n);
+    // False when the file could not be written (a console line says so): the
+    // change is undone, so the list stays what the file holds.
+    bool schedule(const LocalNotification& n);
+    bool cancel(const LocalNotification& n);
+    // Cancels every one of them with one write.
+    bool cancel(const std::vector<LocalNotification>& list);
     // The application's current list (fired ones are gone).
     std::vector<LocalNotification> scheduled() const;
     // Schedules the stored notifications still ahead; returns how many.
@@ -25,7 +29,9 @@ public:
     static std::filesystem::path file();
 
 private:
-    void save() const;
+    bool save() const;
+    // Undoes a change the file did not take.
+    static void reschedule(const std::vector<LocalNotification>& list);
 };
 
 } // namespace platform

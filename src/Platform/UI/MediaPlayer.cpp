@@ -108,6 +108,9 @@ void Player::startLoading(const std::optional<std::string>& url) {
             else playlist = load(variant.string(), cancel, reason);
             if (reason.empty() && playlist.isMaster) reason = "a master playlist whose first variant is another master";
         }
+        // Nothing to play is no video.
+        if (reason.empty() && playlist.entries.empty())
+            reason = playlist.isMaster ? "a master playlist without a stream address" : "a playlist without a playable entry";
         bool ok = reason.empty();
         if (!ok) playlist = Playlist{};
         RunLoop::main().post([weak, ok, playlist = std::move(playlist), reason] {

@@ -91,21 +91,31 @@ TEST_F(HostileInputTest, AStoppedQueueDropsWaitingTasksAndJoinsOnceRunningOnesFi
     EXPECT_EQ(ran.load(), 1);
 }
 
-TEST_F(HostileInputTest, StaleTemporaryFilesOfOtherProcessesAreSwept) {
+TEST_F(HostileInputTest, OnlyTheAppsOwnStaleTemporaryFilesAreSwept) {
     fs::path root = dataRoot() / "app";
     fs::create_directories(root / "Library" / "Cookies");
+    fs::create_directories(root / "Caches" / "Images" / "nested");
     std::string mine = ".tmp." + std::to_string(::getpid()) + ".3";
     const std::pair<std::string, bool> files[] = {
         {"Library/Cookies/Cookies.json.tmp.4242.0", true},
         {"defaults.json.tmp.1.17", true},
         {"defaults.json" + mine, false}, // this process is writing it
         {"defaults.json", false},
+        {"Caches/Images/a1b2c3.tmp.4242.5", true},
+        {"Caches/Images/a1b2c3", false},
+        {"Caches/Images/nested/a1b2c3.tmp.4242.5", false}, // not a folder of the app's writes
+        // Named like one, but not beside a file the app writes so.
+        {"report.tmp.12.34", false},
+        {"Library/Cookies/Other.json.tmp.4242.0", false},
+        {"defaults.jsonx.tmp.1.17", false},
         {"notes.tmp.txt", false},
         {"image.tmp.12a.1", false},
         {"image.tmp.12.", false},
     };
     for (const auto& [name, stale] : files) std::ofstream(root / name) << "x";
-    EXPECT_EQ(platform::sweepStaleTemporaryFiles(root), 2u);
+    EXPECT_EQ(platform::sweepStaleTemporaryFiles({root / "defaults.json", root / "Library/Cookies/Cookies.json"},
+                                                 {root / "Caches" / "Images", root / "Missing"}),
+              3u);
     for (const auto& [name, stale] : files) EXPECT_EQ(fs::exists(root / name), !stale) << name;
 }
 

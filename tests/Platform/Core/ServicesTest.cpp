@@ -71,6 +71,23 @@ TEST_F(CoreServicesTest, UserDefaultsPersistAndRegistrationIsNeverWritten) {
     EXPECT_TRUE(UserDefaults(file).persistentDomain().count() == 0);
 }
 
+TEST_F(CoreServicesTest, UserDefaultsTheDiskDoesNotTakeAreReportedAndTheNextWriteCarriesThem) {
+    auto file = dataRoot() / "prefs" / "full.json";
+    UserDefaults defaults(file);
+    defaults.set("kEmail", "ada@example.test");
+    platform::ConsoleCapture console;
+    platform::simulateFullDisk(true);
+    defaults.set("SearchHistory", Value::array({"lamp"}));
+    const bool written = defaults.synchronize();
+    platform::simulateFullDisk(false);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(console.countContaining("UserDefaults: cannot write"), 2u) << "one line for each write";
+    EXPECT_TRUE(UserDefaults(file).object("SearchHistory").isNil()) << "the file keeps what it had";
+    EXPECT_EQ(UserDefaults(file).string("kEmail").value(), "ada@example.test");
+    defaults.set("count", 3);
+    EXPECT_EQ(UserDefaults(file).array("SearchHistory").count(), 1u);
+}
+
 TEST_F(CoreServicesTest, UserDefaultsBoolReadingAndReturnedCopies) {
     UserDefaults defaults({});
     const std::pair<Value, bool> cases[] = {{Value("YES"), true}, {Value("yes"), true}, {Value("true"), true},

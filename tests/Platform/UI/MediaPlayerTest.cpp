@@ -134,6 +134,24 @@ TEST_F(MediaPlayerTest, AVariantThatFailsSaysWhyAndAMasterLeadingToAMasterIsAnEr
     EXPECT_TRUE(player->playlist().entries.empty());
 }
 
+TEST_F(MediaPlayerTest, APlaylistWithNothingToPlayIsAFailedVideoThatSaysWhy) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"#EXTM3U\n", "a playlist without a playable entry"},
+        {"#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\n#EXT-X-ENDLIST\n", "a playlist without a playable entry"},
+        {"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n", "a master playlist without a stream address"},
+    };
+    for (const auto& [text, reason] : cases) {
+        answers["https://v.test/empty.m3u8"] = {200, text};
+        auto player = loaded("https://v.test/empty.m3u8");
+        EXPECT_EQ(player->stateText(), "failed") << text;
+        EXPECT_EQ(player->failureReason(), reason) << text;
+    }
+    // A master whose first variant has nothing to play fails the same way.
+    answers["https://v.test/master.m3u8"] = {200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow/index.m3u8\n"};
+    answers["https://v.test/low/index.m3u8"] = {200, "#EXTM3U\n"};
+    EXPECT_EQ(loaded("https://v.test/master.m3u8")->failureReason(), "a playlist without a playable entry");
+}
+
 class PlayerLoadTest : public kvttest::SampleServerTest {};
 
 TEST_F(PlayerLoadTest, CancellingLoadsEndsAStalledFetchAndSparesLaterOnes) {

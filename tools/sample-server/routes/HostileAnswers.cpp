@@ -148,8 +148,37 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
     });
 
     // /test/reprice/<shape>/api/applepay-change-shipping: a re-priced summary
-    // that cannot be charged (object, array, string, number, no-total, negative, too-long).
+    // that cannot be charged (object, array, string, number, no-total, negative,
+    // too-long, zero, tiny, minus-zero), or a re-pricing that fails
+    // (server-error, garbage, too-deep, too-large).
     router.any("/test/reprice/([a-z-]+)/api/applepay-change-shipping/?", [](Exchange& ex) {
+        static const std::string lines = R"("LineItems":[{"label":"Subtotal","amount":56.85},{"label":"Tax","amount":5.04}])";
+        const std::string& shape = ex.captures[1];
+        if (shape == "server-error") return ex.json({{"Message", "An error has occurred."}}, 500);
+        if (shape == "garbage") return ex.text("<html>Service Unavailable</html>", "application/json; charset=utf-8");
+        if (shape == "too-deep") {
+            const std::size_t depth = 100000;
+            return ex.text("{\"LineItemData\":{" + lines + ",\"Total\":{\"label\":\"KVT\",\"amount\":69.84}},\"x\":" +
+                               std::string(depth, '[') + std::string(depth, ']') + "}",
+                           "application/json; charset=utf-8");
+        }
+        if (shape == "too-large") {
+            // A priced summary followed by more than the client reads of padding.
+            auto head = std::make_shared<std::string>("{\"LineItemData\":{" + lines +
+                                                      ",\"Total\":{\"label\":\"KVT\",\"amount\":69.84}},\"x\":\"");
+            auto chunk = std::make_shared<std::string>(1 << 20, 'x');
+            ex.response.set_chunked_content_provider(
+                "application/json", [head, chunk, sent = 0L](std::size_t, httplib::DataSink& sink) mutable {
+                    if (sent == 0 && !sink.write(head->data(), head->size())) return false;
+                    if (sent++ >= 40) {
+                        sink.write("\"}", 2);
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(chunk->data(), chunk->size());
+                });
+            return;
+        }
         static const std::map<std::string, std::string> shapes = {
             {"object", "{}"},
             {"array", "[]"},
@@ -158,10 +187,13 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
             {"no-total", R"({"LineItemData":{"LineItems":[{"label":"Subtotal","amount":56.85}]}})"},
             {"negative", R"({"LineItemData":{"LineItems":[{"label":"Subtotal","amount":56.85}],"Total":{"label":"KVT","amount":-56.85}}})"},
             {"too-long", R"({"LineItemData":{"Total":{"label":"KVT","amount":1234567890123456789012}}})"},
+            {"zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":0}}})"},
+            {"tiny", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"0.001"}}})"},
+            {"minus-zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"-0"}}})"},
         };
-        auto shape = shapes.find(ex.captures[1]);
-        if (shape == shapes.end()) return ex.json({{"Message", "not found"}}, 404);
-        ex.text(shape->second, "application/json; charset=utf-8");
+        auto found = shapes.find(shape);
+        if (found == shapes.end()) return ex.json({{"Message", "not found"}}, 404);
+        ex.text(found->second, "application/json; charset=utf-8");
     });
 
     // /test/endless/<API path>: the catalogue, with every grid offering another
