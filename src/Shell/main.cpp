@@ -361,6 +361,8 @@ int runMain(int argc, char** argv) {
     // Before the cookie file is opened: a key of the older layout would
     // otherwise be replaced by a new one.
     platform::Keychain::shared().moveOlderKey();
+    // The site's sign-in cookie outlives any flood of other cookies.
+    platform::CookieStore::shared().keepFirst(".A", config.webDomain());
     platform::CookieStore::shared().setPersistenceFile(platform::CookieStore::defaultPersistenceFile());
     // The app runs its own launch steps; a one-shot mode needs the servers first.
     if (mode.empty()) return appmode::run(app);

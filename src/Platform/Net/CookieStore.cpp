@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_set>
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Numbers.h"
@@ -174,6 +178,34 @@ std::string presentedDomain(const std::string& domainKey, bool hostOnly) {
     return hostOnly ? domainKey : "." + domainKey;
 }
 
+// The file is JSON text, which holds UTF-8 only.
+bool isUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The order cookies are dropped in: the oldest first; ties by name, then
+// domain and path, so that every run drops the same ones.
+template <typename E>
+auto age(const E& e) {
+    return std::tie(e.created, e.cookie.name, e.domainKey, e.cookie.path);
+}
+
+std::size_t pairBytes(const Cookie& c) { return c.name.size() + 1 + c.value.size(); }
+
 } // namespace
 
 CookieStore::CookieStore() = default;
@@ -208,6 +240,7 @@ void CookieStore::setCookiesFromResponse(const std::string& url, const HTTPHeade
     std::lock_guard<std::mutex> lock(mutex_);
     bool persist = false;
     for (auto& entry : parsed) persist = storeLocked(std::move(entry)) || persist;
+    persist = enforceLimitsLocked() || persist;
     if (persist) persistLocked(); // one write for the whole answer
 }
 
@@ -215,7 +248,8 @@ bool CookieStore::setCookieFromHeader(const std::string& url, const std::string&
     auto entry = parse(url, header, lockedNow());
     if (!entry) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (storeLocked(std::move(*entry))) persistLocked();
+    bool persist = storeLocked(std::move(*entry));
+    if (enforceLimitsLocked() || persist) persistLocked();
     return true;
 }
 
@@ -315,10 +349,12 @@ void CookieStore::setCookie(const Cookie& cookie) {
     if (entry.cookie.expires)
         entry.cookie.expires = fromEpochSeconds(toEpochSeconds(*entry.cookie.expires));
     std::lock_guard<std::mutex> lock(mutex_);
-    if (storeLocked(std::move(entry))) persistLocked();
+    bool persist = storeLocked(std::move(entry));
+    if (enforceLimitsLocked() || persist) persistLocked();
 }
 
 bool CookieStore::storeLocked(Entry entry) {
+    trimTold_ = false;
     TimePoint current = now();
     bool persistent = entry.cookie.expires.has_value();
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
@@ -336,7 +372,8 @@ bool CookieStore::storeLocked(Entry entry) {
             *same = std::move(entry);
         }
     } else if (!expired) {
-        entry.created = current;
+        // Whole seconds, as the file keeps it: the drop order stays the same after a restart.
+        entry.created = std::chrono::floor<std::chrono::seconds>(current);
         entry.sequence = nextSequence_++;
         entries_.push_back(std::move(entry));
     } else {
@@ -350,6 +387,74 @@ void CookieStore::purgeExpiredLocked() {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [&](const Entry& e) { return e.cookie.expires && *e.cookie.expires <= current; }),
                    entries_.end());
+}
+
+void CookieStore::keepFirst(const std::string& name, const std::string& domain) {
+    std::string d = lower(domain);
+    if (!d.empty() && d[0] == '.') d.erase(0, 1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    keptName_ = d.empty() ? std::string() : name;
+    keptDomain_ = d;
+}
+
+bool CookieStore::isKeptLocked(const Entry& e) const {
+    return !keptName_.empty() && e.cookie.name == keptName_ && domainMatches(e.domainKey, keptDomain_);
+}
+
+bool CookieStore::enforceLimitsLocked() {
+    purgeExpiredLocked();
+    if (entries_.size() <= kMaxCookiesPerDomain) return false;
+    auto dropsBefore = [this](std::size_t a, std::size_t b) {
+        bool keptA = isKeptLocked(entries_[a]), keptB = isKeptLocked(entries_[b]);
+        if (keptA != keptB) return keptB;
+        return age(entries_[a]) < age(entries_[b]);
+    };
+    std::vector<char> drop(entries_.size(), 0);
+    std::size_t dropped = 0;
+    std::set<std::string> domains;
+    std::map<std::string_view, std::vector<std::size_t>> byDomain;
+    for (std::size_t i = 0; i < entries_.size(); ++i) byDomain[entries_[i].domainKey].push_back(i);
+    for (auto& [domain, list] : byDomain) {
+        if (list.size() <= kMaxCookiesPerDomain) continue;
+        std::sort(list.begin(), list.end(), dropsBefore);
+        for (std::size_t k = 0; k < list.size() - kMaxCookiesPerDomain; ++k) drop[list[k]] = 1;
+        dropped += list.size() - kMaxCookiesPerDomain;
+        domains.emplace(domain);
+    }
+    if (entries_.size() - dropped > kMaxCookies) {
+        std::vector<std::size_t> rest;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (!drop[i]) rest.push_back(i);
+        std::sort(rest.begin(), rest.end(), dropsBefore);
+        for (std::size_t k = 0; k < rest.size() - kMaxCookies; ++k) {
+            drop[rest[k]] = 1;
+            domains.insert(entries_[rest[k]].domainKey);
+        }
+        dropped += rest.size() - kMaxCookies;
+    }
+    if (dropped == 0) return false;
+    bool persistent = false;
+    std::vector<Entry> kept;
+    kept.reserve(entries_.size() - dropped);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (drop[i]) persistent = persistent || entries_[i].cookie.expires.has_value();
+        else kept.push_back(std::move(entries_[i]));
+    }
+    entries_ = std::move(kept);
+    trimTold_ = false;
+    std::string where;
+    std::size_t named = 0;
+    for (const auto& d : domains) {
+        if (named++ == 3) {
+            where += ", ...";
+            break;
+        }
+        where += (where.empty() ? "" : ", ") + d;
+    }
+    Console::log("CookieStore: dropped " + std::to_string(dropped) + " cookies of " + where +
+                 ", the oldest first: a domain keeps at most " + std::to_string(kMaxCookiesPerDomain) +
+                 " cookies and the store " + std::to_string(kMaxCookies));
+    return persistent;
 }
 
 std::vector<const CookieStore::Entry*> CookieStore::matchLocked(const std::string& urlText) const {
@@ -374,9 +479,45 @@ std::vector<const CookieStore::Entry*> CookieStore::matchLocked(const std::strin
     return out;
 }
 
+std::vector<const CookieStore::Entry*> CookieStore::sentLocked(const std::string& urlText) const {
+    auto matched = matchLocked(urlText);
+    std::size_t total = 0;
+    for (const auto* e : matched) total += pairBytes(e->cookie) + 2;
+    if (total <= kMaxCookieHeaderBytes + 2) return matched;
+    // Taken in this order until the header is full: the kept cookies, those
+    // only this host could have set, then the rest; each group newest first,
+    // the reverse of the order the store drops them in.
+    const std::string host = URL(urlText).host();
+    auto group = [&](const Entry* e) { return isKeptLocked(*e) ? 0 : e->cookie.hostOnly && e->domainKey == host ? 1 : 2; };
+    std::vector<const Entry*> order = matched;
+    std::sort(order.begin(), order.end(), [&](const Entry* a, const Entry* b) {
+        int ga = group(a), gb = group(b);
+        if (ga != gb) return ga < gb;
+        return age(*b) < age(*a);
+    });
+    std::unordered_set<const Entry*> taken;
+    std::size_t used = 0;
+    for (const auto* e : order) {
+        std::size_t bytes = pairBytes(e->cookie) + 2;
+        if (used + bytes > kMaxCookieHeaderBytes + 2) continue;
+        used += bytes;
+        taken.insert(e);
+    }
+    std::vector<const Entry*> sent;
+    for (const auto* e : matched)
+        if (taken.count(e)) sent.push_back(e);
+    if (!trimTold_) {
+        trimTold_ = true;
+        Console::log("CookieStore: a request to " + host + " carries " + std::to_string(sent.size()) + " of its " +
+                     std::to_string(matched.size()) + " cookies: a Cookie header holds at most " +
+                     std::to_string(kMaxCookieHeaderBytes) + " bytes");
+    }
+    return sent;
+}
+
 std::optional<std::string> CookieStore::cookieHeaderForURL(const std::string& url) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto matched = matchLocked(url);
+    auto matched = sentLocked(url);
     if (matched.empty()) return std::nullopt;
     std::string header;
     for (const auto* e : matched) {
@@ -389,7 +530,7 @@ std::optional<std::string> CookieStore::cookieHeaderForURL(const std::string& ur
 std::vector<Cookie> CookieStore::cookiesForURL(const std::string& url) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Cookie> out;
-    for (const auto* e : matchLocked(url)) out.push_back(e->cookie);
+    for (const auto* e : sentLocked(url)) out.push_back(e->cookie);
     return out;
 }
 
@@ -413,12 +554,14 @@ void CookieStore::deleteCookie(const Cookie& cookie) {
     if (it == entries_.end()) return;
     bool persistent = it->cookie.expires.has_value();
     entries_.erase(it);
+    trimTold_ = false;
     if (persistent) persistLocked();
 }
 
 void CookieStore::deleteAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.clear();
+    trimTold_ = false;
     persistLocked();
 }
 
@@ -433,6 +576,9 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
     SealedStatus status = readSealedFile(file_, plain);
     std::optional<std::string> text;
     if (status == SealedStatus::Success || status == SealedStatus::NotSealed) text = std::move(plain);
+    else if (status == SealedStatus::Insecure)
+        Console::log("CookieStore: cannot open " + file_.string() + ": " + insecureSealingText(file_) +
+                     "; starting empty");
     else if (status != SealedStatus::Missing)
         Console::log("CookieStore: cannot open " + file_.string() + "; starting empty");
     if (text) {
@@ -441,6 +587,8 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
         if (json.is_object() && json.contains("cookies") && json["cookies"].is_array()) list = &json["cookies"];
         if (!list) Console::log("CookieStore: ignoring unreadable " + file_.string());
         TimePoint current = now();
+        std::unordered_set<std::string> seen;
+        for (const auto& e : entries_) seen.insert(e.cookie.name + '\0' + e.domainKey + '\0' + e.cookie.path);
         for (const auto& item : list ? *list : nlohmann::json::array()) {
             if (!item.is_object()) continue;
             auto str = [&](const char* key) {
@@ -472,16 +620,16 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
             if (e.cookie.name.empty() || e.domainKey.empty() || e.cookie.path.empty() || e.cookie.path[0] != '/' ||
                 hasControl(e.cookie.name) || hasControl(e.cookie.value) || *e.cookie.expires <= current)
                 continue;
-            bool exists = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& x) {
-                return x.cookie.name == e.cookie.name && x.domainKey == e.domainKey && x.cookie.path == e.cookie.path;
-            });
-            if (exists) continue;
+            // The first of a name, domain and path counts; a set keeps a big file quick to read.
+            if (!seen.insert(e.cookie.name + '\0' + e.domainKey + '\0' + e.cookie.path).second) continue;
             auto created = seconds("created");
-            e.created = created ? fromEpochSeconds(*created) : current;
+            e.created = created ? fromEpochSeconds(*created) : std::chrono::floor<std::chrono::seconds>(current);
             e.sequence = nextSequence_++;
             entries_.push_back(std::move(e));
         }
     }
+    trimTold_ = false;
+    enforceLimitsLocked(); // a file flooded by an earlier run
     persistLocked();
 }
 
@@ -496,6 +644,9 @@ void CookieStore::writeLocked() {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : entries_) {
         if (!e.cookie.expires) continue; // session cookies end with the process
+        // Bytes JSON cannot hold stay for this run only, like a session cookie.
+        if (!isUtf8(e.cookie.name) || !isUtf8(e.cookie.value) || !isUtf8(e.cookie.path) || !isUtf8(e.domainKey))
+            continue;
         list.push_back({{"name", e.cookie.name},
                         {"value", e.cookie.value},
                         {"domain", e.cookie.domain},
@@ -508,9 +659,18 @@ void CookieStore::writeLocked() {
     }
     nlohmann::json root = {{"cookies", list}};
     std::string text = root.dump(1);
-    if (writeSealedFile(file_, text) != SealedStatus::Success)
-        Console::log("CookieStore: cannot write " + file_.string());
+    SealedStatus status = writeSealedFile(file_, text);
     OPENSSL_cleanse(text.data(), text.size());
+    if (status == SealedStatus::Success) {
+        lastWriteFailure_.clear();
+        return;
+    }
+    // The next change writes the whole jar again; until one succeeds, one line says why.
+    std::string failure = "CookieStore: cannot write " + file_.string() + ": " +
+                          (status == SealedStatus::Insecure ? insecureSealingText(file_)
+                                                            : std::string("the cookies are kept for this run only"));
+    if (failure != lastWriteFailure_) Console::log(failure);
+    lastWriteFailure_ = std::move(failure);
 }
 
 } // namespace platform

@@ -23,9 +23,22 @@ struct Cookie {
 
 // The shared cookie storage of the HTTP transport and the web views (RFC 6265:
 // Set-Cookie parsing, domain and path matching, Secure). Thread-safe.
+//
+// Bounded, so that one answer setting hundreds of cookies cannot make every
+// later request too large for the servers: past a limit the oldest cookies
+// go first (by creation time, then name), the kept cookies last.
 class CookieStore {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Browsers keep about 180 a domain and 3000 in all (the cookie RFC asks
+    // for at least 50 and 3000). A domain is the cookie's domain as stored.
+    static constexpr std::size_t kMaxCookiesPerDomain = 180;
+    static constexpr std::size_t kMaxCookies = 3000;
+    // The most a request's Cookie header carries: common servers refuse a
+    // header line past 8 KB (some the whole header block), and the request's
+    // other fields need room too. One cookie (4 KB at most) always fits.
+    static constexpr std::size_t kMaxCookieHeaderBytes = 6144;
 
     CookieStore();
     static CookieStore& shared();
@@ -57,6 +70,11 @@ public:
     // Replaces the wall clock (tests).
     void setClock(Clock clock);
 
+    // Cookies named `name` on `domain` or a subdomain of it (a site's sign-in
+    // cookie) are dropped last when the store is full, and go first into a
+    // request's Cookie header. An empty name keeps none.
+    void keepFirst(const std::string& name, const std::string& domain);
+
 private:
     struct Entry {
         Cookie cookie;
@@ -72,7 +90,13 @@ private:
     // Does not write the file; true when a lasting cookie changed.
     bool storeLocked(Entry entry);
     void purgeExpiredLocked();
+    bool isKeptLocked(const Entry& e) const;
+    // Drops the oldest cookies past the limits and says so on the console;
+    // true when a lasting cookie went.
+    bool enforceLimitsLocked();
     std::vector<const Entry*> matchLocked(const std::string& url) const;
+    // What a request to `url` carries: matchLocked within the header's size.
+    std::vector<const Entry*> sentLocked(const std::string& url) const;
     void persistLocked(); // at the end of the run-loop turn, or now outside one
     void writeLocked();
 
@@ -81,6 +105,10 @@ private:
     std::uint64_t nextSequence_ = 0;
     std::filesystem::path file_;
     Clock clock_;
+    std::string keptName_, keptDomain_;
+    // A trimmed header is told once until the store changes.
+    mutable bool trimTold_ = false;
+    std::string lastWriteFailure_;
     CoalescedWrite writes_{[this] {
         std::lock_guard<std::mutex> lock(mutex_);
         writeLocked();

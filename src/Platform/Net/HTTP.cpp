@@ -24,6 +24,8 @@
 
 namespace platform {
 
+static_assert(HTTPTransport::kMaxHeaderLineBytes == CURL_MAX_HTTP_HEADER, "libcurl's header line cap");
+
 // ---- HTTPHeaders ----
 
 bool HTTPHeaders::namesEqual(const std::string& a, const std::string& b) {
@@ -93,6 +95,7 @@ bool HTTPHeaderReader::addLine(std::string_view line) {
         // A new status line: an interim or a fresh answer starts over.
         headers_ = HTTPHeaders();
         status_ = 0;
+        complete_ = false;
         auto space = line.find(' ');
         if (space != std::string_view::npos) {
             for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
@@ -102,7 +105,10 @@ bool HTTPHeaderReader::addLine(std::string_view line) {
         }
         return true;
     }
-    if (line.empty()) return true;
+    if (line.empty()) {
+        complete_ = status_ >= 200; // an interim answer's block is followed by another
+        return true;
+    }
     if ((line[0] == ' ' || line[0] == '\t') && !headers_.empty()) {
         // Obsolete line folding: continue the previous value in place.
         headers_.appendToLast(trimmed(line));
@@ -400,7 +406,15 @@ void settle(Job& job, CURLcode rc) {
     } else if (job.headersTooLarge) {
         job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_WRITE_ERROR,
                                      "The answer's header block is larger than " +
-                                         std::to_string(HTTPTransport::kMaxHeaderBytes) + " bytes.",
+                                         std::to_string(HTTPTransport::kMaxHeaderBytes) +
+                                         " bytes (128 KB), the most a header block may hold.",
+                                     url);
+    } else if (rc == CURLE_OUT_OF_MEMORY && !job.headerReader.complete() && !job.cancelled()) {
+        // libcurl refuses a longer header line this way, before any callback sees it.
+        job.result.error = makeError(HTTPError::Kind::TooLarge, rc,
+                                     "The answer has a header line longer than " +
+                                         std::to_string(HTTPTransport::kMaxHeaderLineBytes) +
+                                         " bytes (100 KB), the most one header line may hold.",
                                      url);
     } else if (job.cancelled() || rc == CURLE_ABORTED_BY_CALLBACK) {
         job.result.error = makeError(HTTPError::Kind::Cancelled, rc, "cancelled", url);

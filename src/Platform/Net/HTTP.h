@@ -46,6 +46,8 @@ public:
     // False once the block has grown past HTTPTransport::kMaxHeaderBytes.
     bool addLine(std::string_view line);
     int status() const { return status_; }
+    // The final answer's block has ended (its blank line came).
+    bool complete() const { return complete_; }
     const HTTPHeaders& headers() const { return headers_; }
     HTTPHeaders takeHeaders() { return std::move(headers_); }
 
@@ -53,6 +55,7 @@ private:
     HTTPHeaders headers_;
     int status_ = 0;
     std::size_t bytes_ = 0;
+    bool complete_ = false;
 };
 
 struct HTTPRequest {
@@ -113,6 +116,8 @@ public:
     static constexpr std::size_t kDefaultMaxResponseBytes = 32u * 1024 * 1024;
     // Cap of one answer's header block.
     static constexpr std::size_t kMaxHeaderBytes = 128u * 1024;
+    // Cap of one header line, libcurl's own (fixed when it was built).
+    static constexpr std::size_t kMaxHeaderLineBytes = 100u * 1024;
 
     // Synchronous; any thread may call it.
     static HTTPResponse perform(const HTTPRequest& request);

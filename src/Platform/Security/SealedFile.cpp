@@ -250,6 +250,34 @@ fs::path SecretKey::file() { return folder() / sealing::kKeyFile; }
 
 // ---- sealed files ----
 
+namespace {
+// Empty when `path` is missing or private to this user. `elsewhere` is the
+// way out when chmod cannot help; `chmod` the mode that makes it private.
+std::string openness(const fs::path& path, bool folder, const std::string& what, const std::string& elsewhere,
+                     const char* chmod) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    const std::string name = what + " " + path.string();
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+        return name + (folder ? " is not a folder" : " is not a regular file") + elsewhere;
+    if (st.st_uid != ::geteuid()) return name + " belongs to another user" + elsewhere;
+    if (!sealing::isPrivate(st))
+        return name + " is not private (other users can reach it)" +
+               (chmod ? "; make it yours alone with chmod " + std::string(chmod) + " " + path.string() : "");
+    return {};
+}
+} // namespace
+
+std::string insecureSealingText(const fs::path& file) {
+    const fs::path dir = SecretKey::folder();
+    const std::string otherFolder = "; name a private folder of your own with --keys or \"keychain.keyFolder\"";
+    for (const auto& text : {openness(dir, true, "the key folder", otherFolder, "700"),
+                             openness(dir / sealing::kKeyFile, false, "the key file", otherFolder, "600"),
+                             openness(file, false, "the file", "", nullptr)})
+        if (!text.empty()) return text;
+    return "the key folder " + dir.string() + " or its key is not private";
+}
+
 SealedStatus writeSealedFile(const fs::path& path, std::string_view plain) {
     sealing::Key key;
     switch (sealing::loadKey(key, true)) {

@@ -33,6 +33,9 @@ enum class SealedStatus {
 // Seals `plain` under the key (made when there is none) and writes it
 // atomically as an owner-only file.
 SealedStatus writeSealedFile(const std::filesystem::path& path, std::string_view plain);
+// Why `file` or the key cannot be used safely (SealedStatus::Insecure) and
+// what the user can do about it, as a clause for a console line.
+std::string insecureSealingText(const std::filesystem::path& file);
 // Reads and opens a sealed file. A readable file that is not sealed comes
 // back in `plain` as it is, with NotSealed, so callers can take over an
 // older clear file.

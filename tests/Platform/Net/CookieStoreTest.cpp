@@ -9,6 +9,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/CookieStore.h"
+#include "Platform/Security/SealedFile.h"
 #include "support/TestSupport.h"
 
 using platform::Cookie;
@@ -271,4 +272,169 @@ TEST_F(CookieStoreTest, AClearFileOfTheOlderFormIsTakenOverAndSealed) {
     again.setPersistenceFile(file);
     ASSERT_EQ(again.allCookies().size(), 1u);
     EXPECT_EQ(again.allCookies()[0].name, ".A");
+}
+
+namespace {
+
+std::size_t countOn(const std::vector<Cookie>& cookies, const std::string& domain) {
+    return static_cast<std::size_t>(
+        std::count_if(cookies.begin(), cookies.end(), [&](const Cookie& c) { return c.domain == domain; }));
+}
+
+bool holds(const std::vector<Cookie>& cookies, const std::string& name) {
+    return std::any_of(cookies.begin(), cookies.end(), [&](const Cookie& c) { return c.name == name; });
+}
+
+std::string floodName(int i) {
+    std::string n = std::to_string(i);
+    return "flood" + std::string(3 - n.size(), '0') + n;
+}
+
+// One answer setting `count` cookies of 150 bytes for the whole site.
+platform::HTTPHeaders flood(int count, const std::string& domain = ".kvt.test") {
+    platform::HTTPHeaders headers;
+    for (int i = 0; i < count; ++i)
+        headers.add("Set-Cookie", floodName(i) + "=" + std::string(150, 'f') + "; Domain=" + domain +
+                                      "; Path=/; Max-Age=31536000");
+    return headers;
+}
+
+} // namespace
+
+TEST_F(CookieStoreTest, AFloodFromAnotherHostKeepsTheSignInCookieAndRequestsWithinBounds) {
+    store.keepFirst(".A", "kvt.test");
+    store.setCookieFromHeader("https://www.kvt.test/", ".A=token; Domain=.kvt.test; Path=/; Secure; HttpOnly");
+    store.setCookieFromHeader("https://www.kvt.test/", "site=1; Domain=.kvt.test; Path=/; Max-Age=3600");
+    store.setCookieFromHeader("https://www.kvt.test/", "kvt_session=s; Path=/; Secure; HttpOnly");
+    now += seconds(10);
+    platform::ConsoleCapture console;
+    store.setCookiesFromResponse("https://images1.kvt.test/is/image/x", flood(500));
+
+    // 502 for the domain: the oldest other than the sign-in cookie go, ties by name.
+    auto all = store.allCookies();
+    EXPECT_EQ(countOn(all, ".kvt.test"), CookieStore::kMaxCookiesPerDomain);
+    EXPECT_TRUE(holds(all, ".A"));
+    EXPECT_TRUE(holds(all, "kvt_session")) << "another domain's cookies stay";
+    EXPECT_FALSE(holds(all, "site"));
+    EXPECT_FALSE(holds(all, floodName(320)));
+    EXPECT_TRUE(holds(all, floodName(321)));
+    EXPECT_EQ(console.countContaining("CookieStore: dropped 322 cookies of kvt.test, the oldest first"), 1u);
+
+    // 180 cookies of 150 bytes would make a 28 KB header: it keeps within its
+    // bound, the sign-in and the host's own cookie first, then the newest.
+    std::string header = store.cookieHeaderForURL("https://www.kvt.test/api/settings").value_or("");
+    EXPECT_LE(header.size(), CookieStore::kMaxCookieHeaderBytes);
+    EXPECT_GT(header.size(), CookieStore::kMaxCookieHeaderBytes - 200);
+    EXPECT_EQ(header.rfind(".A=token; kvt_session=s; flood", 0), 0u) << "in the RFC's order";
+    EXPECT_NE(header.find(".A=token"), std::string::npos);
+    EXPECT_NE(header.find(floodName(499) + "="), std::string::npos);
+    EXPECT_EQ(header.find(floodName(321) + "="), std::string::npos);
+    auto sent = store.cookiesForURL("https://www.kvt.test/api/settings");
+    std::string rebuilt;
+    for (const auto& c : sent) rebuilt += (rebuilt.empty() ? "" : "; ") + c.name + "=" + c.value;
+    EXPECT_EQ(rebuilt, header) << "the cookies a request carries are the header's";
+    store.cookieHeaderForURL("https://www.kvt.test/api/navigation");
+    EXPECT_EQ(console.countContaining("CookieStore: a request to www.kvt.test carries"), 1u)
+        << "told once until the store changes";
+
+    // Past 3000 in all, the oldest go first whatever their domain: the host's
+    // own cookie, then the flood, then the first of the domains below.
+    for (int d = 0; d < 18; ++d) {
+        now += seconds(1);
+        std::string host = "d" + std::to_string(d) + ".kvt.test";
+        store.setCookiesFromResponse("https://" + host + "/", flood(170, host));
+    }
+    all = store.allCookies();
+    EXPECT_EQ(all.size(), CookieStore::kMaxCookies);
+    EXPECT_TRUE(holds(all, ".A"));
+    EXPECT_FALSE(holds(all, "kvt_session"));
+    EXPECT_EQ(countOn(all, ".kvt.test"), 1u);
+    EXPECT_EQ(countOn(all, ".d0.kvt.test"), 109u);
+    EXPECT_EQ(countOn(all, ".d17.kvt.test"), 170u);
+}
+
+TEST_F(CookieStoreTest, AFloodedFileOfAnEarlierRunIsBoundedAtTheNextLaunch) {
+    kvttest::TempDir dir;
+    auto file = dir.path() / "Cookies.json";
+    std::string text = R"({"cookies": [)";
+    auto item = [](const std::string& name, int created) {
+        return R"({"name": ")" + name + R"(", "value": "v", "domain": ".kvt.test", "path": "/", "expires": 1809640000,
+                 "created": )" + std::to_string(created) + "}";
+    };
+    text += item(".A", 1000) + "," + item("old", 1000);
+    for (int i = 599; i >= 0; --i) text += "," + item(floodName(i), 2000); // one second: dropped by name
+    text += "]}";
+    platform::writeFileAtomically(file, text);
+
+    store.keepFirst(".A", ".kvt.test");
+    platform::ConsoleCapture console;
+    store.setPersistenceFile(file);
+    auto all = store.allCookies();
+    EXPECT_EQ(all.size(), CookieStore::kMaxCookiesPerDomain);
+    EXPECT_TRUE(holds(all, ".A"));
+    EXPECT_FALSE(holds(all, "old"));
+    EXPECT_FALSE(holds(all, floodName(420)));
+    EXPECT_TRUE(holds(all, floodName(421)));
+    EXPECT_EQ(console.countContaining("dropped 422 cookies"), 1u);
+
+    // The bounded jar is what the file now holds.
+    CookieStore next;
+    next.setClock([this] { return now; });
+    next.setPersistenceFile(file);
+    EXPECT_EQ(next.allCookies().size(), CookieStore::kMaxCookiesPerDomain);
+    EXPECT_EQ(console.countContaining("dropped"), 1u);
+}
+
+TEST_F(CookieStoreTest, AWriteThatFailsIsToldOnceAndTheNextOneCatchesUp) {
+    kvttest::TempDir dir;
+    auto file = dir.path() / "Cookies.json";
+    std::filesystem::create_directories(file); // nothing can be renamed onto a folder
+    platform::ConsoleCapture console;
+    store.setPersistenceFile(file);
+    store.setCookieFromHeader("https://www.kvt.test/", "a=1; Path=/; Max-Age=3600");
+    store.setCookieFromHeader("https://www.kvt.test/", "b=2; Path=/; Max-Age=3600");
+    EXPECT_EQ(console.countContaining("CookieStore: cannot write " + file.string()), 1u);
+
+    // Bytes the file cannot hold (not UTF-8) stay for this run, and the rest is written.
+    std::filesystem::remove(file);
+    EXPECT_TRUE(store.setCookieFromHeader("https://www.kvt.test/", "raw=\xff\xfe; Path=/; Max-Age=3600"));
+    EXPECT_EQ(header("https://www.kvt.test/"), "a=1; b=2; raw=\xff\xfe");
+    CookieStore reloaded;
+    reloaded.setClock([this] { return now; });
+    reloaded.setPersistenceFile(file);
+    EXPECT_EQ(reloaded.cookieHeaderForURL("https://www.kvt.test/"), "a=1; b=2");
+    EXPECT_EQ(console.countContaining("cannot write"), 1u);
+}
+
+TEST_F(CookieStoreTest, AKeyFolderOthersCanReachIsNamedWithItsRemedy) {
+    kvttest::TempDir dir;
+    auto keys = dir.path() / "keys";
+    auto file = dir.path() / "Cookies.json";
+    struct KeyFolder {
+        std::filesystem::path previous = platform::SecretKey::folder();
+        ~KeyFolder() { platform::SecretKey::setFolder(previous); }
+    } restore;
+    platform::SecretKey::setFolder(keys);
+    store.setPersistenceFile(file);
+    store.setCookieFromHeader("https://www.kvt.test/", "a=1; Path=/; Max-Age=3600");
+    ASSERT_TRUE(std::filesystem::exists(keys / "keychain.key"));
+
+    ::chmod(keys.c_str(), 0755);
+    const std::string why = "the key folder " + keys.string() +
+                            " is not private (other users can reach it); make it yours alone with chmod 700 " +
+                            keys.string();
+    platform::ConsoleCapture console;
+    store.setCookieFromHeader("https://www.kvt.test/", "b=2; Path=/; Max-Age=3600");
+    EXPECT_EQ(console.countContaining("CookieStore: cannot write " + file.string() + ": " + why), 1u);
+    CookieStore next;
+    next.setPersistenceFile(file);
+    EXPECT_EQ(console.countContaining("CookieStore: cannot open " + file.string() + ": " + why + "; starting empty"),
+              1u);
+
+    ::chmod(keys.c_str(), 0700);
+    ::chmod((keys / "keychain.key").c_str(), 0644);
+    store.setCookieFromHeader("https://www.kvt.test/", "c=3; Path=/; Max-Age=3600");
+    EXPECT_EQ(console.countContaining("the key file " + (keys / "keychain.key").string() +
+                                      " is not private (other users can reach it); make it yours alone with chmod 600"),
+              1u);
 }

@@ -5,7 +5,10 @@
 
 #include <chrono>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/Core/Configuration.h"
+#include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
 #include "support/RawServer.h"
 #include "support/SampleServer.h"
@@ -129,6 +132,64 @@ TEST_F(HostileAnswersTest, FoldedHeadersAreJoinedAndAHugeHeaderBlockIsRefused) {
     HTTPResponse big = get(huge.url());
     ASSERT_FALSE(big.ok());
     EXPECT_EQ(big.error->kind, HTTPError::Kind::TooLarge) << big.error->description;
+}
+
+TEST_F(HostileAnswersTest, LongHeaderLinesAndBlocksFailNamingTheLimitTheyPassed) {
+    auto lines = [](std::size_t count, std::size_t bytes) {
+        std::string block = "HTTP/1.1 200 OK\r\n";
+        for (std::size_t i = 0; i < count; ++i) block += "X-Line-" + std::to_string(i) + ": " + std::string(bytes, 'x') + "\r\n";
+        return block + "Content-Length: 2\r\n\r\nok";
+    };
+    struct Case {
+        const char* what;
+        std::string answer;
+        const char* error; // nullptr: the answer comes
+    };
+    const Case cases[] = {
+        {"one line of 90 KB", lines(1, 90 * 1024), nullptr},
+        {"lines of 120 KB in all", lines(60, 2 * 1024), nullptr},
+        {"one line of 120 KB", lines(1, 120 * 1024),
+         "The answer has a header line longer than 102400 bytes (100 KB), the most one header line may hold."},
+        {"lines of 130 KB in all", lines(65, 2 * 1024),
+         "The answer's header block is larger than 131072 bytes (128 KB), the most a header block may hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvttest::RawServer server(c.answer);
+        HTTPResponse r = get(server.url());
+        if (!c.error) {
+            ASSERT_TRUE(r.ok()) << errorText(r);
+            EXPECT_EQ(r.bodyText(), "ok");
+            continue;
+        }
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error->kind, HTTPError::Kind::TooLarge);
+        EXPECT_EQ(r.error->description.rfind(c.error, 0), 0u) << r.error->description;
+    }
+}
+
+TEST_F(HostileAnswersTest, ACookieFloodFromAnImageServerLeavesTheSiteReachableAndSignedIn) {
+    auto& cookies = platform::CookieStore::shared();
+    struct Kept {
+        Kept() { platform::CookieStore::shared().keepFirst(".A", "kvt.test"); }
+        ~Kept() { platform::CookieStore::shared().keepFirst("", ""); }
+    } kept;
+    ASSERT_TRUE(get(api("/test/signin?persist=1")).ok());
+    HTTPResponse flood = get(sampleServer().url("images1.kvt.test", "/test/hostile/cookie-flood?n=500&bytes=150"));
+    ASSERT_TRUE(flood.ok()) << errorText(flood);
+    EXPECT_EQ(flood.headers.getAll("Set-Cookie").size(), 500u);
+
+    // The server refuses a Cookie line past 8 KB; the API still answers.
+    HTTPResponse echo = get(api("/test/echo"));
+    ASSERT_TRUE(echo.ok()) << errorText(echo);
+    ASSERT_EQ(echo.status, 200);
+    auto sent = nlohmann::json::parse(echo.bodyText())["headers"];
+    std::string cookieHeader;
+    for (const auto& [name, value] : sent.items())
+        if (platform::HTTPHeaders::namesEqual(name, "Cookie")) cookieHeader = value.get<std::string>();
+    EXPECT_LE(cookieHeader.size(), platform::CookieStore::kMaxCookieHeaderBytes);
+    EXPECT_EQ(cookieHeader.rfind(".A=", 0), 0u) << cookieHeader.substr(0, 80);
+    EXPECT_EQ(cookies.allCookies().size(), platform::CookieStore::kMaxCookiesPerDomain);
 }
 
 TEST_F(HostileAnswersTest, OnlyListedHostsCanBeReachedWhenTheConfigurationSaysSo) {

@@ -1,7 +1,7 @@
 // Answers of a misbehaving server, for the tests that check the app survives
 // them: deep nesting, an image that declares a huge size, oversize and
-// compressed-bomb bodies, a body cut short, a catalogue that never ends, and
-// payment summaries that cannot be charged.
+// compressed-bomb bodies, a body cut short, a catalogue that never ends,
+// payment summaries that cannot be charged, and a flood of cookies.
 // They answer on every host.
 
 #include <zlib.h>
@@ -145,6 +145,21 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         ex.text("", "text/plain", 302);
         ex.response.set_header("Location",
                                "/test/hostile/slow-redirect/" + std::to_string(remaining - 1) + "?ms=" + std::to_string(ms));
+    });
+
+    // /test/hostile/cookie-flood?n=<count>&bytes=<size>: n cookies of `bytes`
+    // bytes each for the site's domain, lasting a year (as one answer of any
+    // host, an image server's or the collector's, may send them).
+    router.any("/test/hostile/cookie-flood", [](Exchange& ex) {
+        long n = longParam(ex, "n", 500, 1, 700);
+        long bytes = longParam(ex, "bytes", 150, 1, 4000);
+        for (long i = 0; i < n; ++i) {
+            std::string number = std::to_string(i);
+            std::string name = "flood" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number;
+            ex.response.headers.emplace("Set-Cookie", name + "=" + std::string(bytes, 'f') +
+                                                          "; Domain=" + ex.cookieDomain() + "; Path=/; Max-Age=31536000");
+        }
+        ex.json({{"cookies", n}});
     });
 
     // /test/reprice/<shape>/api/applepay-change-shipping: a re-priced summary
