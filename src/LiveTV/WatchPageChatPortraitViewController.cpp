@@ -168,7 +168,10 @@ std::shared_ptr<platform::TableViewCell> WatchPageChatPortraitViewController::ce
         auto was = tagged<platform::Label>(productView, kWas);
         auto strike = productView->viewWithTag(kStrike);
         sale->setText(line.text);
-        was->setText(line.compareAt);
+        // Line 6 strikes the compared price; the text says so too, so that it reads struck.
+        platform::TextAttributes struck;
+        struck.strikethroughStyle = 1;
+        was->setAttributedText(platform::AttributedString(line.compareAt, struck));
         was->setFrame(sale->frame());
         auto f = was->frame();
         was->setFrame({sale->frame().x + textWidth(*sale) + 4, f.y, textWidth(*was), f.height});

@@ -197,6 +197,17 @@ void WatchViewController::shouldSelectChannelNamed(const std::optional<std::stri
         mMPMoviePlayerController_->play();
     }
     if (mWatchPageBottomBarViewController_) mWatchPageBottomBarViewController_->setChannelNamed(name);
+    // The list under the player shows the playing channel's products, as a
+    // new layout would make it; a hidden one stays hidden.
+    if (auto old = mWatchPageChatPortraitViewController_) {
+        auto oldView = old->view();
+        auto list = WatchPageChatPortraitViewController::initWithFrame(old->mFrame(), name);
+        list->viewWillAppear(false);
+        list->view()->setHidden(oldView->isHidden());
+        if (auto parent = oldView->superview()) parent->insertSubviewBelow(list->view(), oldView);
+        oldView->removeFromSuperview();
+        mWatchPageChatPortraitViewController_ = list;
+    }
 }
 
 void WatchViewController::shouldSelectStoreNamed(const std::string& title, const std::string& nav) {

@@ -51,12 +51,12 @@ TEST_F(AppBinaryBrowseTest, TurningTheTabletRelaysTheStrips) {
     std::string landscape = after(out, "rotate landscape");
     landscape = landscape.substr(0, landscape.find("== rotate portrait"));
     for (const char* want : {"cell \"ProductCardCarouselRating at 0,512 1024x256\"",
-                             "card \"Heritage Stoneware Twelve-Piece", "(1 more out of sight)"})
+                             "card \"Heritage Sterling Pendant Necklace", "(1 more out of sight)"})
         EXPECT_NE(landscape.find(want), std::string::npos) << want << "\n" << out;
     std::string portrait = after(out, "rotate portrait");
     for (const char* want : {"cell \"ProductCardCarouselRating at 0,384 768x192\"", "(2 more out of sight)"})
         EXPECT_NE(portrait.find(want), std::string::npos) << want << "\n" << out;
-    EXPECT_EQ(portrait.find("card \"Heritage Stoneware Twelve-Piece"), std::string::npos) << out;
+    EXPECT_EQ(portrait.find("card \"Heritage Sterling Pendant Necklace"), std::string::npos) << out;
 }
 
 TEST_F(AppBinaryBrowseTest, AHomePageTheServerCannotGiveShowsTheErrorPopup) {

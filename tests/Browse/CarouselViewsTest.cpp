@@ -300,7 +300,7 @@ TEST_F(CarouselTapTest, CardAndHeaderTapsReachTheFacade) {
     EXPECT_GE(collectorTagsWith("SPOTLIGHT"), 1u);
     nav(0)->popToRootViewController(false);
 
-    // The header opens the widget's shop-all page ("/c/spotlight/id:2100").
+    // The header opens the widget's shop-all page ("/c/spotlight/spotlight").
     ASSERT_TRUE(carousel->headerButton()->simulateTap());
     settle();
     EXPECT_EQ(depth(0), 2u);
@@ -355,7 +355,7 @@ TEST_F(PageDumpTest, TheHomePageReadsAsItsWidgets) {
                              "card \"Signature Copper Pendant | $24.95 | 4 stars | (12)\"\n              card \"Weekend Walnut "
                              "Pendant | $19.95 | (3)\"\n              card \"Classic Stoneware Pendant | $20.00\"\n              "
                              "(2 more out of sight)",
-                             "card \"Garden Linen Band | $194.95 | A shopper favorite\""})
+                             "card \"Signature Ceramic Band | $67.95 | New this season\""})
         EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
 
     auto page = home();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/XMLReader.h"
+#include "LiveTV/SimpleProduct.h"
 #include "LiveTV/VideoPlayerManager.h"
 #include "LiveTV/VideoPlayerViewController.h"
 #include "LiveTV/WatchPageBottomBarViewController.h"
@@ -8,6 +9,7 @@
 #include "LiveTV/WatchViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/MediaPlayer.h"
+#include "SampleServer/Catalogue.h"
 #include "Shell/LaunchedAppFixture.h"
 
 using platform::Rect;
@@ -25,6 +27,15 @@ protected:
     void showWatch() {
         tabs().simulateTabTap(AppDelegate::kWatchTab);
         drainNetwork();
+    }
+    // The sample shop's department of each recorded show listed.
+    std::vector<int> departmentsShown() {
+        std::vector<int> out;
+        for (const auto& p : watch()->mSimpleProductList()) {
+            const auto* product = sampleserver::catalogue::Catalogue::shared().productById(SimpleProduct(p).productId());
+            out.push_back(product ? product->leaf / 1000 * 1000 : 0);
+        }
+        return out;
     }
     std::string playing() { return watch()->mMPMoviePlayerController()->contentURL().value_or(""); }
     // Lets the current recorded video load and play to its end (8 s).
@@ -44,6 +55,7 @@ TEST_F(RecordedShowsTest, ADepartmentPlaysItsShowsOneAfterTheOther) {
     EXPECT_EQ(watch()->mTitleLabel()->text(), "Kitchen");
     drainNetwork();
     ASSERT_EQ(watch()->mSimpleProductList().size(), 3u);
+    EXPECT_EQ(departmentsShown(), (std::vector<int>{1000, 1000, 1000})) << "the department's own products";
     EXPECT_EQ(alertTitles().size(), 1u) << "the price disclaimer";
     EXPECT_NE(lastAlertMessage().find("previously recorded video"), std::string::npos);
     dismissAlerts();
@@ -64,6 +76,7 @@ TEST_F(RecordedShowsTest, ADepartmentPlaysItsShowsOneAfterTheOther) {
     watch()->shouldSelectStoreNamed("Home", "id:2000");
     drainNetwork();
     EXPECT_EQ(alertTitles().size(), 1u);
+    EXPECT_EQ(departmentsShown(), (std::vector<int>{2000, 2000, 2000}));
     EXPECT_NE(watch()->mWatchPageVODBottomBarViewController(), firstBar);
     EXPECT_FALSE(firstBar->view()->superview());
     EXPECT_EQ(watch()->mSimpleProductIndex(), 0);

@@ -12,6 +12,7 @@
 #include "LiveTV/WatchPageLast15ViewController.h"
 #include "LiveTV/WatchPageProgramGuideViewController.h"
 #include "LiveTV/WatchViewController.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Shell/LaunchedAppFixture.h"
 
 using platform::Rect;
@@ -167,6 +168,7 @@ TEST_F(WatchProductsTest, ThePortraitListDrawsHeadersPricesLinesAndBadges) {
     EXPECT_EQ(labelText(row(0), T::kName), "Tea & Toast");
     EXPECT_EQ(labelText(row(0), T::kSale), "$10.00");
     EXPECT_EQ(labelText(row(0), T::kWas), "$15.00");
+    EXPECT_EQ(platform::readableText(row(0)), "Tea & Toast | $10.00 | ~~$15.00~~ | or 3 pacelet payments | Sold Out");
     EXPECT_FALSE(row(0)->viewWithTag(T::kStrike)->isHidden());
     EXPECT_EQ(row(0)->viewWithTag(T::kStrike)->frame().width, row(0)->viewWithTag(T::kWas)->frame().width);
     EXPECT_GT(row(0)->viewWithTag(T::kWas)->frame().x, 130 + 4);

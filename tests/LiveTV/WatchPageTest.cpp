@@ -178,6 +178,8 @@ TEST_F(WatchPageTest, TheChannelMenuSwitchesTitleTagAndStream) {
     EXPECT_EQ(page->mMPMoviePlayerController()->player(), firstPlayer);
     EXPECT_EQ(pageTags("WatchKVT"), tags);
 
+    const auto firstChannelOnAir = page->mWatchPageChatPortraitViewController()->mWebPid();
+    ASSERT_TRUE(firstChannelOnAir);
     menu = openMenu();
     menu->tableView()->simulateTapOnRow({0, 1});
     EXPECT_EQ(page->mChannelName(), "KVT2");
@@ -185,8 +187,30 @@ TEST_F(WatchPageTest, TheChannelMenuSwitchesTitleTagAndStream) {
     EXPECT_EQ(pageTags("WatchKVT2"), 1u);
     EXPECT_NE(page->mMPMoviePlayerController()->contentURL()->find("/live/kvt2/"), std::string::npos);
     EXPECT_EQ(page->mMPMoviePlayerController()->player()->rate(), 1.0);
-    EXPECT_EQ(page->mWatchPageChatPortraitViewController()->mChannelName(), "KVT")
-        << "the list keeps its channel until the next layout";
+
+    // The list under the player follows the channel at once: the second
+    // channel's products, not the first one's until the next rotation.
+    auto list = page->mWatchPageChatPortraitViewController();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->mChannelName(), "KVT2");
+    EXPECT_FALSE(list->view()->isHidden());
+    EXPECT_EQ(list->view()->frame(), (Rect{0, 476, 768, 1024 - 476 - 100}));
+    EXPECT_EQ(list->view()->superview(), page->view());
+    drainNetwork();
+    EXPECT_FALSE(sampleServer().requestsTo("/catalog/roa/4/16").empty());
+    ASSERT_FALSE(list->mProductList().empty());
+    EXPECT_NE(list->mWebPid(), firstChannelOnAir) << "the second channel's product on air heads the list";
+    std::size_t listsInView = 0;
+    for (const auto& v : page->view()->subviews()) listsInView += v->frame() == list->view()->frame();
+    EXPECT_EQ(listsInView, 1u) << "the first channel's list is gone";
+
+    // In landscape the hidden list follows too and stays hidden.
+    platform::Device::current().setOrientation(platform::Orientation::LandscapeLeft);
+    menu = openMenu();
+    menu->tableView()->simulateTapOnRow({0, 0});
+    EXPECT_EQ(page->mWatchPageChatPortraitViewController()->mChannelName(), "KVT");
+    EXPECT_TRUE(page->mWatchPageChatPortraitViewController()->view()->isHidden());
+    EXPECT_EQ(page->mWatchPageBottomBarViewController()->mChannelName(), "KVT");
 }
 
 TEST_F(WatchPageTest, ReminderWithoutAChannelLeavesThePageAsItIs) {

@@ -60,7 +60,7 @@ TEST_F(WatchProgramTest, TheGuideStripRecordedShowsAndAReminderFromTheProgramGui
         {"tap CHANNEL", {"Popover:", "section \"Departments\"", "row \"Kitchen\""}},
         {"tap Kitchen", {"WatchViewController \"Kitchen\"", "Alert \"\" \"Prices and the availability of Pacelet"}},
         {"tap PLAYLIST", {"WatchPageVODBottomBarViewController", "WatchPageVODViewController", "/video/"}},
-        {"rotate portrait", {"Window 768x1024", "card \"Weekend Bamboo Quilt", "card \"Modern Bamboo Basket"}},
+        {"rotate portrait", {"Window 768x1024", "card \"Harbor Linen Skillet", "card \"Essential Bamboo Sheet Pan"}},
         {"tap \"Program Guide\"", {"2. ProgramGuideViewController screen=\"Program Guide\"", "button \"" + today + "\""}},
         {"wait \"SHOW TIMES\"", {"text \"PRODUCTS IN SHOW\"", "switch \"Remind me: "}},
         {"tap \"Remind me\" 1", {"\" on\n"}},

@@ -34,8 +34,8 @@ std::string titleFromSlug(const std::string& slug) {
     return out;
 }
 
-bool plainId(const std::string& text) {
-    if (text.empty() || text.size() > 64) return false;
+bool plainId(const std::string& text, std::size_t longest = 64) {
+    if (text.empty() || text.size() > longest) return false;
     for (char c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
     return true;
@@ -85,14 +85,24 @@ KVT_SAMPLE_ROUTES(AppShellPages) {
     router.get(Site::API, "/products/([^/]+)/([^/]+)/?", [&shop](Exchange& ex) {
         const std::string& slug = ex.captures[1];
         const std::string& id = ex.captures[2];
-        if (!plainId(slug) || !plainId(id)) {
+        // A slug is the product's name in words, which may be long.
+        if (!plainId(slug, 200) || !plainId(id)) {
             html(ex, page("Product not found", "<p>We could not find that product.</p>\n"), 404);
             return;
         }
         const auto* product = shop.productById(id);
-        std::string name = product ? product->name : titleFromSlug(slug);
-        std::string body = "<p>Item " + sampleserver::escapeMarkup(id) + "</p>\n";
-        if (product) body += "<p>" + sampleserver::escapeMarkup(sampleserver::catalogue::money(product->priceCents)) + "</p>\n";
+        // The page is found by its item number; the slug is only words.
+        if (!product) {
+            html(ex, page("Product not found", "<p>We could not find that product.</p>\n"), 404);
+            return;
+        }
+        const std::string& name = product->name;
+        std::string body = "<p>Item " + sampleserver::escapeMarkup(product->id) + "</p>\n";
+        body += "<p>" + sampleserver::escapeMarkup(sampleserver::catalogue::money(product->priceCents)) + "</p>\n";
+        // The app's own gallery asks the page to leave its pictures out.
+        if (ex.param("hide").find("pdimg") == std::string::npos)
+            body += "<p><img src=\"{imagesBase}/is/image/Tamberlyn/" + product->id + "?$pd300$\" alt=\"" +
+                    sampleserver::escapeMarkup(name) + "\"></p>\n";
         body += "<ul>\n";
         body += listItem("kvt://KVTWebView.PDVariant/" + id + "_2", "Second color");
         body += listItem("kvt://KVTWebView.AddRemoveFavoriteProduct/" + id, "Add to favorites");
@@ -139,12 +149,6 @@ KVT_SAMPLE_ROUTES(AppShellPages) {
                                 "Close and show favorites") +
                            listItem("kvt://KVTWebView.Signin/true", "Sign in to check out") + "</ul>\n";
         html(ex, page("Order Status", body));
-    });
-
-    router.get(Site::API, "/account/favorites/?", [](Exchange& ex) {
-        std::string body = "<ul>\n" + listItem("kvt://KVTWebView.FavoritesReset/", "Refresh favorites") +
-                           listItem("kvt://KVTWebView.PopToRoot/", "Keep shopping") + "</ul>\n";
-        html(ex, page("My Favorites", body));
     });
 
     router.get(Site::API, "/account/settings/?", [](Exchange& ex) {

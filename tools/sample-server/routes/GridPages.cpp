@@ -56,6 +56,29 @@ KVT_SAMPLE_ROUTES(GridPages) {
         answerJSON(ex, favorites->answer);
     });
 
+    // The shopper's favorites page lists the favorites this run holds.
+    router.get(Site::API, "/account/favorites/?", [favorites](Exchange& ex) {
+        const auto& shop = Catalogue::shared();
+        std::string items;
+        {
+            std::lock_guard<std::mutex> lock(favorites->mutex);
+            for (const auto& entry : favorites->answer["FavoriteProducts"]) {
+                const auto* p = shop.productById(entry.value("ProductId", ""));
+                if (!p) continue;
+                const std::string price = sampleserver::catalogue::money(p->priceCents);
+                items += "<li><a href=\"{apiBase}/products/" + p->slug + "/" + p->id + "\">" + sampleserver::escapeMarkup(p->name) +
+                         "</a> " + sampleserver::escapeMarkup(price) + "</li>\n";
+            }
+        }
+        std::string body = "<h1>My Favorites</h1>\n";
+        body += items.empty() ? "<p>You have no favorites yet.</p>\n" : "<ul>\n" + items + "</ul>\n";
+        body += "<ul>\n<li><a href=\"kvt://KVTWebView.FavoritesReset/\">Refresh favorites</a></li>\n"
+                "<li><a href=\"kvt://KVTWebView.PopToRoot/\">Keep shopping</a></li>\n</ul>\n";
+        ex.text(ex.substitute("<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>My Favorites</title></head>\n<body>\n" +
+                              body + "</body>\n</html>\n"),
+                "text/html; charset=utf-8");
+    });
+
     router.get(Site::API, "/api/page-layout-filters/.*", [](Exchange& ex) {
         auto term = lastSegment(ex, "/api/page-layout-filters/");
         auto body = term ? Catalogue::shared().pageFilters(*term) : std::nullopt;

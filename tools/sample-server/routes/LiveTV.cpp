@@ -73,12 +73,26 @@ KVT_SAMPLE_ROUTES(LiveTV) {
                 "application/xml; charset=utf-8");
     });
 
-    // A department's recorded shows: three presentations, each with its video.
+    // A department's recorded shows ("id:1000+7870", the menu link and the
+    // shows' code): three presentations of its products, each with its video.
+    // A value that names no department gets three of the whole shop's.
     router.get(Site::Browse, "/catalog/list/([^/]{1,200})/none/10/1/default_sort/?", [](Exchange& ex) {
-        const auto& all = sampleserver::catalogue::Catalogue::shared().products();
-        std::size_t seed = std::hash<std::string>{}(ex.captures[1]);
+        const auto& shop = sampleserver::catalogue::Catalogue::shared();
+        const std::string& nav = ex.captures[1];
+        std::vector<const sampleserver::catalogue::Product*> pool;
+        if (auto node = shop.nodeFor(nav.substr(0, nav.find('+')))) {
+            sampleserver::catalogue::Narrowing within;
+            within.category = *node;
+            pool = shop.collected(shop.collection("all"), within);
+        }
+        std::size_t seed = 0, step = pool.empty() ? 0 : pool.size() / 3;
+        if (pool.empty()) {
+            for (const auto& p : shop.products()) pool.push_back(&p);
+            seed = std::hash<std::string>{}(nav);
+            step = 97;
+        }
         std::vector<const sampleserver::catalogue::Product*> list;
-        for (std::size_t k = 0; k < 3 && !all.empty(); ++k) list.push_back(&all[(seed + k * 97) % all.size()]);
+        for (std::size_t k = 0; k < 3 && !pool.empty(); ++k) list.push_back(pool[(seed + k * step) % pool.size()]);
         std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SearchResponse><Products>";
         for (const auto* p : list) x += lf::simpleProduct(*p);
         ex.text(ex.substitute(x + "</Products></SearchResponse>\n"), "application/xml; charset=utf-8");

@@ -50,6 +50,14 @@ struct Product {
     bool moreColors = false;
 };
 
+// A named list of products with a grid page of its own ("todays-picks"),
+// narrowed like a category by the filter ids that follow ("new-arrivals-1000").
+struct Collection {
+    std::string slug;
+    std::string title;
+    std::vector<std::size_t> indices; // into products()
+};
+
 // A grid's narrowing: a category and brand and price-band filter ids.
 struct Narrowing {
     int category = 0;
@@ -188,6 +196,13 @@ public:
                                                json::array()));
             return json{{"Layout", layout}, {"CategoryChain", json::array()}};
         }
+        Narrowing within;
+        if (const Collection* c = collectionFor(pageId, within)) {
+            json layout = layoutShell(c->title, "DefaultGrid", previewDate);
+            json categoryChain = within.category ? chain(within.category) : json::array();
+            layout["Cells"].push_back(gridCell(sorted(collected(*c, within), sort), skip, take, sort, within, categoryChain));
+            return json{{"Layout", layout}, {"CategoryChain", categoryChain}};
+        }
         auto narrowing = narrowingFor(pageId);
         if (!narrowing) return std::nullopt;
         const Node& node = nodes_.at(narrowing->category);
@@ -214,6 +229,8 @@ public:
             return listAnswer(aired, skip, take, "default_Sort");
         }
         if (auto best = bestSellersNarrowing(term)) return listAnswer(sorted(bestSellers(*best), sort), skip, take, sort);
+        Narrowing within;
+        if (const Collection* c = collectionFor(term, within)) return listAnswer(sorted(collected(*c, within), sort), skip, take, sort);
         auto narrowing = narrowingFor(term);
         if (!narrowing) return std::nullopt;
         return listAnswer(sorted(select(*narrowing), sort), skip, take, sort);
@@ -223,6 +240,10 @@ public:
     std::optional<json> pageFilters(const std::string& term) const {
         if (auto best = bestSellersNarrowing(term))
             return json{{"Filters", filtersFor(bestSellers(*best), *best)}, {"CategoryChain", json::array()}};
+        Narrowing within;
+        if (const Collection* c = collectionFor(term, within))
+            return json{{"Filters", filtersFor(collected(*c, within), within)},
+                        {"CategoryChain", within.category ? chain(within.category) : json::array()}};
         auto narrowing = narrowingFor(term);
         if (!narrowing) return std::nullopt;
         return json{{"Filters", filtersFor(select(*narrowing), *narrowing)}, {"CategoryChain", chain(narrowing->category)}};
@@ -310,6 +331,44 @@ public:
         std::vector<const Product*> out;
         for (const auto* p : all)
             if (passes(*p, n)) out.push_back(p);
+        return out;
+    }
+
+    const std::vector<Collection>& collections() const { return collections_; }
+
+    // The collection a page id or filter term names, with the narrowing of
+    // the filter ids after its name; null when it names none.
+    const Collection* collectionFor(const std::string& term, Narrowing& within) const {
+        std::string t = lower(term);
+        for (const char* prefix : {"id.", "id:"})
+            if (t.rfind(prefix, 0) == 0) t = t.substr(3);
+        for (const auto& c : collections_) {
+            if (t != c.slug && t.rfind(c.slug + "-", 0) != 0) continue;
+            within = filterValues(t.size() > c.slug.size() ? t.substr(c.slug.size() + 1) : "");
+            return &c;
+        }
+        return nullptr;
+    }
+    std::vector<const Product*> collected(const Collection& c, const Narrowing& n) const {
+        std::vector<const Product*> out;
+        for (std::size_t i : c.indices) {
+            const Product& p = products_[i];
+            if ((n.category == 0 || under(p.leaf, n.category)) && passes(p, n)) out.push_back(&p);
+        }
+        return out;
+    }
+    const Collection& collection(const std::string& slug) const {
+        for (const auto& c : collections_)
+            if (c.slug == slug) return c;
+        return collections_.front();
+    }
+    // The first n products of a collection, for its strip.
+    std::vector<const Product*> firstOf(const std::string& slug, std::size_t n) const {
+        std::vector<const Product*> out;
+        for (std::size_t i : collection(slug).indices) {
+            if (out.size() == n) break;
+            out.push_back(&products_[i]);
+        }
         return out;
     }
 
@@ -415,6 +474,10 @@ public:
     // The root level for no link, else the children of the entry with that link.
     std::optional<json> navigation(const std::string& link) const {
         if (link.empty()) return navigationRoot();
+        Narrowing within;
+        if (collectionFor(link, within))
+            return json{{"Menu", json::array({{{"Name", "Department"}, {"Type", "Header"}, {"Link", ""}, {"SubMenu", json::array()}}})},
+                        {"PellixMenu", json::array()}};
         auto id = nodeFor(link);
         if (!id) return std::nullopt;
         const Node& node = nodes_.at(*id);
@@ -426,10 +489,12 @@ public:
             featured.push_back({{"Name", "Shop All " + node.name}, {"Type", "Grid"}, {"Link", "id:" + std::to_string(node.id)},
                                 {"CmTag", "Menu-_-" + node.name + "-_-ShopAll"}, {"WapLink", "c/" + slugOf(node.name)},
                                 {"Scheme", "https"}, {"ProductCount", count(node.id)}});
-            featured.push_back({{"Name", "New Arrivals"}, {"Type", "Grid"},
-                                {"Link", "id:" + std::to_string(node.children.front())},
+            Narrowing inDepartment;
+            inDepartment.category = node.id;
+            featured.push_back({{"Name", "New Arrivals"}, {"Type", "Grid"}, {"Link", newArrivalsLink(node.id)},
                                 {"CmTag", "Menu-_-" + node.name + "-_-New"}, {"WapLink", "c/" + slugOf(node.name) + "/new"},
-                                {"Scheme", "https"}, {"ProductCount", count(node.children.front())}});
+                                {"Scheme", "https"},
+                                {"ProductCount", collected(collection("new-arrivals"), inDepartment).size()}});
             menu.push_back({{"Name", "Featured"}, {"Type", "Header"}, {"Link", ""}, {"SubMenu", featured}});
         }
         return json{{"Menu", menu}, {"PellixMenu", json::array()}};
@@ -477,6 +542,7 @@ public:
                   {"Note", ""},
                   {"Pacelet", p.priceCents >= 4000 ? "4 Easy Pays of " + money((p.priceCents + 3) / 4) : ""},
                   {"MoreColors", p.moreColors ? "More Colors Available" : ""}};
+        if (p.tagLine.empty()) c.erase("TagLine");
         if (!p.flag.empty()) {
             static const std::map<std::string, std::string> names = {{"todays-special", "Today's Special"},
                                                                      {"sold-out", "Sold Out"},
@@ -492,6 +558,7 @@ private:
     std::map<int, Node> nodes_;
     std::vector<int> departments_;
     std::vector<Product> products_;
+    std::vector<Collection> collections_;
 
     struct Rng {
         std::uint64_t state;
@@ -567,7 +634,8 @@ private:
                 for (int leaf : nodes_.at(cat).children) {
                     const std::string& leafName = nodes_.at(leaf).name;
                     std::string noun = leafName;
-                    if (noun.size() > 1 && noun.back() == 's') noun.pop_back();
+                    if (noun == "Chef Knives") noun = "Chef Knife";
+                    else if (noun.size() > 1 && noun.back() == 's') noun.pop_back();
                     int n = 14 + (leafIndex++ * 7) % 11;
                     for (int i = 0; i < n; ++i) {
                         Product p;
@@ -595,6 +663,78 @@ private:
                 }
             }
         }
+        showcaseCases();
+        makeCollections();
+    }
+
+    // Pendants that show the cases the product cards tell apart: one price, a
+    // sale, no rating, a long name, no tag line.
+    void showcaseCases() {
+        Product& onePrice = products_[61];
+        onePrice.priceCents = 2495, onePrice.wasCents = 0, onePrice.rating = 4.7, onePrice.ratingCount = 12;
+        Product& sale = products_[62];
+        sale.priceCents = 1995, sale.wasCents = 3995, sale.rating = 0.9, sale.ratingCount = 3;
+        Product& unrated = products_[63];
+        unrated.priceCents = 2000, unrated.wasCents = 0, unrated.rating = 0, unrated.ratingCount = 0;
+        Product& longName = products_[64];
+        longName.name = "Heritage Sterling Pendant Necklace with Adjustable Twenty-Inch Chain and Matching Drop Earrings";
+        longName.slug = slugOf(longName.name);
+        products_[65].tagLine.clear();
+    }
+
+    void makeCollections() {
+        auto every = [&](std::size_t start, std::size_t step, std::size_t n) {
+            std::vector<std::size_t> out;
+            for (std::size_t i = start; out.size() < n && i < products_.size(); i += step) out.push_back(i);
+            return out;
+        };
+        // The products that pass, taking each department's next in turn.
+        auto mixed = [&](auto keep) {
+            std::vector<std::vector<std::size_t>> byDepartment(departments_.size());
+            for (std::size_t i = 0; i < products_.size(); ++i)
+                for (std::size_t d = 0; d < departments_.size(); ++d)
+                    if (keep(products_[i]) && under(products_[i].leaf, departments_[d])) byDepartment[d].push_back(i);
+            std::vector<std::size_t> out;
+            for (std::size_t k = 0;; ++k) {
+                bool any = false;
+                for (const auto& list : byDepartment)
+                    if (k < list.size()) out.push_back(list[k]), any = true;
+                if (!any) return out;
+            }
+        };
+        auto inDepartment = [&](int dept, std::size_t step) {
+            std::vector<std::size_t> out, all;
+            for (std::size_t i = 0; i < products_.size(); ++i)
+                if (under(products_[i].leaf, dept)) all.push_back(i);
+            for (std::size_t k = 0; k < all.size(); k += step) out.push_back(all[k]);
+            return out;
+        };
+        std::vector<std::size_t> rated(products_.size());
+        for (std::size_t i = 0; i < rated.size(); ++i) rated[i] = i;
+        std::stable_sort(rated.begin(), rated.end(), [&](std::size_t a, std::size_t b) {
+            const Product &x = products_[a], &y = products_[b];
+            return x.rating != y.rating ? x.rating > y.rating : x.ratingCount > y.ratingCount;
+        });
+        rated.resize(60);
+        std::vector<std::size_t> all = every(0, 1, products_.size());
+        collections_ = {
+            {"spotlight", "Spotlight", every(60, 1, 6)},
+            {"host-picks", "Host Picks", every(60, 1, 6)},
+            {"todays-picks", "Today's Picks", every(0, 41, 20)},
+            {"new-arrivals", "New Arrivals", mixed([](const Product& p) { return p.tagLine == "New this season"; })},
+            {"top-rated", "Top Rated", rated},
+            {"deals-of-the-day", "Deals of the Day", mixed([](const Product& p) { return p.wasCents > 0; })},
+            {"fresh-finds", "Fresh Finds", every(11, 47, 12)},
+            {"shopper-favorites", "Shopper Favorites", every(17, 43, 12)},
+            {"gift-ideas", "Gift Ideas", every(23, 31, 12)},
+            {"kitchen-essentials", "Kitchen Essentials", inDepartment(3000, 7)},
+            {"beauty-must-haves", "Beauty Must-Haves", inDepartment(4000, 7)},
+            {"all", "All Products", all},
+        };
+    }
+
+    static std::string newArrivalsLink(int scope) {
+        return scope ? "new-arrivals-" + std::to_string(scope) : "new-arrivals";
     }
 
     bool under(int leaf, int node) const {
@@ -779,6 +919,7 @@ private:
                                   {"Products", page.products}}}};
     }
 
+    // A strip whose header and "Shop All >" open the page shopAllId names.
     json carousel(const std::string& type, const std::string& title, const std::string& shopAllId,
                   const std::vector<const Product*>& list, double width, double height) const {
         json products = json::array();
@@ -786,34 +927,36 @@ private:
         return json{{"Height", height}, {"Width", width}, {"Size", "carousel"}, {"IsFluid", true}, {"Label", nullptr},
                     {"Type", "Widget"}, {"Name", slugOf(title)},
                     {"Widget", {{"Type", type}, {"Name", slugOf(title)}, {"Title", title},
-                                {"ShopAll", "/c/" + slugOf(title) + "/id:" + shopAllId}, {"Products", products}}}};
+                                {"ShopAll", "/c/" + slugOf(title) + "/" + shopAllId}, {"Products", products}}}};
     }
 
-    json breadBox(const std::string& title, const std::vector<int>& ids) const {
+    // The browse box of the whole shop (scope 0) or of a department: its
+    // featured and price links open that scope's products.
+    json breadBox(const std::string& title, const std::vector<int>& ids, int scope) const {
         json departments = json::array(), featured = json::array(), shopBy = json::array(), groups = json::array();
         for (int id : ids)
             departments.push_back({{"Name", nodes_.at(id).name}, {"Type", nodes_.at(id).parent == 0 ? "Content" : "Grid"},
                                    {"Link", nodes_.at(id).link}, {"ProductCount", count(id)}});
-        featured.push_back({{"Name", "New Arrivals"}, {"Type", "Grid"}, {"Link", "id:" + std::to_string(ids.front())},
-                            {"ProductCount", count(ids.front())}});
-        for (const auto& band : priceBands())
+        Narrowing inScope;
+        inScope.category = scope;
+        featured.push_back({{"Name", "New Arrivals"}, {"Type", "Grid"}, {"Link", newArrivalsLink(scope)},
+                            {"ProductCount", collected(collection("new-arrivals"), inScope).size()}});
+        for (const auto& band : priceBands()) {
+            Narrowing n = inScope;
+            n.prices = {band.id};
             shopBy.push_back({{"Name", band.name}, {"Type", "Grid"},
-                              {"Link", std::to_string(ids.front()) + "-" + std::to_string(band.id)},
-                              {"ProductCount", 0}});
+                              {"Link", (scope ? std::to_string(scope) : std::string("all")) + "-" + std::to_string(band.id)},
+                              {"ProductCount", collected(collection("all"), n).size()}});
+        }
         json links = json::array();
         for (std::size_t b = 0; b < 4; ++b) links.push_back({{"Name", brands()[b]}, {"Link", std::to_string(9101 + b)}});
         groups.push_back({{"Links", links}, {"GroupName", "Top Brands"}});
         return json{{"Height", 2}, {"Width", 1}, {"Size", "1x2"}, {"IsFluid", false}, {"Label", nullptr},
                     {"Type", "Widget"}, {"Name", "browse"},
                     {"Widget", {{"Type", "BreadBox"}, {"Name", "browse-box"}, {"Title", title},
-                                {"ShopAll", "/c/all/id:" + std::to_string(ids.front())}, {"FeaturedLinks", featured},
+                                {"ShopAll", scope ? "/c/" + slugOf(nodes_.at(scope).name) + "/" + nodes_.at(scope).link : "/c/all/all"},
+                                {"FeaturedLinks", featured},
                                 {"Departments", departments}, {"BrandGroups", groups}, {"ShopByLinks", shopBy}}}};
-    }
-
-    std::vector<const Product*> every(std::size_t start, std::size_t step, std::size_t n) const {
-        std::vector<const Product*> out;
-        for (std::size_t i = start; out.size() < n && i < products_.size(); i += step) out.push_back(&products_[i]);
-        return out;
     }
 
     json homePage(const std::string& previewDate) const {
@@ -823,22 +966,26 @@ private:
                          {"Type", "Widget"}, {"Name", "hero"},
                          {"Widget", {{"Type", "BlankHtml"}, {"Name", "hero"},
                                      {"Link", {{"Uri", "{apiBase}/content/browse/home-hero"}, {"Type", "Html"}}}}}});
-        cells.push_back(breadBox("Shop by Department", departments_));
-        cells.push_back(showcase("ProductCardCarouselRating", "Spotlight", 4, 1));
-        cells.push_back(carousel("ProductCardCarouselPrice", "Today's Picks", "1100", every(0, 41, 20), 4, 1));
-        cells.push_back(carousel("ProductCardCarouselTagLine", "New Arrivals", "2100", every(7, 37, 20), 4, 1));
-        cells.push_back(carousel("ProductCardCarouselRating", "Top Rated", "3100", every(13, 29, 20), 4, 1));
-        cells.push_back(carousel("ProductCardCarouselPromoBadgeVert", "Deals of the Day", "4100", every(5, 53, 12), 1, 3));
-        cells.push_back(carousel("ProductCardCarouselPriceVert", "Fresh Finds", "5100", every(11, 47, 12), 1, 3));
-        cells.push_back(carousel("ProductCardCarouselRatingVert", "Shopper Favorites", "6100", every(17, 43, 12), 1, 3));
-        cells.push_back(carousel("ProductCardCarouselTagLineVert", "Gift Ideas", "1200", every(23, 31, 12), 1, 3));
-        cells.push_back(carousel("ProductCardCarouselPrice", "Kitchen Essentials", "3000", every(300, 7, 20), 4, 1));
-        cells.push_back(carousel("ProductCardCarouselTagLine", "Beauty Must-Haves", "4000", every(500, 5, 20), 4, 1));
+        cells.push_back(breadBox("Shop by Department", departments_, 0));
+        cells.push_back(showcase("ProductCardCarouselRating", "spotlight", 4, 1));
+        // Each strip opens the grid of its own collection.
+        auto strip = [&](const std::string& type, const std::string& slug, std::size_t n, double width, double height) {
+            return carousel(type, collection(slug).title, slug, firstOf(slug, n), width, height);
+        };
+        cells.push_back(strip("ProductCardCarouselPrice", "todays-picks", 20, 4, 1));
+        cells.push_back(strip("ProductCardCarouselTagLine", "new-arrivals", 20, 4, 1));
+        cells.push_back(strip("ProductCardCarouselRating", "top-rated", 20, 4, 1));
+        cells.push_back(strip("ProductCardCarouselPromoBadgeVert", "deals-of-the-day", 12, 1, 3));
+        cells.push_back(strip("ProductCardCarouselPriceVert", "fresh-finds", 12, 1, 3));
+        cells.push_back(strip("ProductCardCarouselRatingVert", "shopper-favorites", 12, 1, 3));
+        cells.push_back(strip("ProductCardCarouselTagLineVert", "gift-ideas", 12, 1, 3));
+        cells.push_back(strip("ProductCardCarouselPrice", "kitchen-essentials", 20, 4, 1));
+        cells.push_back(strip("ProductCardCarouselTagLine", "beauty-must-haves", 20, 4, 1));
         cells.push_back({{"Height", 1}, {"Width", 4}, {"Size", "strip"}, {"IsFluid", true}, {"Label", nullptr},
                          {"Type", "Widget"}, {"Name", "promo"},
                          {"Widget", {{"Type", "BlankHtml"}, {"Name", "promo-strip"},
                                      {"Link", {{"Uri", "{apiBase}/content/browse/home-strip"}, {"Type", "Html"}}}}}});
-        cells.push_back(showcase("ProductCardCarouselTagLineVert", "Host Picks", 1, 3));
+        cells.push_back(showcase("ProductCardCarouselTagLineVert", "host-picks", 1, 3));
         // A widget kind the app does not know: an empty tile.
         cells.push_back({{"Height", 1}, {"Width", 1}, {"Size", "1x1"}, {"IsFluid", false}, {"Label", nullptr},
                          {"Type", "Widget"}, {"Name", "countdown"},
@@ -846,43 +993,23 @@ private:
         return json{{"Layout", layout}, {"CategoryChain", json::array()}};
     }
 
-    // A carousel whose cards show every price, rating and tag-line case the
-    // widgets tell apart: no price, one price, a sale price, a price range, a
-    // long name, no tag line, ratings with and without whole stars.
-    json showcase(const std::string& type, const std::string& title, double width, double height) const {
-        json products = json::array();
-        auto base = [&](std::size_t i) { return card(products_[i]); };
-        json noPrice = base(60);
-        noPrice["Pricing"] = json::object();
-        json onePrice = base(61);
-        onePrice["Pricing"] = {{"Tier1", "$24.95"}};
-        onePrice["Rating"] = {{"Average", 4.7}, {"Count", 12}};
-        json sale = base(62);
-        sale["Pricing"] = {{"Tier1", "$19.95"}, {"Tier2", "$39.95"}};
-        sale["Rating"] = {{"Average", 0.9}, {"Count", 3}};
-        json range = base(63);
-        range["Pricing"] = {{"Tier1", "$20.00"}, {"Tier2", "$20.00 - $30.00"}};
-        range["Rating"] = {{"Average", 0}, {"Count", 0}};
-        json longName = base(64);
-        longName["TopLine"] = "Heritage Stoneware Twelve-Piece Dinnerware Collection with Serving Platter and Matching Bowls";
-        json noTagLine = base(65);
-        noTagLine.erase("TagLine");
-        for (auto* c : {&noPrice, &onePrice, &sale, &range, &longName, &noTagLine}) products.push_back(*c);
-        return json{{"Height", height}, {"Width", width}, {"Size", "carousel"}, {"IsFluid", true}, {"Label", nullptr},
-                    {"Type", "Widget"}, {"Name", slugOf(title)},
-                    {"Widget", {{"Type", type}, {"Name", slugOf(title)}, {"Title", title},
-                                {"ShopAll", "/c/" + slugOf(title) + "/id:2100"}, {"Products", products}}}};
+    // A strip whose cards show the price, rating and tag-line cases the
+    // widgets tell apart (one price, a sale price, no rating, a long name, no
+    // tag line): products of the catalogue made that way, so that their grid
+    // and product pages say the same.
+    json showcase(const std::string& type, const std::string& slug, double width, double height) const {
+        return carousel(type, collection(slug).title, slug, firstOf(slug, 6), width, height);
     }
 
     json storefront(const Node& dept, const std::string& previewDate) const {
         json layout = layoutShell(dept.name, "Storefront", previewDate);
         auto& cells = layout["Cells"];
-        cells.push_back(breadBox("Shop " + dept.name, dept.children));
+        cells.push_back(breadBox("Shop " + dept.name, dept.children, dept.id));
         for (int cat : dept.children) {
             std::vector<const Product*> list;
             for (const auto& p : products_)
                 if (under(p.leaf, cat) && list.size() < 12) list.push_back(&p);
-            cells.push_back(carousel("ProductCardCarouselPrice", nodes_.at(cat).name, std::to_string(cat), list, 3, 1));
+            cells.push_back(carousel("ProductCardCarouselPrice", nodes_.at(cat).name, "id:" + std::to_string(cat), list, 3, 1));
         }
         return json{{"Layout", layout}, {"CategoryChain", chain(dept.id)}};
     }
