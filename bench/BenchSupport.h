@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/HeapSettings.h"
+
 namespace kvtbench {
 
 // KVT_BENCH_DATA, else the shared folder beside the checkout.
@@ -36,10 +40,18 @@ inline std::filesystem::path dataDir() {
     return std::filesystem::path(KVT_SOURCE_DIR) / ".." / "shared" / "bench-data";
 }
 
+// Inputs are read, and built, in one allocation each: freed growing buffers
+// would leave large free chunks in the heap that every sample's process
+// inherits, and a reader's large blocks would come from them instead of from
+// the system as they do in the app.
 inline std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (error || !in) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
+    return text;
 }
 
 // Prints one line of the final table of bench/run.sh.
@@ -107,6 +119,7 @@ private:
 };
 
 inline int runWithRatios(int argc, char** argv, const std::string& ours) {
+    applyAppHeapSettings();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(ours);
@@ -120,11 +133,40 @@ inline int runWithRatios(int argc, char** argv, const std::string& ours) {
 // Every sample of every reader runs in a child forked from the same parent,
 // so each starts from the same heap and one reader's page faults never land
 // on another. Rounds interleave the readers (load on the machine hits all of
-// them alike) and the medians of the rounds are compared.
+// them alike) and the medians of the rounds are compared. Ratios compare CPU
+// time (the kernel's time for page faults included), which a loaded machine
+// disturbs far less than wall time.
+
+// The allocator settings a sample runs under: the app's own (the default),
+// glibc's untouched defaults, or a heap pinned so that nothing freed is
+// returned to the system.
+enum class Heap { App, GlibcDefault, Pinned };
+
+// Inputs named "<name>-x<N>" are N copies of "<name>": their per-byte time is
+// compared with "<name>" read under glibc's defaults.
+inline std::string baseInput(const std::string& input) {
+    static const std::regex copies("-x[0-9]+$");
+    return std::regex_replace(input, copies, "");
+}
+
+// N copies of a JSON text as the items of one array.
+inline std::string jsonCopies(const std::string& text, int copies) {
+    std::string out;
+    out.reserve((text.size() + 1) * static_cast<std::size_t>(copies) + 2);
+    out += '[';
+    for (int i = 0; i < copies; ++i) {
+        if (i) out += ',';
+        out += text;
+    }
+    out += ']';
+    return out;
+}
 
 struct Sample {
     double nsPerIteration = 0;
+    double cpuNsPerIteration = 0;
     double faultsPerIteration = 0;
+    double peakMB = 0;  // resident memory the sample added at its peak
     std::uint64_t work = 0;  // what one iteration touched; equal across readers
     bool ok = false;
 };
@@ -136,12 +178,14 @@ public:
 
     Comparison(std::string bench, std::string ours) : bench_(std::move(bench)), ours_(std::move(ours)) {}
 
-    void add(const std::string& reader, const std::string& input, std::size_t bytes, Once once) {
-        cases_.push_back(Case{reader, input, bytes, std::move(once)});
+    void add(const std::string& reader, const std::string& input, std::size_t bytes, Once once,
+             Heap heap = Heap::App) {
+        cases_.push_back(Case{reader, input, bytes, std::move(once), heap});
     }
 
     // Arguments: --benchmark_repetitions=N (rounds), --benchmark_filter=REGEX
-    // (on "reader/input"), --benchmark_min_time=SECONDS (per sample), and
+    // (on "reader/input", the reader labelled with its heap when that is not
+    // the app's), --benchmark_min_time=SECONDS (per sample), and
     // --only=reader/input --iterations=N to run one case in this process
     // (for callgrind).
     int run(int argc, char** argv) {
@@ -167,7 +211,7 @@ public:
         std::regex pattern(filter);
         std::vector<const Case*> chosen;
         for (const auto& c : cases_)
-            if (std::regex_search(c.reader + "/" + c.input, pattern)) chosen.push_back(&c);
+            if (std::regex_search(label(c) + "/" + c.input, pattern)) chosen.push_back(&c);
         std::map<const Case*, std::vector<Sample>> samples;
         for (int round = 0; round < rounds; ++round)
             for (const Case* c : chosen) samples[c].push_back(sampleInChild(*c, minTime));
@@ -179,27 +223,59 @@ private:
         std::string reader, input;
         std::size_t bytes;
         Once once;
+        Heap heap;
     };
 
     static double now() {
         return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    static double cpuNow() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
     }
     static long minorFaults() {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_minflt;
     }
+    // A field of /proc/self/status, in MB.
+    static double statusMB(const char* field) {
+        double kb = 0;
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            const std::size_t n = std::strlen(field);
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
+            std::fclose(f);
+        }
+        return kb / 1e3;
+    }
+    // Starts the count of the peak resident memory afresh.
+    static void resetPeak() {
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+    }
 
-    // Memory a reader frees stays with the process, so that after the warm-up
-    // no reader pays page faults for the heap growing again: each one's
-    // blocks come from the heap up to the largest that glibc allows.
-    static void pinHeap() {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    static void useHeap(Heap heap) {
+        switch (heap) {
+        case Heap::App: applyAppHeapSettings(); break;
+        case Heap::GlibcDefault: break;
+        case Heap::Pinned:
+            // Nothing freed goes back to the system: blocks come from the heap
+            // up to the largest that glibc allows.
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, INT_MAX);
+            break;
+        }
     }
 
     static Sample measure(const Case& c, double minTime) {
         Sample s;
+        resetPeak();
+        const double resident = statusMB("VmRSS:");
         // Warm the heap and the caches the same way for every reader.
         double start = now();
         for (int i = 0; i < 2 || now() - start < minTime * 2e8; ++i)
@@ -207,6 +283,7 @@ private:
         long faults = minorFaults();
         long n = 0;
         start = now();
+        const double cpuStart = cpuNow();
         double elapsed = 0;
         do {
             benchmarkDoNotOptimizeWork(c.once());
@@ -214,7 +291,9 @@ private:
             elapsed = now() - start;
         } while (n < 3 || elapsed < minTime * 1e9);
         s.nsPerIteration = elapsed / n;
+        s.cpuNsPerIteration = (cpuNow() - cpuStart) / n;
         s.faultsPerIteration = double(minorFaults() - faults) / n;
+        s.peakMB = std::max(0.0, statusMB("VmHWM:") - resident);
         s.ok = true;
         return s;
     }
@@ -227,7 +306,7 @@ private:
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            pinHeap();
+            useHeap(c.heap);
             Sample s = measure(c, minTime);
             ssize_t written = write(fds[1], &s, sizeof s);
             _exit(written == sizeof s ? 0 : 1);
@@ -241,9 +320,9 @@ private:
     }
 
     int runOne(const std::string& name, long iterations) {
-        pinHeap();
         for (const auto& c : cases_) {
-            if (c.reader + "/" + c.input != name) continue;
+            if (label(c) + "/" + c.input != name) continue;
+            useHeap(c.heap);
             std::uint64_t work = 0;
             for (long i = 0; i < iterations; ++i) work += c.once();
             std::printf("%s: %ld iterations, work %llu\n", name.c_str(), iterations,
@@ -252,6 +331,16 @@ private:
         }
         std::printf("no case %s\n", name.c_str());
         return 1;
+    }
+
+    // The reader's name, and the heap when it is not the app's.
+    static std::string label(const Case& c) {
+        switch (c.heap) {
+        case Heap::App: return c.reader;
+        case Heap::GlibcDefault: return c.reader + "@glibc-default";
+        case Heap::Pinned: return c.reader + "@pinned";
+        }
+        return c.reader;
     }
 
     int report(const std::vector<const Case*>& chosen, std::map<const Case*, std::vector<Sample>>& samples) {
@@ -264,44 +353,61 @@ private:
             double ratio;
         };
         std::vector<Ratio> ratios;
+        // Our CPU time per byte under the app's heap, and under glibc's defaults.
+        std::map<std::string, double> perByte, perByteDefault;
         for (const auto& input : inputs) {
             std::printf("\n%s (%zu bytes): medians of the samples, each in its own process\n", input.c_str(),
                         caseBytes(chosen, input));
-            std::printf("  %-20s %10s %10s %12s %9s\n", "reader", "ms", "MB/s", "faults/iter", "ratio");
+            std::printf("  %-30s %9s %9s %9s %11s %8s %8s\n", "reader", "ms", "cpu ms", "MB/s", "faults/iter",
+                        "peak MB", "ratio");
             double mine = 0;
             std::uint64_t ourWork = 0;
             for (const Case* c : chosen)
-                if (c->input == input && c->reader == ours_ && allOk(samples[c])) {
-                    mine = medianOf(samples[c], &Sample::nsPerIteration);
+                if (c->input == input && c->reader == ours_ && c->heap == Heap::App && allOk(samples[c])) {
+                    mine = medianOf(samples[c], &Sample::cpuNsPerIteration);
                     ourWork = samples[c][0].work;
                 }
             for (const Case* c : chosen) {
                 if (c->input != input) continue;
                 const auto& s = samples[c];
                 if (!allOk(s)) {
-                    std::printf("  %-20s failed\n", c->reader.c_str());
+                    std::printf("  %-30s failed\n", label(*c).c_str());
                     status = 1;
                     continue;
                 }
                 if (ourWork && s[0].work != ourWork) {
-                    std::printf("  %-20s did other work than %s (%llu against %llu)\n", c->reader.c_str(),
+                    std::printf("  %-30s did other work than %s (%llu against %llu)\n", label(*c).c_str(),
                                 ours_.c_str(), static_cast<unsigned long long>(s[0].work),
                                 static_cast<unsigned long long>(ourWork));
                     status = 1;
                     continue;
                 }
                 double ns = medianOf(s, &Sample::nsPerIteration);
+                double cpu = medianOf(s, &Sample::cpuNsPerIteration);
                 char ratio[32] = "";
-                if (c->reader != ours_ && mine > 0) {
-                    ratios.push_back(Ratio{input, c->reader, ns / mine});
-                    std::snprintf(ratio, sizeof ratio, "%.2fx", ns / mine);
+                if (c->reader != ours_ && c->heap == Heap::App && mine > 0) {
+                    ratios.push_back(Ratio{input, c->reader, cpu / mine});
+                    std::snprintf(ratio, sizeof ratio, "%.2fx", cpu / mine);
                 }
-                std::printf("  %-20s %10.3f %10.1f %12.1f %9s\n", c->reader.c_str(), ns / 1e6, c->bytes / ns * 1e3,
-                            medianOf(s, &Sample::faultsPerIteration), ratio);
+                if (c->reader == ours_ && c->heap == Heap::App) perByte[input] = cpu / double(c->bytes);
+                if (c->reader == ours_ && c->heap == Heap::GlibcDefault) perByteDefault[input] = cpu / double(c->bytes);
+                std::printf("  %-30s %9.3f %9.3f %9.1f %11.1f %8.1f %8s\n", label(*c).c_str(), ns / 1e6, cpu / 1e6,
+                            c->bytes / ns * 1e3, medianOf(s, &Sample::faultsPerIteration),
+                            medianOf(s, &Sample::peakMB), ratio);
             }
         }
-        std::printf("\nRatio of %s to each peer (above 1: %s is faster)\n", ours_.c_str(), ours_.c_str());
+        std::printf("\nRatio of %s to each peer, by CPU time under the app's heap (above 1: %s is faster)\n",
+                    ours_.c_str(), ours_.c_str());
         for (const auto& r : ratios) tableLine(bench_, r.input, ours_, r.peer, r.ratio);
+        std::printf("\n%s's CPU time per byte under the app's heap, against the single input under glibc's "
+                    "defaults (1.00: as fast; above 1: slower)\n", ours_.c_str());
+        for (const auto& input : inputs) {
+            auto mine = perByte.find(input);
+            auto base = perByteDefault.find(baseInput(input));
+            if (mine == perByte.end() || base == perByteDefault.end()) continue;
+            std::printf("= %-10s | %-22s | per-byte time against %s under glibc defaults | %6.2fx\n",
+                        (bench_ + "-size").c_str(), input.c_str(), base->first.c_str(), mine->second / base->second);
+        }
         std::fflush(stdout);
         return status;
     }

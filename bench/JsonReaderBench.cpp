@@ -143,42 +143,52 @@ int main(int argc, char** argv) {
             std::printf("%s not found: its benchmarks are skipped\n", path.string().c_str());
             continue;
         }
-        inputs.push_back(std::make_unique<std::string>(std::move(*text)));
-        padded.push_back(std::make_unique<simdjson::padded_string>(*inputs.back()));
-        const std::string* t = inputs.back().get();
-        const simdjson::padded_string* p = padded.back().get();
-        comparison.add("KVTJSONValue", file, t->size(), [t] {
-            platform::Value tree = KVTJSONValue(*t);
-            Walk w;
-            if (!tree.isNil()) walkOurs(tree, w);
-            return w.result();
-        });
-        comparison.add("RapidJSON", file, t->size(), [t] {
-            rapidjson::Document document;
-            document.Parse(t->data(), t->size());
-            Walk w;
-            if (!document.HasParseError()) walkRapid(document, w);
-            return w.result();
-        });
-        comparison.add("RapidJSON-utf8", file, t->size(), [t] {
-            rapidjson::Document document;
-            document.Parse<rapidjson::kParseValidateEncodingFlag>(t->data(), t->size());
-            Walk w;
-            if (!document.HasParseError()) walkRapid(document, w);
-            return w.result();
-        });
-        comparison.add("nlohmann", file, t->size(), [t] {
-            auto document = nlohmann::json::parse(*t, nullptr, false);
-            Walk w;
-            if (!document.is_discarded()) walkNlohmann(document, w);
-            return w.result();
-        });
-        comparison.add("simdjson", file, t->size(), [p, &simdParser] {
-            simdjson::dom::element root;
-            Walk w;
-            if (!simdParser.parse(*p).get(root)) walkSimd(root, w);
-            return w.result();
-        });
+        // Each file as it is, and ten copies in one array: the time per byte
+        // must not grow with the size of the answer.
+        for (int copies : {1, 10}) {
+            std::string name = copies == 1 ? std::string(file) : std::string(file) + "-x" + std::to_string(copies);
+            inputs.push_back(std::make_unique<std::string>(copies == 1 ? std::move(*text)
+                                                                       : kvtbench::jsonCopies(*inputs.back(), copies)));
+            padded.push_back(std::make_unique<simdjson::padded_string>(*inputs.back()));
+            const std::string* t = inputs.back().get();
+            const simdjson::padded_string* p = padded.back().get();
+            auto ours = [t] {
+                platform::Value tree = KVTJSONValue(*t);
+                Walk w;
+                if (!tree.isNil()) walkOurs(tree, w);
+                return w.result();
+            };
+            comparison.add("KVTJSONValue", name, t->size(), ours);
+            if (copies == 1) comparison.add("KVTJSONValue", name, t->size(), ours, kvtbench::Heap::GlibcDefault);
+            comparison.add("RapidJSON", name, t->size(), [t] {
+                rapidjson::Document document;
+                document.Parse(t->data(), t->size());
+                Walk w;
+                if (!document.HasParseError()) walkRapid(document, w);
+                return w.result();
+            });
+            comparison.add("RapidJSON-utf8", name, t->size(), [t] {
+                rapidjson::Document document;
+                document.Parse<rapidjson::kParseValidateEncodingFlag>(t->data(), t->size());
+                Walk w;
+                if (!document.HasParseError()) walkRapid(document, w);
+                return w.result();
+            });
+            // The slowest peer only on the files themselves: it would make the run long.
+            if (copies == 1)
+                comparison.add("nlohmann", name, t->size(), [t] {
+                    auto document = nlohmann::json::parse(*t, nullptr, false);
+                    Walk w;
+                    if (!document.is_discarded()) walkNlohmann(document, w);
+                    return w.result();
+                });
+            comparison.add("simdjson", name, t->size(), [p, &simdParser] {
+                simdjson::dom::element root;
+                Walk w;
+                if (!simdParser.parse(*p).get(root)) walkSimd(root, w);
+                return w.result();
+            });
+        }
     }
     if (inputs.empty()) {
         std::printf("no input files in %s (set KVT_BENCH_DATA): nothing to measure\n", kvtbench::dataDir().string().c_str());

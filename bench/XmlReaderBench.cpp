@@ -21,7 +21,9 @@ namespace {
 
 // A week of a program guide with the products shown in each hour.
 std::string programGuide(int channels, int hours) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramGuide generated=\"2024-03-01T00:00:00Z\">\n";
+    std::string xml;
+    xml.reserve(std::size_t(channels) * std::size_t(hours) * 2048 + 4096);  // one allocation, see readFile
+    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramGuide generated=\"2024-03-01T00:00:00Z\">\n";
     unsigned sku = 100000;
     for (int c = 0; c < channels; ++c) {
         xml += "  <Channel id=\"" + std::to_string(c) + "\" name=\"Channel " + std::to_string(c) + "\">\n";
@@ -55,7 +57,9 @@ std::string programGuide(int channels, int hours) {
 // Show notes of at least `bytes`: attributes, character and entity
 // references, and paragraphs of mixed text.
 std::string showNotes(std::size_t bytes) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ShowNotes lang=\"en-US\" version=\"2\">\n";
+    std::string xml;
+    xml.reserve(bytes + 4096);
+    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ShowNotes lang=\"en-US\" version=\"2\">\n";
     for (int i = 0; xml.size() < bytes; ++i) {
         std::string n = std::to_string(i);
         xml += "  <Note id=\"N" + n + "\" show=\"S" + std::to_string(i % 97) + "\" title=\"Tips &amp; tricks #" + n +
@@ -67,7 +71,8 @@ std::string showNotes(std::size_t bytes) {
         xml += "    <Link href=\"https://www.example.com/notes/" + n + "?a=1&amp;b=2\" rel=\"more\"/>\n";
         xml += "  </Note>\n";
     }
-    return xml + "</ShowNotes>\n";
+    xml += "</ShowNotes>\n";
+    return xml;
 }
 
 std::uint64_t ours(const std::string& xml) { return XMLReader::dictionaryForXMLString(xml).isNil() ? 0 : 1; }
@@ -139,14 +144,25 @@ std::uint64_t expatCount(const std::string& xml) {
 
 int main(int argc, char** argv) {
     xmlInitParser();
-    static const std::string guide = programGuide(24, 24 * 7), notes = showNotes(1 << 20), onAir = kvtbench::onAirFeed();
+    // The guide of the two live channels for a week, and of ten and a hundred
+    // times as many channels: the time per byte must not grow with the size.
+    static const std::string guide = programGuide(2, 24 * 7), guide10 = programGuide(20, 24 * 7),
+                             guide100 = programGuide(200, 24 * 7), notes = showNotes(1 << 20),
+                             onAir = kvtbench::onAirFeed();
     kvtbench::Comparison comparison("xml", "XMLReader");
     for (const auto& [name, xml] : {std::pair<const char*, const std::string*>{"program-guide", &guide},
+                                    {"program-guide-x10", &guide10},
+                                    {"program-guide-x100", &guide100},
                                     {"show-notes-1MB", &notes},
                                     {"on-air-25", &onAir}}) {
         const std::string* x = xml;
+        const bool largest = x == &guide100;
         comparison.add("XMLReader", name, x->size(), [x] { return ours(*x); });
+        if (x == &guide)
+            comparison.add("XMLReader", name, x->size(), [x] { return ours(*x); }, kvtbench::Heap::GlibcDefault);
         comparison.add("libxml2-tree", name, x->size(), [x] { return libxml2Tree(*x); });
+        // The largest input against the tree it is measured by only: the run would be long.
+        if (largest) continue;
         comparison.add("libxml2-SAX2-count", name, x->size(), [x] { return libxml2Sax(*x); });
         comparison.add("pugixml", name, x->size(), [x] { return pugiTree(*x); });
         comparison.add("expat-count", name, x->size(), [x] { return expatCount(*x); });

@@ -95,22 +95,21 @@ inline const char* scanRun(const char* p, const char* end) {
     }
 }
 
-// Never longer than the escape it replaces, so text is rewritten in place.
-void writeUTF8(char*& out, std::uint32_t cp) {
+void appendUTF8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
+        out += static_cast<char>(cp);
     } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
@@ -179,6 +178,7 @@ struct KVTJsonParser::Scratch {
     std::vector<doc::Node> items;
     std::vector<doc::Member> members;
     std::vector<std::uint64_t> keyHashes;
+    std::string unescaped;  // a string with escapes, until it is kept
 };
 
 // Scratch space of the last reader on this thread, taken by the next one.
@@ -203,9 +203,10 @@ void KVTJsonParser::releaseScratch() {
     s.items.clear();
     s.members.clear();
     s.keyHashes.clear();
+    s.unescaped.clear();
     // Keep what a usual answer needs, not what the largest one did.
     constexpr std::size_t kKeep = 4096;
-    if (s.items.capacity() > kKeep || s.members.capacity() > kKeep) {
+    if (s.items.capacity() > kKeep || s.members.capacity() > kKeep || s.unescaped.capacity() > kKeep * 16) {
         scratch_.reset();
         return;
     }
@@ -227,10 +228,10 @@ Value KVTJsonParser::fragmentWithString(std::optional<std::string_view> text) {
     invalidText_ = false;
     elements_ = 0;
     maxElements_ = platform::Configuration::shared().readerElementLimit();
-    // The copy, the nodes (16 bytes each, most values take a few bytes of
-    // text) and room to spare, in one block for most answers.
-    platform::DocumentBuilder builder(text->size() * 3 + 1024);
-    c_ = builder.copyText(*text);
+    // Strings, numbers and nodes seldom take more than twice the text; the
+    // arena grows by blocks when they do.
+    platform::DocumentBuilder builder(text->size() * 2 + 1024);
+    c_ = text->data();
     end_ = c_ + text->size();
     builder_ = &builder;
     acquireScratch();
@@ -260,7 +261,7 @@ Value KVTJsonParser::objectWithString(std::optional<std::string_view> text) {
 }
 
 void KVTJsonParser::skipWhitespaceRun() {
-    char* p = c_;
+    const char* p = c_;
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
@@ -320,8 +321,14 @@ bool KVTJsonParser::scanValue(doc::Node& o) {
     }
 }
 
+const char* KVTJsonParser::keep(const char* text, std::size_t length) {
+    char* out = static_cast<char*>(builder_->allocate(length, 1));
+    if (length) std::memcpy(out, text, length);
+    return out;
+}
+
 namespace {
-inline bool restIs(char*& c, const char* end, std::string_view rest) {
+inline bool restIs(const char*& c, const char* end, std::string_view rest) {
     if (static_cast<std::size_t>(end - c) < rest.size() || std::memcmp(c, rest.data(), rest.size()) != 0) return false;
     c += rest.size();
     return true;
@@ -500,30 +507,31 @@ void KVTJsonParser::finishDictionary(std::size_t base, doc::Node& o) {
 }
 
 bool KVTJsonParser::scanRestOfString(doc::Node& o) {
-    // Most strings hold no escape: they stay where they are in the copy.
+    // Most strings hold no escape: they are kept as they are.
     const char* stop = scanRun(c_, end_);
     if (!stop) {
         invalidText_ = true;
         return false;
     }
+    const std::size_t run = static_cast<std::size_t>(stop - c_);
     if (stop < end_ && *stop == '"') {
-        o = doc::Node::string(c_, static_cast<std::uint32_t>(stop - c_));
-        c_ += stop - c_ + 1;
+        o = doc::Node::string(keep(c_, run), static_cast<std::uint32_t>(run));
+        c_ = stop + 1;
         return true;
     }
-    char* text = c_;
-    c_ += stop - c_;
-    return scanEscapedString(text, o);
+    std::string& out = scratch_->unescaped;
+    out.assign(c_, run);
+    c_ = stop;
+    return scanEscapedString(o);
 }
 
-bool KVTJsonParser::scanEscapedString(char* text, doc::Node& o) {
-    // Unescaped text is written behind the reading position: never past it.
-    char* out = c_;
+bool KVTJsonParser::scanEscapedString(doc::Node& o) {
+    std::string& out = scratch_->unescaped;
     for (;;) {
         int ch = peek();
         if (ch == '"') {
             ++c_;
-            o = doc::Node::string(text, static_cast<std::uint32_t>(out - text));
+            o = doc::Node::string(keep(out.data(), out.size()), static_cast<std::uint32_t>(out.size()));
             return true;
         }
         if (ch == '\\') {
@@ -532,12 +540,12 @@ bool KVTJsonParser::scanEscapedString(char* text, doc::Node& o) {
             switch (e) {
             case '\\':
             case '/':
-            case '"': *out++ = static_cast<char>(e); break;
-            case 'b': *out++ = '\b'; break;
-            case 'n': *out++ = '\n'; break;
-            case 'r': *out++ = '\r'; break;
-            case 't': *out++ = '\t'; break;
-            case 'f': *out++ = '\f'; break;
+            case '"': out += static_cast<char>(e); break;
+            case 'b': out += '\b'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'f': out += '\f'; break;
             case 'u': {
                 ++c_;
                 std::uint32_t cp;
@@ -545,7 +553,7 @@ bool KVTJsonParser::scanEscapedString(char* text, doc::Node& o) {
                     fail(6, "Broken unicode character");
                     return false;
                 }
-                writeUTF8(out, cp);
+                appendUTF8(out, cp);
                 --c_;  // the step below moves past the last hex digit
                 break;
             }
@@ -568,10 +576,8 @@ bool KVTJsonParser::scanEscapedString(char* text, doc::Node& o) {
             invalidText_ = true;
             return false;
         }
-        std::size_t run = static_cast<std::size_t>(stop - c_);
-        if (out != c_) std::memmove(out, c_, run);
-        out += run;
-        c_ += run;
+        out.append(c_, static_cast<std::size_t>(stop - c_));
+        c_ = stop;
     }
 }
 
@@ -624,8 +630,8 @@ bool KVTJsonParser::scanHexQuad(std::uint32_t& x) {
 
 bool KVTJsonParser::scanNumber(doc::Node& o) {
     // Scanned with local pointers: the members would be written back on every digit.
-    char* const ns = c_;
-    char* p = c_;
+    const char* const ns = c_;
+    const char* p = c_;
     const char* const end = end_;
     auto digits = [&] { p += platform::skipDigits(p, end) - p; };
     auto failAt = [&](const char* text) {
@@ -654,6 +660,6 @@ bool KVTJsonParser::scanNumber(doc::Node& o) {
         digits();
     }
     c_ = p;
-    o = doc::Node::string(ns, static_cast<std::uint32_t>(p - ns));
+    o = doc::Node::string(keep(ns, static_cast<std::size_t>(p - ns)), static_cast<std::uint32_t>(p - ns));
     return true;
 }

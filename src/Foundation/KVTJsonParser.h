@@ -54,7 +54,9 @@ private:
     bool scanNumber(platform::doc::Node& o);
     bool scanIsAtEnd();
 
-    [[gnu::noinline]] bool scanEscapedString(char* text, platform::doc::Node& o);
+    [[gnu::noinline]] bool scanEscapedString(platform::doc::Node& o);
+    // A copy of the text in the document.
+    const char* keep(const char* text, std::size_t length);
     [[gnu::noinline]] bool scanMemberKey();
     [[gnu::noinline]] void finishDictionary(std::size_t base, platform::doc::Node& o);
     bool enterContainer();
@@ -70,10 +72,10 @@ private:
 
     static constexpr int kEnd = -1;
 
-    // The text is scanned in the document's own copy, where strings with
-    // escapes are rewritten in place.
-    char* c_ = nullptr;
-    char* end_ = nullptr;
+    // The caller's text; strings and numbers are copied into the document
+    // as they are read.
+    const char* c_ = nullptr;
+    const char* end_ = nullptr;
     bool invalidText_ = false;  // a string held bytes that are not UTF-8
     // Values read so far, and the most one text may hold.
     std::uint64_t elements_ = 0;

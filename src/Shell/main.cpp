@@ -23,11 +23,9 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "Account/AccountModes.h"
+#include "Foundation/HeapSettings.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTFileManager.h"
 #include "Foundation/KVTImageCache.h"
@@ -384,14 +382,7 @@ int runMain(int argc, char** argv) {
 // Nothing may run on a worker thread while static objects are destroyed:
 // transfers are cut short and every queue is stopped before the return.
 int main(int argc, char** argv) {
-#ifdef __GLIBC__
-    // Buffers of 4 MB and more (image bodies, large pictures) come straight
-    // from the system and go back to it when freed. Left to itself glibc
-    // raises this bound as such buffers are freed, and then keeps the freed
-    // megabytes in every thread's arena: a page of large pictures held a
-    // hundred megabytes it no longer used.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-#endif
+    applyAppHeapSettings();
     int status = runMain(argc, argv);
     platform::CoalescedWrite::flushAll(); // what the last turn changed
     platform::HTTPTransport::stopForExit();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,4 +100,43 @@ TEST(JsonDocumentTest, OneDocumentIsReadFromSeveralThreads) {
         EXPECT_EQ(seen[0][i], seen[1][299 - i]);
         EXPECT_EQ(seen[0][i], seen[3][299 - i]);
     }
+}
+
+// An answer of several megabytes spans many arena blocks, holds a string and
+// an array each larger than a block, and must not point into the text it was
+// read from; its blocks are then reused by parses on other threads.
+TEST(JsonDocumentTest, LargeAnswersOwnTheirTextAcrossBlocks) {
+    auto answer = [] {
+        std::string text = "{\"items\":[";
+        for (int i = 0; i < 5000; ++i)
+            text += (i ? "," : "") + std::string("{\"id\":\"") + std::to_string(i) + "\",\"name\":\"caf\\u00e9 \\\"" +
+                    std::to_string(i) + "\\\"\",\"price\":" + std::to_string(i) + ".5}";
+        text += "],\"long\":\"" + std::string(300000, 'x') + "\\n\",\"zeros\":[";
+        for (int i = 0; i < 30000; ++i) text += i ? ",0" : "0";
+        return text + "]}";
+    };
+    auto check = [](const Value& tree) {
+        ASSERT_EQ(tree.objectForKey("items").count(), 5000u);
+        for (std::size_t i : {0u, 2777u, 4999u}) {
+            Value item = tree.objectForKey("items").objectAtIndex(i);
+            EXPECT_EQ(item.objectForKey("id").asString(), std::to_string(i));
+            EXPECT_EQ(item.objectForKey("name").asString(), "caf\xC3\xA9 \"" + std::to_string(i) + "\"");
+            EXPECT_EQ(item.objectForKey("price").asString(), std::to_string(i) + ".5");
+        }
+        EXPECT_EQ(tree.objectForKey("long").asString(), std::string(300000, 'x') + "\n");
+        ASSERT_EQ(tree.objectForKey("zeros").count(), 30000u);
+        EXPECT_EQ(tree.objectForKey("zeros").objectAtIndex(29999).asString(), "0");
+    };
+    Value tree;
+    {
+        std::string text = answer();
+        tree = KVTJSONValue(text);
+        // Anything still pointing into the text reads this instead.
+        std::fill(text.begin(), text.end(), '?');
+    }
+    check(tree);
+    tree = Value();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) threads.emplace_back([&] { check(KVTJSONValue(answer())); });
+    for (auto& t : threads) t.join();
 }

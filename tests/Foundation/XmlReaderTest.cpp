@@ -123,3 +123,22 @@ TEST(XmlReaderTest, NestingIsLimited) {
     EXPECT_TRUE(XMLReader::dictionaryForXMLString(nested(XMLReader::kMaxDepth + 1)).isNil());
     EXPECT_TRUE(XMLReader::dictionaryForXMLString(nested(200000)).isNil());
 }
+
+// A feed of a few megabytes spans many arena blocks, and holds a text larger
+// than one block.
+TEST(XmlReaderTest, LargeFeedsReadWhole) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<guide>\n";
+    for (int i = 0; i < 5000; ++i)
+        xml += "  <program id=\"P" + std::to_string(i) + "\">\n    <title>Hour " + std::to_string(i) +
+               " &amp; more</title>\n  </program>\n";
+    xml += "  <notes>" + std::string(300000, 'n') + "</notes>\n</guide>\n";
+    Value guide = XMLReader::dictionaryForXMLString(xml).objectForKey("guide");
+    ASSERT_EQ(guide.objectForKey("program").count(), 5000u);
+    for (std::size_t i : {0u, 2345u, 4999u}) {
+        Value program = guide.objectForKey("program").objectAtIndex(i);
+        EXPECT_EQ(program.objectForKey("id").asString(), "P" + std::to_string(i));
+        EXPECT_EQ(program.objectForKey("title").objectForKey("StringValue").asString(),
+                  "Hour " + std::to_string(i) + " & more");
+    }
+    EXPECT_EQ(guide.objectForKey("notes").objectForKey("StringValue").asString(), std::string(300000, 'n'));
+}

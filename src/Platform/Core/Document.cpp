@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
+
+#include <sanitizer/asan_interface.h>
 
 namespace platform {
 
@@ -86,6 +89,73 @@ struct Document::Cache {
 namespace {
 constexpr std::size_t kChunkHeader = (sizeof(void*) * 2 + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 constexpr std::size_t kMinChunk = 4096;
+// Large documents grow by blocks of this size rather than by one large
+// allocation: well below the allocator's mmap threshold, and kept for the
+// next document, so a parse does not fault in fresh pages every time.
+constexpr std::size_t kBlock = 256 << 10;
+// At most this many freed blocks are kept (32 MB), shared by all threads.
+constexpr std::size_t kKeptBlocks = 128;
+
+class BlockPool {
+public:
+    void* take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (FreeBlock* block = head_) {
+                head_ = block->next;
+                --count_;
+                ASAN_UNPOISON_MEMORY_REGION(block, kBlock);
+                return block;
+            }
+        }
+        return std::malloc(kBlock);
+    }
+    void give(void* memory) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (count_ < kKeptBlocks) {
+                auto* block = static_cast<FreeBlock*>(memory);
+                block->next = head_;
+                head_ = block;
+                ++count_;
+                // A kept block is as unreadable as freed memory.
+                ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(FreeBlock), kBlock - sizeof(FreeBlock));
+                return;
+            }
+        }
+        std::free(memory);
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    std::mutex mutex_;
+    FreeBlock* head_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+// Never destroyed: documents may outlive static destruction.
+BlockPool& blockPool() {
+    static BlockPool& pool = *new BlockPool;
+    return pool;
+}
+
+// Sizes past half a block take a whole one, from the kept blocks.
+std::size_t roundChunk(std::size_t size) { return size > kBlock / 2 && size < kBlock ? kBlock : size; }
+
+void* allocateChunk(std::size_t size) {
+    void* memory = size == kBlock ? blockPool().take() : std::malloc(size);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void freeChunk(void* memory, std::size_t size) {
+    if (size == kBlock)
+        blockPool().give(memory);
+    else
+        std::free(memory);
+}
 } // namespace
 
 Document::~Document() { delete cache_.load(std::memory_order_acquire); }
@@ -96,15 +166,15 @@ void destroyDocument(const DocumentHeader* header) noexcept {
     document->~Document();
     while (chunk) {
         Document::Chunk* next = chunk->next;
-        std::free(chunk);
+        freeChunk(chunk, chunk->size);
         chunk = next;
     }
 }
 
 DocumentBuilder::DocumentBuilder(std::size_t sizeHint) {
-    std::size_t size = std::max(kMinChunk, kChunkHeader + sizeof(Document) + sizeHint);
-    void* memory = std::malloc(size);
-    if (!memory) throw std::bad_alloc();
+    std::size_t size = std::max(kMinChunk, kChunkHeader + sizeof(Document) + std::min(sizeHint, kBlock));
+    size = std::min(roundChunk(size), kBlock);
+    void* memory = allocateChunk(size);
     auto* chunk = static_cast<Document::Chunk*>(memory);
     chunk->next = nullptr;
     chunk->size = size;
@@ -113,7 +183,7 @@ DocumentBuilder::DocumentBuilder(std::size_t sizeHint) {
     document_->chunks_ = chunk;
     cursor_ = base + sizeof(Document);
     limit_ = static_cast<char*>(memory) + size;
-    nextChunk_ = std::max(kMinChunk, size);
+    nextChunk_ = std::min(size * 2, kBlock);
 }
 
 DocumentBuilder::~DocumentBuilder() {
@@ -121,16 +191,22 @@ DocumentBuilder::~DocumentBuilder() {
 }
 
 void* DocumentBuilder::grow(std::size_t bytes, std::size_t alignment) {
-    std::size_t size = std::max(nextChunk_, kChunkHeader + bytes + alignment);
-    nextChunk_ = size * 2;
-    void* memory = std::malloc(size);
-    if (!memory) throw std::bad_alloc();
+    const std::size_t need = kChunkHeader + bytes + alignment;
+    const bool alone = need > kBlock;  // a chunk of its own; the current one stays open
+    const std::size_t size = alone ? need : roundChunk(std::max(nextChunk_, need));
+    void* memory = allocateChunk(size);
     auto* chunk = static_cast<Document::Chunk*>(memory);
     chunk->size = size;
     // Keep the first chunk (the one holding the document) at the end of the list.
     chunk->next = document_->chunks_;
     document_->chunks_ = chunk;
-    cursor_ = static_cast<char*>(memory) + kChunkHeader;
+    char* start = static_cast<char*>(memory) + kChunkHeader;
+    if (alone) {
+        auto at = (reinterpret_cast<std::uintptr_t>(start) + alignment - 1) & ~(alignment - 1);
+        return reinterpret_cast<char*>(at);
+    }
+    nextChunk_ = std::min(size * 2, kBlock);
+    cursor_ = start;
     limit_ = static_cast<char*>(memory) + size;
     return allocate(bytes, alignment);
 }
