@@ -16,6 +16,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/ImageMemoryCache.h"
 #include "support/SampleServer.h"
 
 namespace fs = std::filesystem;
@@ -225,8 +226,9 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     ASSERT_TRUE(loop().runUntil([&] { return completed != nullptr; }, 60));
     EXPECT_EQ(completed, view->image()) << "one decode for the view and the completion";
     EXPECT_FALSE(view->comingSoonImageView());
-    // 100 x 50 points at scale 2 need 200 x 100 pixels: shrunk 20 times, its size in points kept.
-    EXPECT_EQ(completed->pixelWidth(), 205);
+    // 100 x 50 points at scale 2 show 200 x 100 pixels: shrunk 41 times, its size in points kept.
+    EXPECT_EQ(completed->pixelWidth(), 100);
+    EXPECT_EQ(completed->pixelHeight(), 100);
     EXPECT_DOUBLE_EQ(completed->size().width, 4096);
 
     // Another view of that size shows the same picture at once, from memory.
@@ -239,7 +241,7 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     EXPECT_FALSE(large->image());
     settle();
     ASSERT_TRUE(large->image());
-    EXPECT_EQ(large->image()->pixelWidth(), 820); // 800 pixels wanted: shrunk 5 times
+    EXPECT_EQ(large->image()->pixelWidth(), 683); // 800 pixels shown: shrunk 6 times
     // Given other content meanwhile, a view never shows a late decode.
     auto reused = std::make_shared<KVTImageView>(platform::Rect{0, 0, 1000, 1000});
     reused->setImageWithUrl(url);
@@ -257,6 +259,28 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     EXPECT_EQ(sampleServer().requestLog().size(), 1u);
     ASSERT_TRUE(after->image());
     EXPECT_NE(after->image(), completed);
+}
+
+// A picture about a view's size on one side and long on the other is shrunk
+// by its long side: what views hold stays within what they show.
+TEST_F(ImageCacheTest, LongPicturesHeldByViewsStayWithinTheirViews) {
+    platform::ImageMemoryCache::shared().removeAll();
+    const auto placeholder = platform::Image::named("imageComingSoon1"); // counted before, not by the views
+    const std::size_t before = platform::Image::decodedBytes();
+    std::vector<std::shared_ptr<KVTImageView>> views;
+    for (int i = 0; i < 12; ++i) {
+        views.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100}));
+        views.back()->setImageWithUrl(
+            sampleServer().url("images1.kvt.test", "/test/hostile/big-png?px=200&h=8192&view=" + std::to_string(i)));
+    }
+    settle();
+    for (const auto& view : views) {
+        ASSERT_TRUE(view->image());
+        EXPECT_LE(view->image()->pixelWidth(), 200);
+        EXPECT_LE(view->image()->pixelHeight(), 200);
+    }
+    // In full, or shrunk only until the short side covers the view, each would be megabytes.
+    EXPECT_LE(platform::Image::decodedBytes() - before, views.size() * 200 * 200 * 4);
 }
 
 // Answers come far faster than two workers decode: the bodies waiting stay
