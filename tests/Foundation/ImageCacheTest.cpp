@@ -283,6 +283,49 @@ TEST_F(ImageCacheTest, LongPicturesHeldByViewsStayWithinTheirViews) {
     EXPECT_LE(platform::Image::decodedBytes() - before, views.size() * 200 * 200 * 4);
 }
 
+// Views that ask for one image while it is on its way share one request and
+// its answer; once fetched, the image is not fetched again.
+TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
+    const std::string url = slowImageURL(200, "A10003");
+    const std::string path = "/test/slow-image/200/A10003";
+    std::vector<std::shared_ptr<KVTImageView>> views;
+    int completions = 0;
+    for (int i = 0; i < 5; ++i) {
+        views.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100}));
+        views.back()->setImageWithUrl(url, [&](std::shared_ptr<platform::Image> image) { completions += image ? 1 : 0; });
+    }
+    views[4]->setImageWithUrl(std::nullopt); // moved on before the answer
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 1u);
+    settle();
+    EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u);
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 0u);
+    EXPECT_EQ(completions, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(topRed(views[i]->image()), topRed(views[0]->image())) << i;
+        EXPECT_FALSE(views[i]->comingSoonImageView()) << i;
+    }
+    EXPECT_EQ(views[4]->image()->name(), "imageComingSoon");
+    auto later = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    later->setImageWithUrl(url);
+    settle();
+    EXPECT_EQ(topRed(later->image()), topRed(views[0]->image()));
+    EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u) << "fetched once";
+
+    // Names too; a row given another name meanwhile only fills the cache.
+    const std::string named = slowImageURL(200, "A10004");
+    auto first = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    auto second = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    first->setImageNamed("A10004-share", named);
+    second->setImageNamed("A10004-share", named);
+    second->setImageNamed("A10001", imageURL("A10001"));
+    settle();
+    EXPECT_EQ(sampleServer().requestsTo("/test/slow-image/200/A10004").size(), 1u);
+    ASSERT_TRUE(first->image());
+    EXPECT_TRUE(KVTImageCache::imageIsCached("A10004-share"));
+    ASSERT_TRUE(KVTImageCache::imageIsCached("A10001"));
+    EXPECT_EQ(topRed(second->image()), topRed(KVTImageCache::sharedInstance().fetchImageNamed("A10001")));
+}
+
 // Answers come far faster than two workers decode: the bodies waiting stay
 // within a budget, the rest wait in the disk cache; every view still shows its
 // own picture. A body that could not be saved is kept whatever the budget.
