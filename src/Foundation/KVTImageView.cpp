@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTEnvironment.h"
@@ -65,6 +67,12 @@ std::optional<std::filesystem::path> saveName(const std::string& name, const pla
     return KVTImageCache::pathForKey(KVTImageCache::keyForName(name));
 }
 
+// Requests for views by image: the views waiting for each. Main thread only.
+std::map<std::string, std::vector<KVTImageView::Waiter>>& inFlight() {
+    static auto* waiting = new std::map<std::string, std::vector<KVTImageView::Waiter>>(); // lives for the process
+    return *waiting;
+}
+
 std::string lastPathComponent(std::string text) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     auto slash = text.rfind('/');
@@ -73,7 +81,54 @@ std::string lastPathComponent(std::string text) {
 
 } // namespace
 
+// A view waiting for an answer, by URL or by name, and what it runs then.
+struct KVTImageView::Waiter {
+    std::shared_ptr<KVTImageView> view;
+    std::optional<std::string> url;  // asked by URL: the rewritten URL
+    std::optional<std::string> name; // asked by name
+    Completion completion;
+};
+
 KVTImageView::~KVTImageView() { dict_ = Value(); }
+
+std::size_t KVTImageView::requestsInFlight() { return inFlight().size(); }
+
+void KVTImageView::requestOnce(const std::string& key, const std::string& url, Waiter waiter) {
+    auto& waiting = inFlight();
+    auto [entry, first] = waiting.try_emplace(key);
+    entry->second.push_back(std::move(waiter));
+    if (!first) return;
+    URLConnection::getRequestForURL(url, [key](const Value& dictionary) { answerArrived(key, dictionary); });
+}
+
+void KVTImageView::answerArrived(const std::string& key, const Value& dictionary) {
+    auto node = inFlight().extract(key);
+    if (node.empty()) return;
+    auto data = imageData(dictionary);
+    bool stored = false;
+    for (auto& waiter : node.mapped()) {
+        auto& view = waiter.view;
+        if (waiter.url) {
+            if (view->mImageUrl_ == waiter.url) {
+                view->apply(dictionary, waiter.completion);
+                stored = true;
+            } else if (data && !stored) {
+                saveURL(*waiter.url, *data);
+                stored = true;
+            }
+        } else if (waiter.name) {
+            // Same test as for URLs: an answer for a name the view no longer waits
+            // for only fills the cache, so a reused row never shows another row's image.
+            if (view->mImageName_ == waiter.name) {
+                view->connectionDidFinishWithDictionary(dictionary);
+                stored = true;
+            } else if (data && !stored) {
+                saveName(*waiter.name, *data);
+                stored = true;
+            }
+        }
+    }
+}
 
 platform::WorkQueue& KVTImageView::decodeQueue() {
     static auto* queue = new platform::WorkQueue(2); // lives for the process
@@ -128,7 +183,10 @@ void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
     // released off the main loop.
     decodeQueue().async([view = std::move(view), generation, body = std::move(body), file, fit, memoryKey,
                          completion = std::move(completion)]() mutable {
-        auto image = body ? decode(*body, fit, memoryKey) : decodeFile(*file, fit, memoryKey);
+        // Views that waited for one answer share the picture when their sizes allow.
+        std::shared_ptr<platform::Image> image;
+        if (!memoryKey.empty()) image = platform::ImageMemoryCache::shared().find(memoryKey, fit);
+        if (!image) image = body ? decode(*body, fit, memoryKey) : decodeFile(*file, fit, memoryKey);
         body.reset();
         platform::RunLoop::main().post([view = std::move(view), generation, image, completion = std::move(completion)] {
             // Given other content since: only the cache keeps the picture.
@@ -177,14 +235,7 @@ void KVTImageView::setImageWithUrl(const std::optional<std::string>& url, Comple
         return;
     }
     showPlaceholder("imageComingSoon1");
-    auto view = self();
-    URLConnection::getRequestForURL(fixed, [view, fixed, completion](const Value& dictionary) {
-        if (view->mImageUrl_ == fixed) {
-            view->apply(dictionary, completion);
-        } else if (auto data = imageData(dictionary)) {
-            saveURL(fixed, *data);
-        }
-    });
+    requestOnce("url\n" + fixed, fixed, Waiter{self(), fixed, std::nullopt, std::move(completion)});
 }
 
 void KVTImageView::setImageNamed(const std::string& name) {
@@ -202,16 +253,7 @@ void KVTImageView::setImageNamed(const std::string& name, const std::string& url
     }
     mImageName_ = name;
     showPlaceholder("imageComingSoon");
-    auto view = self();
-    URLConnection::getRequestForURL(url, [view, name](const Value& dictionary) {
-        // Same test as for URLs: an answer for a name the view no longer waits
-        // for only fills the cache, so a reused row never shows another row's image.
-        if (view->mImageName_ == name) {
-            view->connectionDidFinishWithDictionary(dictionary);
-        } else if (auto data = imageData(dictionary)) {
-            saveName(name, *data);
-        }
-    });
+    requestOnce("name\n" + name + "\n" + url, url, Waiter{self(), std::nullopt, name, {}});
 }
 
 void KVTImageView::connectionDidFinishWithDictionary(const Value& dictionary) { apply(dictionary, {}); }

@@ -49,7 +49,16 @@ public:
     static std::size_t bodyBytesWaitingToDecode();
     static constexpr std::size_t kWaitingBodiesBudget = 16u * 1024 * 1024;
 
+    // Requests on their way for views; views that ask for an image already
+    // on its way wait for that answer instead of sending another request.
+    static std::size_t requestsInFlight();
+    // One view waiting for such an answer.
+    struct Waiter;
+
 private:
+    // Sends the request for `key` unless one is on its way; `view` gets the answer.
+    static void requestOnce(const std::string& key, const std::string& url, Waiter waiter);
+    static void answerArrived(const std::string& key, const platform::Value& dictionary);
     // The response dictionary applied; the completion gets the decoded picture.
     void apply(const platform::Value& dictionary, const Completion& completion);
     // Decodes off the main loop and shows the picture if the view still wants

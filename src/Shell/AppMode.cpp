@@ -29,6 +29,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Threads.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Services/ServiceRecorder.h"
 #include "Platform/UI/Alerts.h"
@@ -534,17 +535,25 @@ Value launchOptions(const std::string& kind, const std::string& value, std::stri
 class LineReader {
 public:
     LineReader() {
-        reader_ = std::thread([this] {
+        auto reader = platform::startThread("the step reader's thread", [this] {
             for (std::string line; std::getline(std::cin, line);) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 lines_.push_back(line);
             }
             ended_.store(true);
         });
-        reader_.detach();
+        // Without a thread the steps are read on the main thread: the app
+        // stands still while it waits for a line, but the run goes on.
+        if (reader) reader->detach();
+        threaded_ = reader.has_value();
     }
     // Runs the app until a line arrives; none at the end of the input.
     std::optional<std::string> next() {
+        if (!threaded_) {
+            std::string line;
+            if (std::getline(std::cin, line)) return line;
+            return std::nullopt;
+        }
         while (true) {
             platform::RunLoop::main().runUntil([this] { return ready(); }, 0.5);
             std::lock_guard<std::mutex> lock(mutex_);
@@ -562,7 +571,7 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         return !lines_.empty() || ended_.load();
     }
-    std::thread reader_;
+    bool threaded_ = false;
     std::mutex mutex_;
     std::deque<std::string> lines_;
     std::atomic<bool> ended_{false};

@@ -16,6 +16,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/ImageMemoryCache.h"
 #include "support/SampleServer.h"
 
 namespace fs = std::filesystem;
@@ -225,8 +226,9 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     ASSERT_TRUE(loop().runUntil([&] { return completed != nullptr; }, 60));
     EXPECT_EQ(completed, view->image()) << "one decode for the view and the completion";
     EXPECT_FALSE(view->comingSoonImageView());
-    // 100 x 50 points at scale 2 need 200 x 100 pixels: shrunk 20 times, its size in points kept.
-    EXPECT_EQ(completed->pixelWidth(), 205);
+    // 100 x 50 points at scale 2 show 200 x 100 pixels: shrunk 41 times, its size in points kept.
+    EXPECT_EQ(completed->pixelWidth(), 100);
+    EXPECT_EQ(completed->pixelHeight(), 100);
     EXPECT_DOUBLE_EQ(completed->size().width, 4096);
 
     // Another view of that size shows the same picture at once, from memory.
@@ -239,7 +241,7 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     EXPECT_FALSE(large->image());
     settle();
     ASSERT_TRUE(large->image());
-    EXPECT_EQ(large->image()->pixelWidth(), 820); // 800 pixels wanted: shrunk 5 times
+    EXPECT_EQ(large->image()->pixelWidth(), 683); // 800 pixels shown: shrunk 6 times
     // Given other content meanwhile, a view never shows a late decode.
     auto reused = std::make_shared<KVTImageView>(platform::Rect{0, 0, 1000, 1000});
     reused->setImageWithUrl(url);
@@ -257,6 +259,71 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     EXPECT_EQ(sampleServer().requestLog().size(), 1u);
     ASSERT_TRUE(after->image());
     EXPECT_NE(after->image(), completed);
+}
+
+// A picture about a view's size on one side and long on the other is shrunk
+// by its long side: what views hold stays within what they show.
+TEST_F(ImageCacheTest, LongPicturesHeldByViewsStayWithinTheirViews) {
+    platform::ImageMemoryCache::shared().removeAll();
+    const auto placeholder = platform::Image::named("imageComingSoon1"); // counted before, not by the views
+    const std::size_t before = platform::Image::decodedBytes();
+    std::vector<std::shared_ptr<KVTImageView>> views;
+    for (int i = 0; i < 12; ++i) {
+        views.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100}));
+        views.back()->setImageWithUrl(
+            sampleServer().url("images1.kvt.test", "/test/hostile/big-png?px=200&h=8192&view=" + std::to_string(i)));
+    }
+    settle();
+    for (const auto& view : views) {
+        ASSERT_TRUE(view->image());
+        EXPECT_LE(view->image()->pixelWidth(), 200);
+        EXPECT_LE(view->image()->pixelHeight(), 200);
+    }
+    // In full, or shrunk only until the short side covers the view, each would be megabytes.
+    EXPECT_LE(platform::Image::decodedBytes() - before, views.size() * 200 * 200 * 4);
+}
+
+// Views that ask for one image while it is on its way share one request and
+// its answer; once fetched, the image is not fetched again.
+TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
+    const std::string url = slowImageURL(200, "A10003");
+    const std::string path = "/test/slow-image/200/A10003";
+    std::vector<std::shared_ptr<KVTImageView>> views;
+    int completions = 0;
+    for (int i = 0; i < 5; ++i) {
+        views.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100}));
+        views.back()->setImageWithUrl(url, [&](std::shared_ptr<platform::Image> image) { completions += image ? 1 : 0; });
+    }
+    views[4]->setImageWithUrl(std::nullopt); // moved on before the answer
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 1u);
+    settle();
+    EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u);
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 0u);
+    EXPECT_EQ(completions, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(topRed(views[i]->image()), topRed(views[0]->image())) << i;
+        EXPECT_FALSE(views[i]->comingSoonImageView()) << i;
+    }
+    EXPECT_EQ(views[4]->image()->name(), "imageComingSoon");
+    auto later = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    later->setImageWithUrl(url);
+    settle();
+    EXPECT_EQ(topRed(later->image()), topRed(views[0]->image()));
+    EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u) << "fetched once";
+
+    // Names too; a row given another name meanwhile only fills the cache.
+    const std::string named = slowImageURL(200, "A10004");
+    auto first = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    auto second = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    first->setImageNamed("A10004-share", named);
+    second->setImageNamed("A10004-share", named);
+    second->setImageNamed("A10001", imageURL("A10001"));
+    settle();
+    EXPECT_EQ(sampleServer().requestsTo("/test/slow-image/200/A10004").size(), 1u);
+    ASSERT_TRUE(first->image());
+    EXPECT_TRUE(KVTImageCache::imageIsCached("A10004-share"));
+    ASSERT_TRUE(KVTImageCache::imageIsCached("A10001"));
+    EXPECT_EQ(topRed(second->image()), topRed(KVTImageCache::sharedInstance().fetchImageNamed("A10001")));
 }
 
 // Answers come far faster than two workers decode: the bodies waiting stay

@@ -7,6 +7,7 @@
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Threads.h"
 
 namespace platform {
 
@@ -38,8 +39,8 @@ std::size_t WorkQueue::outstandingEverywhere() { return gOutstanding.load(); }
 
 WorkQueue::WorkQueue(std::size_t width) {
     if (width == 0) width = 1;
-    threads_.reserve(width);
-    for (std::size_t i = 0; i < width; ++i) threads_.emplace_back([this] { worker(); });
+    threads_.resize(width);
+    for (std::size_t attempt = 0; attempt < width; ++attempt) startWorker();
     std::lock_guard<std::mutex> lock(registryMutex());
     registry().push_back(this);
 }
@@ -58,10 +59,21 @@ WorkQueue::~WorkQueue() {
     joinWorkers();
 }
 
+bool WorkQueue::startWorker() {
+    const std::size_t slot = started_.load();
+    auto thread = startThread("a worker thread", [this] { worker(); });
+    if (!thread) return false;
+    threads_[slot] = std::move(*thread);
+    started_.store(slot + 1, std::memory_order_release);
+    return true;
+}
+
 void WorkQueue::async(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (refused_) return;
+        // A queue that could not start any worker tries again, one start at a time.
+        if (started_.load() == 0) startWorker();
         tasks_.push_back(std::move(task));
         ++gOutstanding;
     }
@@ -88,8 +100,9 @@ bool WorkQueue::idle() {
 }
 
 void WorkQueue::joinWorkers() {
-    for (auto& t : threads_)
-        if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+    const std::size_t started = started_.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < started; ++i)
+        if (threads_[i].joinable() && threads_[i].get_id() != std::this_thread::get_id()) threads_[i].join();
 }
 
 bool WorkQueue::stop(double seconds) {
@@ -122,8 +135,9 @@ void WorkQueue::drain() {
 }
 
 bool WorkQueue::isWorkerThread() const {
-    for (const auto& t : threads_)
-        if (t.get_id() == std::this_thread::get_id()) return true;
+    const std::size_t started = started_.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < started; ++i)
+        if (threads_[i].get_id() == std::this_thread::get_id()) return true;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -11,7 +12,9 @@
 namespace platform {
 
 // A pool of worker threads taking tasks in FIFO order. Width 1 makes a serial
-// queue: one task at a time, in call order.
+// queue: one task at a time, in call order. When the system cannot make all
+// its workers the queue runs with those it got; with none, each new task
+// tries again to start one, and tasks wait until one runs.
 class WorkQueue {
 public:
     explicit WorkQueue(std::size_t width);
@@ -22,7 +25,8 @@ public:
     void async(std::function<void()> task);
     // Blocks until every task queued so far (and those they queue) has finished.
     void drain();
-    std::size_t width() const { return threads_.size(); }
+    // The workers running.
+    std::size_t width() const { return started_.load(std::memory_order_acquire); }
     bool isWorkerThread() const;
     // Tasks queued or running on every queue of the process: zero when no
     // background work (a request, an image load) is under way.
@@ -41,6 +45,8 @@ private:
     bool idle();
     void joinWorkers();
     void worker();
+    // Starts the worker of the next free slot; false when the system refused.
+    bool startWorker();
     std::mutex mutex_;
     std::condition_variable cv_;
     std::condition_variable idle_;
@@ -48,7 +54,9 @@ private:
     std::size_t running_ = 0;
     bool stopping_ = false;
     bool refused_ = false;
+    // One slot per worker wanted, sized once; the first started_ hold threads.
     std::vector<std::thread> threads_;
+    std::atomic<std::size_t> started_{0};
 };
 
 // Serial background queue (FIFO, one task at a time).

@@ -19,6 +19,7 @@
 
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Numbers.h"
+#include "Platform/Core/Threads.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/URL.h"
 
@@ -445,6 +446,8 @@ public:
     // Runs the job and returns once it ended, whatever the outcome.
     void run(Job& job) {
         std::unique_lock<std::mutex> lock(mutex_);
+        // A thread the system refused at first is tried again for each transfer.
+        if (!running_ && wakeFd_ >= 0) running_ = startLoop();
         if (!running_) {
             job.result.error = makeError(HTTPError::Kind::Other, CURLE_FAILED_INIT, "cannot start a transfer",
                                          job.hop.url.string());
@@ -462,8 +465,14 @@ private:
     TransferThread() {
         wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wakeFd_ < 0) return;
-        running_ = true;
-        std::thread([this] { loop(); }).detach();
+        running_ = startLoop();
+    }
+
+    bool startLoop() {
+        auto thread = startThread("the transfer thread", [this] { loop(); });
+        if (!thread) return false;
+        thread->detach();
+        return true;
     }
 
     void wake() {

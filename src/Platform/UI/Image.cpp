@@ -1,6 +1,8 @@
 #include "Platform/UI/Image.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -8,15 +10,19 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
 
+#include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/UI/ImageMemoryCache.h"
 
 namespace platform {
 
@@ -100,12 +106,68 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-// The whole factor by which a width x height picture can shrink and still
-// cover fit (both sides, in pixels); 1 when no fit is asked or none is smaller.
-int reductionFactor(long long width, long long height, const PixelSize& fit) {
-    if (fit.width <= 0 || fit.height <= 0) return 1;
-    long long factor = std::min(width / fit.width, height / fit.height);
-    return static_cast<int>(std::clamp<long long>(factor, 1, Reducer::kMaxFactor));
+// Pixels of decoded pictures alive, against the budget.
+std::atomic<std::size_t> decodedLive{0};
+std::atomic<std::size_t> decodedBudgetBytes{Image::kDefaultDecodedBudget};
+
+bool tryReserve(std::size_t bytes) {
+    std::size_t live = decodedLive.load();
+    do {
+        if (bytes > decodedBudgetBytes.load() || live > decodedBudgetBytes.load() - bytes) return false;
+    } while (!decodedLive.compare_exchange_weak(live, live + bytes));
+    return true;
+}
+
+// The budget share of the picture being decoded, taken before its pixels are
+// allocated; given back unless the picture is made.
+class Reservation {
+public:
+    Reservation() = default;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() { decodedLive -= bytes_; }
+
+    bool take(long long width, long long height) {
+        const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        if (tryReserve(bytes)) {
+            bytes_ = bytes;
+            return true;
+        }
+        // Pictures nobody shows any more make room first.
+        ImageMemoryCache::shared().releaseUnheld(bytes);
+        if (tryReserve(bytes)) {
+            bytes_ = bytes;
+            return true;
+        }
+        Console::log("Picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                     " not decoded: decoded pictures already use " + std::to_string(decodedLive.load()) + " of " +
+                     std::to_string(decodedBudgetBytes.load()) + " bytes");
+        return false;
+    }
+    // Handed to the picture, which gives it back when it goes.
+    std::size_t release() { return std::exchange(bytes_, 0); }
+
+private:
+    std::size_t bytes_ = 0;
+};
+
+int factorOf(long long width, long long height, const PixelSize& fit) {
+    return Image::reductionFactor({static_cast<int>(std::min<long long>(width, INT_MAX)),
+                                   static_cast<int>(std::min<long long>(height, INT_MAX))},
+                                  fit);
+}
+
+// The large buffers of a decode, made where no decoder's error jump can
+// cross a throw: a buffer the system cannot give fails the decode.
+template <class F>
+bool allocated(F&& make) {
+    try {
+        make();
+        return true;
+    } catch (const std::bad_alloc&) {
+        Console::log("A picture was not decoded: out of memory");
+        return false;
+    }
 }
 
 struct PngReader {
@@ -133,13 +195,17 @@ void pngWarning(png_structp, png_const_charp) {}
 // where it belongs. Runs inside decodePng's error jump, so the buffers are
 // decodePng's and nothing here needs destroying.
 bool decodeReducedPng(png_structp png, png_infop info, int factor, std::optional<Reducer>& reducer,
-                      std::vector<std::uint8_t>& row) {
+                      std::vector<std::uint8_t>& row, Reservation& reservation) {
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
-    reducer.emplace(static_cast<int>(width), static_cast<int>(height), factor, interlaced);
-    row.resize(static_cast<std::size_t>(width) * 4);
+    if (!reservation.take((width + factor - 1) / factor, (height + factor - 1) / factor)) return false;
+    if (!allocated([&] {
+            reducer.emplace(static_cast<int>(width), static_cast<int>(height), factor, interlaced);
+            row.resize(static_cast<std::size_t>(width) * 4);
+        }))
+        return false;
     if (!interlaced) {
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, row.data(), nullptr);
@@ -161,8 +227,9 @@ bool decodeReducedPng(png_structp png, png_infop info, int factor, std::optional
     return true;
 }
 
-// w x h: the decoded size; stored: the stored width, which may be larger.
-bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, int& stored, std::vector<std::uint8_t>& out) {
+// w x h: the decoded size; stored: the stored size, which may be larger.
+bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSize& stored, int& factor,
+               std::vector<std::uint8_t>& out, Reservation& reservation) {
     PngReader reader{};
     reader.data = &data;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngError, pngWarning);
@@ -205,10 +272,10 @@ bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, int& sto
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    stored = static_cast<int>(width);
-    const int factor = reductionFactor(width, height, fit);
+    stored = {static_cast<int>(width), static_cast<int>(height)};
+    factor = factorOf(width, height, fit);
     if (factor > 1) {
-        bool ok = decodeReducedPng(png, info, factor, reducer, row);
+        bool ok = decodeReducedPng(png, info, factor, reducer, row, reservation);
         png_destroy_read_struct(&png, &info, nullptr);
         if (!ok) return false;
         w = reducer->width();
@@ -218,12 +285,14 @@ bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, int& sto
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4 || !reservation.take(width, height) ||
+        !allocated([&] {
+            out.assign(static_cast<std::size_t>(width) * height * 4, 0);
+            rows.resize(height);
+        })) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    out.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.data() + static_cast<std::size_t>(y) * width * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
@@ -252,7 +321,8 @@ void jpegMessage(j_common_ptr cinfo, int level) {
     if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) jpegErrorExit(cinfo);
 }
 
-bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, int& stored, std::vector<std::uint8_t>& out) {
+bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSize& stored, int& factor,
+                std::vector<std::uint8_t>& out, Reservation& reservation) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -279,11 +349,12 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, int& st
     }
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     cinfo.out_color_space = JCS_RGB;
-    stored = static_cast<int>(cinfo.image_width);
-    // The decoder itself shrinks by 2, 4 or 8; what is left is averaged here.
-    const int factor = reductionFactor(cinfo.image_width, cinfo.image_height, fit);
+    stored = {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+    // The decoder itself shrinks by 2, 4 or 8, at most half the way, so that
+    // the whole factor averaged after it overshoots little.
+    const int wanted = factorOf(cinfo.image_width, cinfo.image_height, fit);
     cinfo.scale_num = 1;
-    cinfo.scale_denom = factor >= 8 ? 8 : factor >= 4 ? 4 : factor >= 2 ? 2 : 1;
+    cinfo.scale_denom = wanted >= 16 ? 8 : wanted >= 8 ? 4 : wanted >= 4 ? 2 : 1;
     jpeg_start_decompress(&cinfo);
     long long total = static_cast<long long>(cinfo.output_width) * cinfo.output_height;
     if (total == 0 || total > kMaxPixels || cinfo.output_components != 3) {
@@ -292,10 +363,26 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, int& st
     }
     w = static_cast<int>(cinfo.output_width);
     h = static_cast<int>(cinfo.output_height);
-    if (const int rest = reductionFactor(w, h, fit); rest > 1) {
-        reducer.emplace(w, h, rest, false);
-        row.resize(static_cast<std::size_t>(w) * 3);
-        rgba.resize(static_cast<std::size_t>(w) * 4);
+    const int rest = factorOf(w, h, fit);
+    factor = static_cast<int>(cinfo.scale_denom) * rest;
+    if (!reservation.take((w + rest - 1) / rest, (h + rest - 1) / rest)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (!allocated([&] {
+            row.resize(static_cast<std::size_t>(w) * 3);
+            if (rest > 1) {
+                reducer.emplace(w, h, rest, false);
+                rgba.resize(static_cast<std::size_t>(w) * 4);
+            } else {
+                out.clear();
+                out.reserve(static_cast<std::size_t>(total) * 4);
+            }
+        })) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (rest > 1) {
         while (cinfo.output_scanline < cinfo.output_height) {
             const int y = static_cast<int>(cinfo.output_scanline);
             JSAMPROW rowPointer = row.data();
@@ -316,11 +403,7 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, int& st
         out = reducer->finish();
         return true;
     }
-    // Rows are appended as they decode, so a picture whose data runs out
-    // early costs only the rows it really has.
-    row.resize(static_cast<std::size_t>(w) * 3);
-    out.clear();
-    out.reserve(static_cast<std::size_t>(total) * 4);
+    // Rows are appended as they decode, within the room made above.
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rowPointer = row.data();
         if (jpeg_read_scanlines(&cinfo, &rowPointer, 1) != 1) {
@@ -345,20 +428,53 @@ std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale) { return
 
 std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale, PixelSize fit) {
     if (data.size() < 8 || scale <= 0) return nullptr;
-    int w = 0, h = 0, stored = 0;
-    std::vector<std::uint8_t> pixels;
-    bool ok = false;
-    static const std::uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (std::memcmp(data.data(), pngSig, 8) == 0)
-        ok = decodePng(data, fit, w, h, stored, pixels);
-    else if (data[0] == 0xFF && data[1] == 0xD8)
-        ok = decodeJpeg(data, fit, w, h, stored, pixels);
-    if (!ok || w <= 0) return nullptr;
-    // A picture decoded smaller keeps its size in points: it has fewer pixels per point.
-    auto image = fromPixels(w, h, std::move(pixels), scale * w / stored);
-    if (image) image->reduced_ = stored != w;
-    return image;
+    int w = 0, h = 0, factor = 1;
+    PixelSize stored;
+    Reservation reservation;
+    try {
+        std::vector<std::uint8_t> pixels;
+        bool ok = false;
+        static const std::uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        if (std::memcmp(data.data(), pngSig, 8) == 0)
+            ok = decodePng(data, fit, w, h, stored, factor, pixels, reservation);
+        else if (data[0] == 0xFF && data[1] == 0xD8)
+            ok = decodeJpeg(data, fit, w, h, stored, factor, pixels, reservation);
+        if (!ok || w <= 0 || stored.width <= 0) return nullptr;
+        // A picture decoded smaller keeps its size in points: it has fewer pixels per point.
+        auto image = fromPixels(w, h, std::move(pixels), scale * w / stored.width);
+        if (!image) return nullptr;
+        image->reduction_ = stored.width != w || stored.height != h ? std::max(factor, 2) : 1;
+        image->stored_ = stored;
+        image->share_ = BudgetShare(reservation.release());
+        return image;
+    } catch (const std::bad_alloc&) {
+        Console::log("Picture of " + std::to_string(stored.width) + "x" + std::to_string(stored.height) +
+                     " not decoded: out of memory");
+        return nullptr;
+    }
 }
+
+int Image::reductionFactor(PixelSize stored, PixelSize fit) {
+    if (fit.width <= 0 || fit.height <= 0 || stored.width <= 0 || stored.height <= 0) return 1;
+    auto ceilDiv = [](long long a, long long b) { return (a + b - 1) / b; };
+    const long long factor = std::max(ceilDiv(stored.width, fit.width), ceilDiv(stored.height, fit.height));
+    return static_cast<int>(std::clamp<long long>(factor, 1, Reducer::kMaxFactor));
+}
+
+std::size_t Image::decodedBytes() { return decodedLive.load(); }
+std::size_t Image::decodedBudget() { return decodedBudgetBytes.load(); }
+void Image::setDecodedBudget(std::size_t bytes) { decodedBudgetBytes = bytes ? bytes : kDefaultDecodedBudget; }
+
+Image::BudgetShare::BudgetShare(const BudgetShare& other) : bytes_(other.bytes_) { decodedLive += bytes_; }
+Image::BudgetShare& Image::BudgetShare::operator=(const BudgetShare& other) {
+    if (this != &other) {
+        decodedLive -= bytes_;
+        bytes_ = other.bytes_;
+        decodedLive += bytes_;
+    }
+    return *this;
+}
+Image::BudgetShare::~BudgetShare() { decodedLive -= bytes_; }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     std::ifstream in(path, std::ios::binary);
@@ -444,6 +560,7 @@ std::shared_ptr<Image> Image::fromPixels(int pixelWidth, int pixelHeight, std::v
     image->pixelHeight_ = pixelHeight;
     image->scale_ = scale;
     image->pixels_ = std::move(rgba);
+    image->stored_ = {pixelWidth, pixelHeight};
     return image;
 }
 

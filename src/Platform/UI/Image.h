@@ -23,11 +23,24 @@ class Image {
 public:
     // A PNG or JPEG body; nullptr when the bytes do not decode.
     static std::shared_ptr<Image> fromData(const Bytes& data, double scale = 1.0);
-    // The same, decoded no larger than it takes to cover `fit` pixels on both
-    // sides: a far larger picture is shrunk by a whole factor while it is
-    // read (averaging, never holding the full picture) and keeps its size in
-    // points with a larger scale. An empty fit decodes at full size.
+    // The same, decoded no larger than `fit` pixels on either side: a larger
+    // picture is shrunk by a whole factor while it is read (averaging, never
+    // holding the full picture) and keeps its size in points with a larger
+    // scale. An empty fit decodes at full size.
     static std::shared_ptr<Image> fromData(const Bytes& data, double scale, PixelSize fit);
+    // The whole factor that brings a stored picture within fit on both sides;
+    // 1 when no fit is asked or the picture is within it already.
+    static int reductionFactor(PixelSize stored, PixelSize fit);
+
+    // Every picture decoded from bytes counts its pixels against one budget
+    // for as long as it lives, wherever it is held. A decode that would pass
+    // the budget first lets the memory cache drop the pictures only it holds,
+    // then fails (nullptr) if there is still no room.
+    static constexpr std::size_t kDefaultDecodedBudget = 128u * 1024 * 1024;
+    static std::size_t decodedBytes();
+    static std::size_t decodedBudget();
+    // Tests set a smaller one; 0 restores the default.
+    static void setDecodedBudget(std::size_t bytes);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1.0);
     // A bundle image from the resources folder ("name", "name.png", "name@2x.png",
     // "name.jpg"); nullptr when the bundle has none.
@@ -44,7 +57,10 @@ public:
     // What the pixels cost in memory.
     std::size_t byteCount() const { return pixels_.size(); }
     // Decoded with fewer pixels than stored (see fromData with a fit).
-    bool isReduced() const { return reduced_; }
+    bool isReduced() const { return reduction_ > 1; }
+    // The factor it was shrunk by while decoded, and the stored picture's size.
+    int reduction() const { return reduction_; }
+    PixelSize storedSize() const { return stored_; }
     // The bundle name it was loaded under, if any.
     const std::string& name() const { return name_; }
 
@@ -68,7 +84,22 @@ private:
     std::vector<std::uint8_t> pixels_;
     std::string name_;
     RenderingMode renderingMode_ = RenderingMode::Automatic;
-    bool reduced_ = false;
+    int reduction_ = 1;
+    PixelSize stored_;
+    // The pixels' share of the decoded budget: given back when the picture
+    // goes, taken again by a copy.
+    class BudgetShare {
+    public:
+        BudgetShare() = default;
+        explicit BudgetShare(std::size_t bytes) : bytes_(bytes) {}
+        BudgetShare(const BudgetShare& other);
+        BudgetShare& operator=(const BudgetShare& other);
+        ~BudgetShare();
+
+    private:
+        std::size_t bytes_ = 0;
+    };
+    BudgetShare share_;
 };
 
 } // namespace platform

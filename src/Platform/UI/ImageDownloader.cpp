@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Platform/Net/HTTP.h"
+#include "Platform/UI/ImageMemoryCache.h"
 
 namespace platform {
 
@@ -41,7 +42,7 @@ ImageDownloader& ImageDownloader::shared() {
 }
 
 void ImageDownloader::downloadImage(const std::string& url, Priority priority, Completion completion) {
-    downloadImage(url, priority, {}, std::move(completion));
+    downloadImage(url, priority, pixelsToShow({}), std::move(completion));
 }
 
 void ImageDownloader::downloadImage(const std::string& url, Priority, PixelSize fit, Completion completion) {

@@ -22,8 +22,9 @@ public:
 
     static ImageDownloader& shared();
 
+    // Decoded no larger than the screen.
     void downloadImage(const std::string& url, Priority priority, Completion completion);
-    // Decoded no larger than it takes to cover `fit` pixels (Image::fromData).
+    // Decoded no larger than `fit` pixels on either side (Image::fromData).
     void downloadImage(const std::string& url, Priority priority, PixelSize fit, Completion completion);
     // Blocks until every download queued so far has completed.
     void waitUntilIdle();

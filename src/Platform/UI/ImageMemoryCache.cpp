@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Platform/Core/Device.h"
 
@@ -19,7 +20,7 @@ std::shared_ptr<Image> ImageMemoryCache::find(const std::string& key, PixelSize 
     auto it = byKey_.find(key);
     if (it == byKey_.end()) return nullptr;
     const auto& image = it->second->image;
-    if (image->isReduced() && (image->pixelWidth() < fit.width || image->pixelHeight() < fit.height)) return nullptr;
+    if (image->isReduced() && image->reduction() > Image::reductionFactor(image->storedSize(), fit)) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
     return image;
 }
@@ -58,6 +59,23 @@ void ImageMemoryCache::remove(const std::string& key) {
     bytes_ -= it->second->image->byteCount();
     order_.erase(it->second);
     byKey_.erase(it);
+}
+
+void ImageMemoryCache::releaseUnheld(std::size_t bytes) {
+    std::vector<std::shared_ptr<Image>> released; // let go of outside the lock
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t freed = 0;
+        for (auto it = order_.end(); it != order_.begin() && freed < bytes;) {
+            --it;
+            if (it->image.use_count() != 1) continue;
+            freed += it->image->byteCount();
+            bytes_ -= it->image->byteCount();
+            byKey_.erase(it->key);
+            released.push_back(std::move(it->image));
+            it = order_.erase(it);
+        }
+    }
 }
 
 void ImageMemoryCache::removeAll() {

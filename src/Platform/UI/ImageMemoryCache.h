@@ -24,13 +24,16 @@ public:
     explicit ImageMemoryCache(std::size_t budgetBytes = kDefaultBudget);
 
     // The picture under key when it can be shown at `fit` pixels: decoded at
-    // full size, or at least that large.
+    // full size, or with at least the pixels a decode for that fit would give.
     std::shared_ptr<Image> find(const std::string& key, PixelSize fit);
     // Keeps the picture unless a larger one of the key is kept already. A
     // picture larger than the whole budget is not kept.
     void store(const std::string& key, const std::shared_ptr<Image>& image);
     void remove(const std::string& key);
     void removeAll();
+    // Lets go of the least recently used pictures that nothing else holds
+    // (no view shows them) until `bytes` are freed or none is left.
+    void releaseUnheld(std::size_t bytes);
 
     std::size_t byteCount() const;
     std::size_t budget() const { return budget_; }

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "Platform/Core/Queues.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Threads.h"
 #include "support/TestSupport.h"
 
 using platform::RunLoop;
@@ -171,6 +173,35 @@ TEST(WorkQueue, ATaskThatRunsOutOfMemoryEndsAloneAndTheQueueGoesOn) {
     queue.drain();
     EXPECT_TRUE(after);
     EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before);
+}
+
+// A thread the system refuses is reported, never thrown: a queue runs with
+// the workers it got, and one that got none starts one with a later task.
+TEST(WorkQueue, RunsWithTheWorkersTheSystemGives) {
+    platform::ConsoleCapture console;
+    platform::failNextThreadStarts(1);
+    {
+        platform::WorkQueue queue(3);
+        EXPECT_EQ(queue.width(), 2u);
+        std::atomic<int> ran{0};
+        for (int i = 0; i < 5; ++i) queue.async([&] { ++ran; });
+        queue.drain();
+        EXPECT_EQ(ran.load(), 5);
+    }
+    EXPECT_EQ(console.countContaining("Could not start a worker thread"), 1u);
+
+    platform::failNextThreadStarts(2);
+    platform::SerialQueue none;
+    EXPECT_EQ(none.width(), 0u);
+    std::atomic<int> ran{0};
+    none.async([&] { ++ran; }); // the second refusal: the task waits
+    EXPECT_EQ(none.width(), 0u);
+    none.async([&] { ++ran; });
+    EXPECT_EQ(none.width(), 1u);
+    none.drain();
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_EQ(console.countContaining("Could not start a worker thread"), 3u);
+    platform::failNextThreadStarts(0);
 }
 
 TEST(SerialQueue, RunsOneTaskAtATimeInOrder) {

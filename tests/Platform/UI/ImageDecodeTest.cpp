@@ -18,7 +18,9 @@
 
 #include "Platform/Core/Paths.h"
 #include "Platform/Net/HTTP.h"
+#include "Platform/Core/Console.h"
 #include "Platform/UI/Image.h"
+#include "Platform/UI/ImageMemoryCache.h"
 #include "support/SampleServer.h"
 
 using platform::Bytes;
@@ -144,24 +146,27 @@ TEST_F(ImageDecodeTest, LargePicturesDecodeDownToTheSizeShown) {
     for (const Case& c : {Case{"png", plain, 1}, Case{"interlaced png", interlaced, 1}, Case{"jpeg", jpeg, 6}}) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<Image> image;
-        // The full picture would be 24 MB; the reduced one is 15 x 15 times smaller.
+        // The full picture would be 24 MB; the reduced one is 20 x 20 times smaller.
         EXPECT_LT(peakGrowth([&] { image = Image::fromData(c.bytes, 2.0, fit); }), 4 * 1024);
         ASSERT_TRUE(image);
         EXPECT_TRUE(image->isReduced());
-        // Shrunk by a whole factor that still covers the fit: 15 (min(3000/200,
-        // 2000/100)) for a PNG; the JPEG decoder's own 8.
-        const int block = c.tolerance == 1 ? 15 : 8;
+        // Shrunk by the whole factor that brings both sides within the fit:
+        // 20 (2000/100) for a PNG; for the JPEG the decoder's own 8, then 3.
+        const int block = c.tolerance == 1 ? 20 : 24;
+        EXPECT_EQ(image->reduction(), block);
         EXPECT_EQ(image->pixelWidth(), (w + block - 1) / block);
         EXPECT_EQ(image->pixelHeight(), (h + block - 1) / block);
+        EXPECT_EQ(image->storedSize(), (platform::PixelSize{w, h}));
         // Its size in points is the picture's, as if decoded in full at scale 2.
         EXPECT_NEAR(image->size().width, 1500, 0.001);
-        EXPECT_NEAR(image->size().height, 1000, 8);
+        EXPECT_NEAR(image->size().height, 1000, 12);
         // Each pixel is the average of its block.
         const int cols = image->pixelWidth(), rows = image->pixelHeight();
         for (auto [x, y] : {std::pair{0, 0}, std::pair{cols / 2, rows / 2}, std::pair{cols - 2, rows - 2}}) {
             const std::uint8_t* p = &image->pixels()[(static_cast<std::size_t>(y) * cols + x) * 4];
-            EXPECT_NEAR(p[0], (shade(x * block, w) + shade(x * block + block - 1, w)) / 2.0, c.tolerance + 0.5) << x;
-            EXPECT_NEAR(p[1], (shade(y * block, h) + shade(y * block + block - 1, h)) / 2.0, c.tolerance + 0.5) << y;
+            const int bw = std::min(block, w - x * block), bh = std::min(block, h - y * block);
+            EXPECT_NEAR(p[0], (shade(x * block, w) + shade(x * block + bw - 1, w)) / 2.0, c.tolerance + 0.5) << x;
+            EXPECT_NEAR(p[1], (shade(y * block, h) + shade(y * block + bh - 1, h)) / 2.0, c.tolerance + 0.5) << y;
             EXPECT_NEAR(p[2], 128, c.tolerance);
             EXPECT_EQ(p[3], 255);
         }
@@ -171,15 +176,112 @@ TEST_F(ImageDecodeTest, LargePicturesDecodeDownToTheSizeShown) {
             EXPECT_EQ(image->pixels(), plainImage->pixels()) << "every pass in its place";
         }
     }
-    // The last block row is 2000 - 133 * 15 = 5 rows high: averaged over those alone.
-    const std::uint8_t* last = &plainImage->pixels()[(133 * 200) * 4];
-    EXPECT_NEAR(last[1], (shade(1995, h) + shade(1999, h)) / 2.0, 1.5);
+    // The last block column is 3000 - 149 * 20 = 20 wide; with a fit of 7
+    // rows the last block row is 2000 - 6 * 286 = 284 rows high: averaged
+    // over those alone.
+    auto rows7 = Image::fromData(plain, 1.0, {3000, 7});
+    ASSERT_TRUE(rows7);
+    ASSERT_EQ(rows7->pixelHeight(), 7);
+    const std::uint8_t* last = &rows7->pixels()[(6 * rows7->pixelWidth()) * 4];
+    EXPECT_NEAR(last[1], (shade(1716, h) + shade(1999, h)) / 2.0, 1.5);
 
-    // A fit the picture does not exceed twice over decodes it whole.
-    auto whole = Image::fromData(plain, 1.0, {2000, 1500});
+    // A fit the picture does not exceed decodes it whole; one a pixel too
+    // small halves it.
+    auto whole = Image::fromData(plain, 1.0, {3000, 2000});
     ASSERT_TRUE(whole);
     EXPECT_FALSE(whole->isReduced());
     EXPECT_EQ(whole->pixelWidth(), w);
+    auto halved = Image::fromData(plain, 1.0, {2999, 2000});
+    ASSERT_TRUE(halved);
+    EXPECT_EQ(halved->pixelWidth(), w / 2);
+}
+
+// The factor brings both sides within the fit, whatever the shape: a picture
+// about the view's size on one side and long on the other is shrunk by the
+// long side.
+TEST(ImageReductionTest, BothSidesComeWithinTheFit) {
+    using platform::PixelSize;
+    struct Case {
+        PixelSize stored, fit;
+        int factor;
+    } cases[] = {
+        {{400, 16384}, {200, 200}, 82},   // 16384 / 200 = 81.9
+        {{16384, 400}, {200, 200}, 82},
+        {{400, 16384}, {2048, 2048}, 8},  // a screen-sized fit
+        {{400, 16384}, {400, 400}, 41},
+        {{3000, 2000}, {200, 100}, 20},
+        {{1000, 1000}, {1000, 1000}, 1},
+        {{1001, 1000}, {1000, 1000}, 2},
+        {{100, 50}, {200, 200}, 1},       // smaller than the fit: never enlarged
+        {{400, 16384}, {}, 1},            // no fit: full size
+        {{400, 16384}, {0, 300}, 1},
+        {{16384, 1}, {1, 1}, 4096},       // the largest factor the averaging sums hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored.width) + "x" + std::to_string(c.stored.height) + " in " +
+                     std::to_string(c.fit.width) + "x" + std::to_string(c.fit.height));
+        EXPECT_EQ(Image::reductionFactor(c.stored, c.fit), c.factor);
+    }
+}
+
+TEST_F(ImageDecodeTest, LongThinPicturesDecodeWithinTheFitOnBothSides) {
+    const Bytes png = gradientPng(200, 8192, false), jpeg = gradientJpeg(200, 8192);
+    for (const Bytes* bytes : {&png, &jpeg}) {
+        for (platform::PixelSize fit : {platform::PixelSize{100, 100}, platform::PixelSize{1024, 1024}}) {
+            std::shared_ptr<Image> image;
+            // In full the picture is 6.5 MB.
+            EXPECT_LT(peakGrowth([&] { image = Image::fromData(*bytes, 1.0, fit); }), 1024);
+            ASSERT_TRUE(image);
+            EXPECT_LE(image->pixelWidth(), fit.width);
+            EXPECT_LE(image->pixelHeight(), fit.height);
+            EXPECT_GE(image->pixelHeight() * 2, fit.height) << "not shrunk further than needed";
+            EXPECT_DOUBLE_EQ(image->size().width, 200);
+        }
+    }
+}
+
+// Every decoded picture counts against one budget while it lives, wherever it
+// is held: past it, the memory cache lets go of pictures only it holds, then
+// decodes fail and say so.
+TEST_F(ImageDecodeTest, DecodedPicturesStayWithinTheBudgetWhoeverHoldsThem) {
+    const Bytes png = gradientPng(64, 2048, false);
+    const platform::PixelSize fit{32, 32};
+    const std::size_t each = 1 * 32 * 4; // 64x2048 in 32x32: 1x32
+    auto& cache = platform::ImageMemoryCache::shared();
+    cache.removeAll();
+    const std::size_t base = Image::decodedBytes(); // bundle images of earlier tests
+    Image::setDecodedBudget(base + 10 * each);
+    platform::ConsoleCapture console;
+
+    std::vector<std::shared_ptr<Image>> shown; // as views hold them
+    for (int i = 0; i < 6; ++i) shown.push_back(Image::fromData(png, 1.0, fit));
+    for (int i = 0; i < 4; ++i) cache.store("kept " + std::to_string(i), Image::fromData(png, 1.0, fit));
+    EXPECT_EQ(Image::decodedBytes(), base + 10 * each);
+    // Full: the cache's pictures that no view holds make room, least recently used first.
+    ASSERT_TRUE(cache.find("kept 0", fit));
+    for (int i = 0; i < 3; ++i) {
+        shown.push_back(Image::fromData(png, 1.0, fit));
+        ASSERT_TRUE(shown.back()) << i;
+    }
+    EXPECT_TRUE(cache.find("kept 0", fit));
+    EXPECT_FALSE(cache.find("kept 1", fit));
+    // A picture held by a view as well is not let go of: nothing frees memory.
+    shown.push_back(cache.find("kept 0", fit));
+    EXPECT_FALSE(Image::fromData(png, 1.0, fit));
+    EXPECT_FALSE(Image::fromData(png, 1.0, {})) << "a full-size decode is refused before its pixels are made";
+    EXPECT_EQ(console.countContaining("not decoded: decoded pictures already use"), 2u);
+    EXPECT_LE(Image::decodedBytes(), Image::decodedBudget());
+
+    // Copies count too, and what views let go of makes room again.
+    auto copy = shown.front()->withRenderingMode(Image::RenderingMode::AlwaysTemplate);
+    EXPECT_EQ(Image::decodedBytes(), base + 11 * each);
+    copy.reset();
+    shown.clear();
+    cache.removeAll();
+    EXPECT_EQ(Image::decodedBytes(), base);
+    EXPECT_TRUE(Image::fromData(png, 1.0, fit));
+    Image::setDecodedBudget(0);
+    EXPECT_EQ(Image::decodedBudget(), Image::kDefaultDecodedBudget);
 }
 
 TEST_F(ImageDecodeTest, SoundImagesDecode) {

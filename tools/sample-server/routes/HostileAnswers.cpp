@@ -82,18 +82,24 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         ex.text(std::string(std::istreambuf_iterator<char>(in), {}), "image/jpeg");
     });
 
-    // /test/hostile/big-png?px=<n>: an n x n PNG gradient (a few hundred KB for 8192).
+    // /test/hostile/big-png?px=<n>[&h=<m>]: an n x n PNG gradient (a few
+    // hundred KB for 8192), or n wide and m high.
     router.any("/test/hostile/big-png", [](Exchange& ex) {
-        ex.text(*sampleserver::hostile::gradientPng(static_cast<int>(longParam(ex, "px", 4096, 1, 16384))), "image/png");
+        const long width = longParam(ex, "px", 4096, 1, 16384);
+        const long height = longParam(ex, "h", width, 1, 16384);
+        ex.text(*sampleserver::hostile::gradientPng(static_cast<int>(width), static_cast<int>(height)), "image/png");
     });
 
-    // /test/hostile/every-image?px=<n>: from now on every catalogue image is
-    // that PNG; px=0 serves them as usual again.
+    // /test/hostile/every-image?px=<n>[&h=<m>]: from now on every catalogue
+    // image is that PNG (px=400&h=16384: long and thin); px=0 serves them as
+    // usual again.
     router.any("/test/hostile/every-image", [](Exchange& ex) {
-        const long side = longParam(ex, "px", 8192, 0, 16384);
-        if (side > 0) sampleserver::hostile::gradientPng(static_cast<int>(side)); // made before it is asked for
-        sampleserver::hostile::everyImageSide() = static_cast<int>(side);
-        ex.json({{"everyImage", side}});
+        const long width = longParam(ex, "px", 8192, 0, 16384);
+        const long height = width > 0 ? longParam(ex, "h", width, 1, 16384) : 0;
+        namespace hostile = sampleserver::hostile;
+        if (width > 0) hostile::gradientPng(static_cast<int>(width), static_cast<int>(height)); // made before it is asked for
+        hostile::everyImageSize() = hostile::packSize(static_cast<int>(width), static_cast<int>(height));
+        ex.json({{"everyImage", width}, {"height", height}});
     });
 
     // /test/hostile/zeros-json?mb=<n>: n megabytes of [0,0,...]: tiny values, many of them.
