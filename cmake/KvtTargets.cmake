@@ -1,3 +1,14 @@
+# The standard headers most sources include: parsed once per target when
+# KVT_PCH is on (the scripts' builds). It stays off by default so that a
+# developer's build still finds a source that forgets an include.
+set(KVT_PCH_HEADERS <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <string>
+    <string_view> <vector>)
+function(kvt_precompile target)
+  if(KVT_PCH)
+    target_precompile_headers(${target} PRIVATE ${KVT_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # One static library per source folder; sources are picked up by glob so that
 # adding a file needs no edit here.
 function(kvt_library name dir)
@@ -12,6 +23,7 @@ function(kvt_library name dir)
     set(_srcs ${_empty})
   endif()
   add_library(kvt_${name} STATIC ${_srcs})
+  kvt_precompile(kvt_${name})
   target_include_directories(kvt_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(kvt_${name} PUBLIC
     KVT_BUNDLE_SHORT_VERSION="${KVT_BUNDLE_SHORT_VERSION}"
@@ -29,6 +41,7 @@ function(kvt_tests name dir)
     return()
   endif()
   add_executable(kvt_${name}_tests ${_srcs})
+  kvt_precompile(kvt_${name}_tests <gtest/gtest.h> <gmock/gmock.h>)
   target_link_libraries(kvt_${name}_tests PRIVATE kvt_test_support ${ARGN})
   if(KVT_TEST_EACH_CASE)
     gtest_discover_tests(kvt_${name}_tests DISCOVERY_MODE PRE_TEST

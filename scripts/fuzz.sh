@@ -4,19 +4,23 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # Any crash, sanitizer report, slow input or broken invariant fails; the
 # inputs that did it are kept under build/fuzz/artifacts/<target>/.
+# KVT_FUZZ_BUILD names a folder whose targets are already built (the test
+# build makes them too) to run those instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_EACH=${1:-300}
 shift || true
-BUILD=build/fuzz
+BUILD=${KVT_FUZZ_BUILD:-build/fuzz}
 JOBS=${JOBS:-$(nproc)}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKVT_FUZZ=ON -DKVT_SANITIZE=ON -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=OFF >/dev/null
-# Only the fuzz targets and the libraries they link.
-cmake --build "$BUILD" --target kvt_fuzz -j "$JOBS"
+if [ -z "${KVT_FUZZ_BUILD:-}" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DKVT_FUZZ=ON -DKVT_SANITIZE=ON -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=OFF >/dev/null
+  # Only the fuzz targets and the libraries they link.
+  cmake --build "$BUILD" --target kvt_fuzz -j "$JOBS"
+fi
 
 status=0
 for binary in "$BUILD"/fuzz/kvt_fuzz_*; do

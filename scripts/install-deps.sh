@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; does nothing when all are present.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libexpat1-dev libicu-dev libpng-dev libjpeg-dev
   libxml2-dev zlib1g-dev nlohmann-json3-dev libcpp-httplib-dev rapidjson-dev libzxcvbn-dev libcli11-dev

@@ -19,7 +19,12 @@ if [ ! -x "$BUILD/kvt-tablet" ]; then
   echo "First run: installing what is missing and building the app and the sample server; the first build takes some minutes." >&2
 fi
 scripts/install-deps.sh >&2
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=OFF >/dev/null
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=OFF \
+  -DKVT_LINK_LLD=ON -DKVT_PCH=ON "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target kvt-tablet kvt-sample-server >&2
 
 SERVER="$BUILD/tools/sample-server/kvt-sample-server"
