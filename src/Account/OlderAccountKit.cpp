@@ -5,6 +5,7 @@
 #include "Features/Account/KVTAccountRouting.h"
 #include "Foundation/URLManager.h"
 #include "Foundation/URLEscaping.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 
@@ -29,6 +30,38 @@ void BusyOverlay::hide() {
     platform::Application::shared().setNetworkActivityIndicatorVisible(false);
     view_->removeFromSuperview();
     view_.reset();
+}
+
+std::shared_ptr<platform::TapGestureRecognizer> endEditingOnTapBeside(const void* owner,
+                                                                      const std::shared_ptr<platform::View>& view,
+                                                                      std::function<void()> endEditing) {
+    auto tap = std::make_shared<platform::TapGestureRecognizer>(
+        [endEditing = std::move(endEditing)](platform::GestureRecognizer&) { endEditing(); });
+    // The observers hold the recognizer and only a weak view: they may outlive the screen.
+    std::weak_ptr<platform::View> weakView = view;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(owner, platform::kKeyboardWillShowNotification, [tap, weakView](const platform::Notification&) {
+        auto v = weakView.lock();
+        if (!v) return;
+        const auto& attached = v->gestureRecognizers();
+        if (std::find(attached.begin(), attached.end(), tap) == attached.end()) v->addGestureRecognizer(tap);
+    });
+    center.addObserver(owner, platform::kKeyboardWillHideNotification, [tap, weakView](const platform::Notification&) {
+        if (auto v = weakView.lock()) v->removeGestureRecognizer(tap);
+    });
+    return tap;
+}
+
+void endEditing(platform::View& view) {
+    platform::View* current = platform::Responder::current();
+    if (!current || (current != &view && !current->isDescendantOf(view))) return;
+    if (auto* field = dynamic_cast<platform::TextField*>(current); field && field->resignFirstResponder()) return;
+    if (auto* text = dynamic_cast<platform::TextView*>(current)) {
+        text->resignFirstResponder();
+        return;
+    }
+    // Forced, as a field that will not give up the focus still loses it here.
+    platform::Responder::set(nullptr);
 }
 
 std::shared_ptr<platform::AlertView> showAlert(long tag, const std::string& title, const std::string& message,

@@ -30,6 +30,16 @@ private:
     std::shared_ptr<platform::View> view_;
 };
 
+// A tap beside the fields ends editing: the recognizer sits on the view from
+// the keyboard's will-show to its will-hide. The observers are the owner's,
+// removed with the owner's other observers; `endEditing` runs on a tap.
+std::shared_ptr<platform::TapGestureRecognizer> endEditingOnTapBeside(const void* owner,
+                                                                      const std::shared_ptr<platform::View>& view,
+                                                                      std::function<void()> endEditing);
+
+// Ends the editing of any field inside the view.
+void endEditing(platform::View& view);
+
 // Shows an older alert whose tag tells the delegate which question it was.
 std::shared_ptr<platform::AlertView> showAlert(long tag, const std::string& title, const std::string& message,
                                                std::weak_ptr<platform::AlertViewDelegate> delegate,

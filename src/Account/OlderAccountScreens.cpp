@@ -18,6 +18,8 @@
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Localization.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TabBarController.h"
 #include "Shell/AppDelegate.h"
@@ -144,6 +146,9 @@ void ShowHintViewController::viewDidLoad() {
     setScreenName(deviceScreenName("ShowHintViewController"));
     styleOlder(*view());
     passwordField_->setDelegate(self<platform::TextFieldDelegate>());
+    tapRecognizer_ = oa::endEditingOnTapBeside(observerToken(), view(), [weak = weakSelf<ShowHintViewController>()] {
+        if (auto self = weak.lock()) self->passwordField_->resignFirstResponder();
+    });
     hintLabel_->setFont(platform::Font::boldSystemFont(16));
     hintLabel_->setTextAlignment(platform::TextAlignment::Center);
     if (hint) hintLabel_->setText(*hint);
@@ -341,7 +346,20 @@ void CreateAccountViewController::loadView() {
     RootViewController::loadView();
     setTitle("Create Account");
     using Self = CreateAccountViewController;
-    kvtviews::Column column(*view());
+    // The form panel scrolls inside the phone's scroll view, which sits in the
+    // one a tablet scrolls in landscape.
+    const platform::Rect bounds = view()->bounds();
+    const unsigned flexible = platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight;
+    scrollViewPAD_ = std::make_shared<platform::ScrollView>(bounds);
+    scrollViewPAD_->setAutoresizingMask(flexible);
+    view()->addSubview(scrollViewPAD_);
+    scrollView_ = std::make_shared<platform::ScrollView>(bounds);
+    scrollView_->setAutoresizingMask(flexible);
+    scrollViewPAD_->addSubview(scrollView_);
+    createAccountView_ = std::make_shared<platform::View>(bounds);
+    createAccountView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    scrollView_->addSubview(createAccountView_);
+    kvtviews::Column column(*createAccountView_);
     column.label("Create Account");
     const char* placeholders[] = {"First Name", "Last Name",        "Email Address", "Phone Number",
                                   "Password",   "Confirm Password", "Password Hint (optional)"};
@@ -350,7 +368,10 @@ void CreateAccountViewController::loadView() {
                                       i == 2   ? platform::KeyboardType::EmailAddress
                                       : i == 3 ? platform::KeyboardType::PhonePad
                                                : platform::KeyboardType::Default);
-        if (i == 4) strengthTitle_ = column.label("");
+        if (i == 4) {
+            strengthTitle_ = column.label("");
+            meter_ = column.progressBar();
+        }
     }
     showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
     specialSwitch_ = column.switchRow("Email me KVT special offers and exclusive coupons",
@@ -358,6 +379,7 @@ void CreateAccountViewController::loadView() {
     todaySwitch_ = column.switchRow("Email me Today's Special - best daily value",
                                     kvtviews::action(*this, &Self::emailTodaysSpecialSwitchTapped), &todayTitle_);
     column.button("Create Account", kvtviews::action(*this, &Self::createAccountButtonTapped));
+    createAccountView_->setFrame({0, 0, bounds.width, column.bottom()});
 }
 
 void CreateAccountViewController::viewDidLoad() {
@@ -367,12 +389,59 @@ void CreateAccountViewController::viewDidLoad() {
                      std::dynamic_pointer_cast<WebViewController>(nav->viewControllers().front()));
     setScreenName(deviceScreenName("CreateAccountViewController"));
     styleOlder(*view());
+    for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{createAccountView_, scrollView_}) {
+        v->setCornerRadius(5);
+        v->setClipsToBounds(true);
+    }
+    meter_->setProgress(0);
     for (const auto& f : fields_) f->setDelegate(self<platform::TextFieldDelegate>());
+    tapRecognizer_ = oa::endEditingOnTapBeside(observerToken(), view(), [weak = weakSelf<CreateAccountViewController>()] {
+        if (auto self = weak.lock()) oa::endEditing(*self->view());
+    });
+    scrollView_->setScrollEnabled(true);
+    scrollView_->setContentSize({scrollView_->bounds().width / 2, 620});
 }
 
 void CreateAccountViewController::viewDidAppear(bool animated) {
     RootViewController::viewDidAppear(animated);
+    setupScrolling();
     pageView("Create Account", "CreateAccount-_-TouchID-_-NA", std::nullopt);
+}
+
+void CreateAccountViewController::setupScrolling() {
+    const std::string model = platform::Device::current().modelName();
+    const double width = view()->bounds().width;
+    if (model == "iPhone 4") {
+        scrollView_->addSubview(createAccountView_);
+        scrollView_->setScrollEnabled(true);
+        scrollView_->setContentSize({width, 640});
+    }
+    if (model.find("iPad") != std::string::npos &&
+        platform::Device::isLandscape(platform::Application::shared().statusBarOrientation()))
+        scrollViewPAD_->setContentSize({width, 1.5 * createAccountView_->frame().height});
+}
+
+platform::Point CreateAccountViewController::scrollPoint(platform::Point& kept) const {
+    if (kept == platform::Point{}) kept = {0, fields_[4]->frame().y - 40};
+    return kept;
+}
+
+// Lower fields scroll up out of the keyboard's way: on a phone the passwords
+// and the hint, on a tablet held any way but upright the phone field too.
+void CreateAccountViewController::textFieldDidBeginEditing(platform::TextField& field) {
+    int i = 0;
+    while (i < 7 && fields_[i].get() != &field) ++i;
+    if (!platform::Device::current().isTablet()) {
+        if (i >= 4 && i <= 6) scrollView_->setContentOffset(scrollPoint(scrollPointForPhone_), true);
+    } else if (platform::Application::shared().statusBarOrientation() != platform::Orientation::Portrait) {
+        if (i >= 3 && i <= 6) scrollView_->setContentOffset(scrollPoint(scrollPointForPad_), true);
+    }
+}
+
+void CreateAccountViewController::textFieldDidEndEditing(platform::TextField&) {
+    if (!platform::Device::current().isTablet() ||
+        platform::Device::isLandscape(platform::Application::shared().statusBarOrientation()))
+        scrollView_->setContentOffset({0, 0}, true);
 }
 
 void CreateAccountViewController::viewWillDisappear(bool animated) {
@@ -425,19 +494,19 @@ bool CreateAccountViewController::shouldChangeCharacters(platform::TextField& fi
 
 void CreateAccountViewController::updatePasswordStrength(const std::string& password) {
     if (password.empty()) {
-        meter_ = 0;
+        meter_->setProgress(0);
         return;
     }
     const int level = PasswordStrengthEstimator::level(password);
     if (!kvtolder::passesLengthRule(password)) {
-        strengthTitle_->setText("Invalid Password");
-        strengthTitle_->setTextColor(platform::Color::rgba(1, 0, 0));
-        meter_ = 0;
+        strengthTitle_->setText(platform::Localization::localizedString("Invalid Password", "Invalid Password"));
+        meter_->setProgress(0);
+        meter_->setProgressTintColor(kvtolder::strengthTint(0));
         return;
     }
     strengthTitle_->setText(kvtolder::strengthName(level));
-    strengthTitle_->setTextColor(kvtolder::strengthTint(level));
-    meter_ = kvtolder::strengthFraction(level);
+    meter_->setProgress(kvtolder::strengthFraction(level));
+    meter_->setProgressTintColor(kvtolder::strengthTint(level));
 }
 
 void CreateAccountViewController::show(long tag, const std::string& title, const std::string& message) {
@@ -577,6 +646,7 @@ void ChangePasswordViewController::loadView() {
     fields_[0] = column.textField("Current Password", 1, true);
     fields_[1] = column.textField("New Password", 2, true);
     strengthTitle_ = column.label("");
+    meter_ = column.progressBar();
     fields_[2] = column.textField("Confirm New Password", 3, true);
     showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
     fields_[3] = column.textField("Password Hint (optional)", 4, false);
@@ -590,6 +660,9 @@ void ChangePasswordViewController::viewDidLoad() {
     setScreenName(deviceScreenName("ChangePasswordViewController"));
     styleOlder(*view());
     for (const auto& f : fields_) f->setDelegate(self<platform::TextFieldDelegate>());
+    tapRecognizer_ = oa::endEditingOnTapBeside(observerToken(), view(), [weak = weakSelf<ChangePasswordViewController>()] {
+        if (auto self = weak.lock()) oa::endEditing(*self->view());
+    });
     const std::string note = "Your privacy and security are important to us. View KVT's statement on Your Privacy "
                              "Rights (updated), which applies to your account after you sign in.";
     const std::string linked = "privacy and security";
@@ -645,19 +718,19 @@ bool ChangePasswordViewController::shouldChangeCharacters(platform::TextField& f
 
 void ChangePasswordViewController::updatePasswordStrength(const std::string& password) {
     if (password.empty()) {
-        meter_ = 0;
+        meter_->setProgress(0);
         return;
     }
     if (kvtGraphemeCount(password) < 8) {
         strengthTitle_->setText("Minimum 8 characters");
-        strengthTitle_->setTextColor(platform::Color::rgba(1, 0, 0));
-        meter_ = 0.05;
+        meter_->setProgress(0.05);
+        meter_->setProgressTintColor(kvtolder::strengthTint(0));
         return;
     }
     const int level = PasswordStrengthEstimator::level(password);
     strengthTitle_->setText(kvtolder::strengthName(level));
-    strengthTitle_->setTextColor(kvtolder::strengthTint(level));
-    meter_ = kvtolder::strengthFraction(level);
+    meter_->setProgress(kvtolder::strengthFraction(level));
+    meter_->setProgressTintColor(kvtolder::strengthTint(level));
 }
 
 void ChangePasswordViewController::show(long tag, const std::string& message) {
@@ -737,8 +810,7 @@ void ChangePasswordViewController::handleAnswer(const Value& answer, const std::
         if (auto nav = weakNav.lock()) nav->popToRootViewController(true);
         selectShop();
     });
-    // The new password replaces a saved one; none is saved that was not before.
-    if (Helpers::retrievePassword() && !fresh.empty()) Helpers::savePassword(fresh);
+    if (!fresh.empty()) Helpers::savePassword(fresh);
     if (auto nav = navigationController()) nav->popToRootViewController(false);
 }
 
@@ -787,6 +859,9 @@ void ChangeEmailViewController::viewDidLoad() {
     styleOlder(*view());
     email_->setDelegate(self<platform::TextFieldDelegate>());
     reenter_->setDelegate(self<platform::TextFieldDelegate>());
+    tapRecognizer_ = oa::endEditingOnTapBeside(observerToken(), view(), [weak = weakSelf<ChangeEmailViewController>()] {
+        if (auto self = weak.lock()) oa::endEditing(*self->view());
+    });
 }
 
 void ChangeEmailViewController::viewDidAppear(bool animated) {

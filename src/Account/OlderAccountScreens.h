@@ -8,6 +8,7 @@
 #include "Account/OlderAccountKit.h"
 #include "Foundation/KVTNetworkingManager.h"
 #include "Platform/UI/Alerts.h"
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/View.h"
 #include "Shell/RootViewController.h"
 
@@ -45,6 +46,7 @@ public:
     std::shared_ptr<platform::TextField> passwordField() const { return passwordField_; }
     std::shared_ptr<platform::Label> hintLabel() const { return hintLabel_; }
     std::shared_ptr<platform::Label> emailPasswordLabel() const { return emailPasswordLabel_; }
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer() const { return tapRecognizer_; }
     bool busy() const { return overlay_.isShown(); }
 
     void signInButtonTapped();
@@ -57,6 +59,7 @@ private:
     std::shared_ptr<platform::TextField> passwordField_;
     std::shared_ptr<platform::Switch> showPasswordSwitch_;
     std::shared_ptr<platform::Label> switchLabel_, hintLabel_, emailPasswordLabel_;
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer_;
     olderaccount::BusyOverlay overlay_;
     bool pending_ = false;
 };
@@ -102,7 +105,11 @@ public:
 
     std::shared_ptr<platform::TextField> field(int i) const { return fields_[i]; } // 0 first name ... 6 hint
     std::shared_ptr<platform::Label> passwordStrengthTitleLabel() const { return strengthTitle_; }
-    double meter() const { return meter_; }
+    std::shared_ptr<platform::ProgressView> passwordStrengthMeterView() const { return meter_; }
+    std::shared_ptr<platform::ScrollView> scrollView() const { return scrollView_; }
+    std::shared_ptr<platform::ScrollView> scrollViewPAD() const { return scrollViewPAD_; }
+    std::shared_ptr<platform::View> createAccountView() const { return createAccountView_; }
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer() const { return tapRecognizer_; }
     std::shared_ptr<platform::Switch> emailKVTSpecialSwitch() const { return specialSwitch_; }
     std::shared_ptr<platform::Switch> emailTodaysSpecialSwitch() const { return todaySwitch_; }
     std::shared_ptr<platform::Label> emailKVTSpecialsTitleLabel() const { return specialTitle_; }
@@ -118,7 +125,10 @@ public:
     bool shouldChangeCharacters(platform::TextField& field, std::size_t location, std::size_t length,
                                 const std::string& replacement) override;
     bool textFieldShouldReturn(platform::TextField& field) override;
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
     void updatePasswordStrength(const std::string& password);
+    void setupScrolling();
     void validateEntries();
     void handleAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
     void clickedButtonAtIndex(platform::AlertView& alert, long index) override;
@@ -130,10 +140,17 @@ private:
     void disableTouchId();
     void redirectUser();
 
+    // The focus point of a lower field, worked out on first use.
+    platform::Point scrollPoint(platform::Point& kept) const;
+
+    std::shared_ptr<platform::ScrollView> scrollView_, scrollViewPAD_;
+    std::shared_ptr<platform::View> createAccountView_;
     std::shared_ptr<platform::TextField> fields_[7];
     std::shared_ptr<platform::Switch> specialSwitch_, todaySwitch_, showPasswordSwitch_;
     std::shared_ptr<platform::Label> strengthTitle_, specialTitle_, todayTitle_;
-    double meter_ = 0;
+    std::shared_ptr<platform::ProgressView> meter_;
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer_;
+    platform::Point scrollPointForPhone_, scrollPointForPad_;
     olderaccount::BusyOverlay overlay_;
     platform::Value params_;
     std::optional<RegisterAccountData> registerData_;
@@ -158,7 +175,8 @@ public:
     std::shared_ptr<platform::Switch> showPasswordSwitch() const { return showPasswordSwitch_; }
     std::shared_ptr<platform::Label> privacyTextView() const { return privacyText_; }
     std::shared_ptr<platform::Label> passwordStrengthTitleLabel() const { return strengthTitle_; }
-    double meter() const { return meter_; }
+    std::shared_ptr<platform::ProgressView> passwordStrengthMeterView() const { return meter_; }
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer() const { return tapRecognizer_; }
     const platform::Value& params() const { return params_; }
 
     void saveButtonTapped();
@@ -181,7 +199,8 @@ private:
     std::shared_ptr<platform::TextField> fields_[4];
     std::shared_ptr<platform::Switch> showPasswordSwitch_;
     std::shared_ptr<platform::Label> strengthTitle_, privacyText_;
-    double meter_ = 0;
+    std::shared_ptr<platform::ProgressView> meter_;
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer_;
     olderaccount::BusyOverlay overlay_;
     platform::Value params_;
     bool pending_ = false;
@@ -198,6 +217,7 @@ public:
 
     std::shared_ptr<platform::TextField> emailTextField() const { return email_; }
     std::shared_ptr<platform::TextField> reenterEmailTextField() const { return reenter_; }
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer() const { return tapRecognizer_; }
     const platform::Value& params() const { return params_; }
 
     void saveButtonTapped();
@@ -209,6 +229,7 @@ public:
 
 private:
     std::shared_ptr<platform::TextField> email_, reenter_;
+    std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer_;
     olderaccount::BusyOverlay overlay_;
     platform::Value params_;
     bool pending_ = false;

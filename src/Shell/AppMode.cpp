@@ -139,6 +139,15 @@ struct Step {
     std::string rest;               // the line after the verb
 };
 
+// "tap outside": a finger beside the fields, on the front screen's empty space.
+StepResult tapOutside() {
+    if (platform::AlertCenter::shared().top() || !platform::Popup::visiblePopups().empty() ||
+        !platform::PopoverController::visiblePopovers().empty())
+        return fail("tap outside: " + frontName() + " is in front of the screen");
+    if (!platform::touchEmptySpace(frontView())) return fail("no empty space to tap on " + frontName());
+    return settled();
+}
+
 StepResult tapStep(const Step& step) {
     std::string text = step.rest;
     long nth = 1;
@@ -164,6 +173,7 @@ StepResult tapStep(const Step& step) {
     auto items = platform::frontItems();
     bool whole = false;
     auto found = platform::matchItems(items, text, &whole);
+    if (found.empty() && !counted && lowercaseString(text) == "outside") return tapOutside();
     // A part of a text names one thing only when nothing else holds it too;
     // with a count it names the Nth of those that hold it.
     if (!whole && !counted && found.size() > 1) {
@@ -488,7 +498,7 @@ StepResult payStep(const Step& step) {
 // The one table of steps: the step reader and the help both use it.
 const std::vector<Verb>& verbs() {
     static const std::vector<Verb> table = {
-        {"tap", "TEXT [N]", "taps the N-th (from 1) visible control in front whose text or label matches: a button, row, cell, card, bar button (logo, search, inbox, menu, back), tab, segment, link, alert button or a letter of a list's index (index S)", tapStep},
+        {"tap", "TEXT [N]", "taps the N-th (from 1) visible control in front whose text or label matches: a button, row, cell, card, bar button (logo, search, inbox, menu, back), tab, segment, link, alert button or a letter of a list's index (index S); tap outside taps the screen's empty space beside its fields", tapStep},
         {"type", "TEXT", "types into the field being edited, one key at a time (tap a field first)", typeStep},
         {"enter", "", "presses the return key of the field being edited", enterStep},
         {"clear", "", "empties the field being edited (selects all its text and deletes it)", clearStep},

@@ -113,7 +113,7 @@ TEST_F(AccountProgramTest, OlderCreateAccountThenTheSignInOfferThenSecuritySetti
     const std::string out = runSteps(
         "older signin\ntap \"New Customer? Create Account\"\n"
         "tap \"First Name\"\ntype Pat\ntap \"Last Name\"\ntype Lee\ntap \"Email Address\"\ntype pat@kvt.test\n"
-        "tap \"Phone Number\"\ntype 5550100123\ntap Password\ntype New-Pass-2025\n"
+        "tap \"Phone Number\"\ntype 5550100123\ntap outside\ntap Password\ntype New-Pass-2025\n"
         "tap \"Confirm Password\"\ntype New-Pass-2025\ntap \"Create Account\"\n"
         "wait Congratulations\ntap Ok\nwait \"Would you like to use your fingerprint\"\ntap No\n"
         "older signin\ntap \"Email Address or Phone Number\"\ntype pat@kvt.test\ntap Password\ntype New-Pass-2025\n"
@@ -123,7 +123,9 @@ TEST_F(AccountProgramTest, OlderCreateAccountThenTheSignInOfferThenSecuritySetti
     EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
     expectScreens(out, {
         {"tap \"New Customer? Create Account\"", {"CreateAccountViewController", "field \"First Name\""}},
-        {"type 5550100123", {"field \"(555)010-0123\""}},
+        {"type 5550100123", {"field \"(555)010-0123\" [selected]", "Keyboard up"}},
+        {"tap outside", {"field \"(555)010-0123\"\n"}},
+        {"type *************", {"progress "}},
         {"wait Congratulations", {"Congratulations! You have successfully created your KVT account."}},
         {"tap No", {"tab 0 \"SHOP\" [selected]"}},
         {"tap \"Sign In Now\"", {"Would you like to use your fingerprint"}},
@@ -132,6 +134,8 @@ TEST_F(AccountProgramTest, OlderCreateAccountThenTheSignInOfferThenSecuritySetti
         {"older security", {"switch \"Enable Touch ID\" off"}},
     });
     EXPECT_EQ(sampleServer().requestsTo("/account/register").size(), 1u);
+    for (const auto& [step, screen] : screensByStep(out))
+        if (step == "tap outside") EXPECT_EQ(screen.find("Keyboard up"), std::string::npos) << screen;
 }
 
 // Touch ID turned on from the older security settings with the save switch

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "Account/LoginViewController.h"
@@ -13,6 +15,10 @@
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Security/Biometrics.h"
+#include "Features/Account/PasswordStrength.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/FrontScreen.h"
+#include "Platform/UI/ScreenDump.h"
 #include "Shell/LaunchedAppFixture.h"
 #include "Shell/WebViewController.h"
 
@@ -688,6 +694,157 @@ TEST_F(OlderScreensTest, TouchIdOfferTags) {
     EXPECT_EQ(collectorTagsWith("pi=TABLETAPP%7CModal%3A%20TouchID&"), 1u);
     EXPECT_EQ(collectorTagsWith("SignIn-_-TouchID-_-NA"), modal + 1);
     platform::Biometrics::shared().reset();
+}
+
+// While the keyboard is up each older form holds a recognizer on its view,
+// and a tap on the empty space beside the fields ends the editing.
+TEST_F(OlderScreensTest, ATapBesideTheFieldsPutsTheKeyboardAway) {
+    auto check = [&](const char* form, const std::shared_ptr<platform::ViewController>& screen,
+                     const std::shared_ptr<platform::TextField>& field,
+                     const std::shared_ptr<platform::TapGestureRecognizer>& tap) {
+        const auto attached = [&] {
+            const auto& all = screen->view()->gestureRecognizers();
+            return std::find(all.begin(), all.end(), tap) != all.end();
+        };
+        ASSERT_TRUE(tap) << form;
+        EXPECT_FALSE(attached()) << form;
+        ASSERT_TRUE(field->simulateBeginEditing()) << form;
+        EXPECT_TRUE(attached()) << form;
+        EXPECT_NE(platform::describeScreen().find("Keyboard up"), std::string::npos) << form;
+        EXPECT_TRUE(platform::touchEmptySpace(screen->view())) << form;
+        EXPECT_FALSE(field->isFirstResponder()) << form;
+        EXPECT_FALSE(platform::Responder::isKeyboardVisible()) << form;
+        EXPECT_FALSE(attached()) << form << ": gone with the keyboard";
+        EXPECT_EQ(platform::describeScreen().find("Keyboard up"), std::string::npos) << form;
+    };
+    auto hint = push<ShowHintViewController>();
+    check("hint", hint, hint->passwordField(), hint->tapRecognizer());
+    auto create = push<CreateAccountViewController>();
+    check("create account", create, create->field(5), create->tapRecognizer());
+    auto password = push<ChangePasswordViewController>();
+    check("change password", password, password->field(3), password->tapRecognizer());
+    auto email = push<ChangeEmailViewController>();
+    check("change e-mail", email, email->reenterEmailTextField(), email->tapRecognizer());
+}
+
+// The create form's scroll views and the offsets that bring the lower fields
+// above the keyboard, by device and the way it is held.
+TEST_F(OlderScreensTest, CreateAccountScrollsLowerFieldsIntoSight) {
+    using platform::Orientation;
+    auto& device = platform::Device::current();
+    auto screen = push<CreateAccountViewController>();
+    const double width = screen->view()->bounds().width;
+    EXPECT_EQ(screen->scrollView()->contentSize(), (platform::Size{width / 2, 620}));
+    EXPECT_EQ(screen->scrollViewPAD()->contentSize(), platform::Size{}) << "upright: nothing to scroll";
+    for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{screen->scrollView(), screen->createAccountView()}) {
+        EXPECT_EQ(v->cornerRadius(), 5);
+        EXPECT_TRUE(v->clipsToBounds());
+    }
+    EXPECT_EQ(screen->passwordStrengthMeterView()->progress(), 0);
+    EXPECT_TRUE(screen->createAccountView()->isDescendantOf(*screen->scrollView()));
+    EXPECT_NE(platform::describeScreen().find("progress 0\n"), std::string::npos);
+
+    // Held sideways the tablet's scroll view takes half the panel again.
+    device.setOrientation(Orientation::LandscapeLeft);
+    screen->setupScrolling();
+    EXPECT_EQ(screen->scrollViewPAD()->contentSize(),
+              (platform::Size{screen->view()->bounds().width, 1.5 * screen->createAccountView()->frame().height}));
+    device.setModelName("iPhone 4");
+    screen->setupScrolling();
+    EXPECT_EQ(screen->scrollView()->contentSize(), (platform::Size{screen->view()->bounds().width, 640}));
+    device.setModelName(std::nullopt);
+    device.setOrientation(Orientation::Portrait);
+    selected()->popToRootViewController(false);
+
+    const struct {
+        platform::Idiom idiom;
+        Orientation held;
+        int field; // 0 first name ... 6 hint
+        bool scrolls, backAtZero;
+    } cases[] = {
+        {platform::Idiom::Tablet, Orientation::Portrait, 4, false, true},
+        {platform::Idiom::Tablet, Orientation::LandscapeLeft, 3, true, true},
+        {platform::Idiom::Tablet, Orientation::LandscapeRight, 0, false, true},
+        {platform::Idiom::Tablet, Orientation::PortraitUpsideDown, 6, true, false},
+        {platform::Idiom::Phone, Orientation::Portrait, 3, false, true},
+        {platform::Idiom::Phone, Orientation::Portrait, 5, true, true},
+    };
+    for (const auto& c : cases) {
+        device.setIdiom(c.idiom);
+        device.setOrientation(c.held);
+        auto form = push<CreateAccountViewController>();
+        const double point = form->field(4)->frame().y - 40;
+        ASSERT_GT(point, 0);
+        form->field(c.field)->simulateBeginEditing();
+        EXPECT_EQ(form->scrollView()->contentOffset(), (platform::Point{0, c.scrolls ? point : 0})) << c.field;
+        form->field(c.field)->resignFirstResponder();
+        EXPECT_EQ(form->scrollView()->contentOffset().y, c.backAtZero || !c.scrolls ? 0 : point) << c.field;
+        selected()->popToRootViewController(false);
+    }
+    device.setIdiom(platform::Idiom::Tablet);
+    device.setOrientation(Orientation::Portrait);
+}
+
+// Both older meters are bars with a fraction and a tint; the strength text
+// keeps its own colour.
+TEST_F(OlderScreensTest, StrengthMetersFillAndTint) {
+    PasswordStrengthEstimator::setEstimator([](const std::string& text) { return text[0] - '0'; });
+    const platform::Color red = platform::Color::rgba(1, 0, 0);
+    const struct {
+        bool create;
+        const char* typed;
+        double progress;
+        platform::Color tint;
+        const char* title;
+    } cases[] = {
+        {true, "0abcdefg", 0.05, red, "Very Weak Password"},
+        {true, "1abcdefg", 0.25, platform::Color::rgba(1, 0.5, 0), "Weak Password"},
+        {true, "2abcdefg", 0.5, platform::Color::rgba(1, 1, 0), "Reasonable Password"},
+        {true, "4abcd", 0, red, "Invalid Password"},
+        {false, "3abcdefg", 0.75, platform::Color::rgba(0, 1, 0), "Strong Password"},
+        {false, "4abcdefg", 1.0, platform::Color::rgba(0, 1, 1), "Very Strong Password"},
+        {false, "4abcdef", 0.05, red, "Minimum 8 characters"},
+    };
+    auto create = push<CreateAccountViewController>();
+    auto change = std::make_shared<ChangePasswordViewController>();
+    change->loadViewIfNeeded();
+    for (const auto& c : cases) {
+        auto field = c.create ? create->field(4) : change->field(1);
+        auto meter = c.create ? create->passwordStrengthMeterView() : change->passwordStrengthMeterView();
+        auto title = c.create ? create->passwordStrengthTitleLabel() : change->passwordStrengthTitleLabel();
+        field->setText("");
+        field->simulateTyping(c.typed);
+        EXPECT_DOUBLE_EQ(meter->progress(), c.progress) << c.typed;
+        EXPECT_EQ(meter->progressTintColor(), c.tint) << c.typed;
+        EXPECT_EQ(title->text(), c.title) << c.typed;
+        EXPECT_EQ(title->textColor(), platform::Color::black()) << c.typed;
+    }
+    // Emptied: the bar drops to nothing, the text stays.
+    while (!change->field(1)->text().empty()) change->field(1)->simulateDeleteBackward();
+    EXPECT_EQ(change->passwordStrengthMeterView()->progress(), 0);
+    EXPECT_EQ(change->passwordStrengthTitleLabel()->text(), "Minimum 8 characters");
+
+    create->field(4)->setText("");
+    create->field(4)->simulateTyping("1abcdefg");
+    create->field(4)->resignFirstResponder();
+    EXPECT_NE(platform::describeScreen().find("progress 0.25 orange\n"), std::string::npos) << platform::describeScreen();
+    PasswordStrengthEstimator::setEstimator(nullptr);
+}
+
+// A changed password is the saved one afterwards, also when none was saved;
+// blanks around it are not part of it.
+TEST_F(OlderScreensTest, ChangedPasswordIsSavedEvenWhenNoneWas) {
+    signInOnSampleSite();
+    Helpers::deletePassword();
+    ASSERT_FALSE(Helpers::retrievePassword());
+    auto screen = push<ChangePasswordViewController>();
+    const char* typed[] = {"Sample-Pass-2024", " Fresh-Pass-2025", " Fresh-Pass-2025", ""};
+    for (int i = 0; i < 4; ++i) screen->field(i)->setText(typed[i]);
+    screen->saveButtonTapped();
+    ASSERT_TRUE(waitFor([&] { return AlertCenter::shared().top() != nullptr; }));
+    EXPECT_EQ(lastAlertMessage(), "Your password has been successfully updated.");
+    EXPECT_EQ(Helpers::retrievePassword(), "Fresh-Pass-2025");
+    tapAlert();
 }
 
 } // namespace

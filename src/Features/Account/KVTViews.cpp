@@ -69,6 +69,13 @@ std::array<std::shared_ptr<platform::View>, 3> Column::bars() {
     return out;
 }
 
+std::shared_ptr<platform::ProgressView> Column::progressBar() {
+    auto bar = std::make_shared<platform::ProgressView>(platform::Rect{kMargin, y_, width_, 2});
+    root_.addSubview(bar);
+    y_ += 2 + kGap;
+    return bar;
+}
+
 bool moveToNextField(platform::TextField& field) {
     auto parent = field.superview();
     std::shared_ptr<platform::View> next;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewController.h"
 
@@ -26,7 +27,11 @@ public:
                                                 std::shared_ptr<platform::Label>* captionOut = nullptr);
     // Three strength bars side by side.
     std::array<std::shared_ptr<platform::View>, 3> bars();
+    // A progress bar across the column.
+    std::shared_ptr<platform::ProgressView> progressBar();
     void space(double height) { y_ += height; }
+    // Where the next view would go: the height of what is laid out so far.
+    double bottom() const { return y_; }
 
 private:
     platform::View& root_;

@@ -48,6 +48,7 @@ void Device::reset() {
     orientation_ = Orientation::Portrait;
     userAgent_ = kDefaultUserAgent;
     carrier_.reset();
+    modelName_.reset();
 }
 
 std::optional<Device::Carrier> Device::subscriberCellularProvider() const {
@@ -78,6 +79,15 @@ void Device::setSystemVersion(std::string version) {
 }
 std::string Device::model() const { return isTablet() ? "Tablet" : "Phone"; }
 std::string Device::name() const { return "KVT " + model(); }
+std::string Device::modelName() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (modelName_) return *modelName_;
+    return idiom_ == Idiom::Tablet ? "iPad" : "iPhone";
+}
+void Device::setModelName(std::optional<std::string> name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modelName_ = std::move(name);
+}
 
 Rect Device::screenBounds() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -25,6 +25,10 @@ public:
     void setSystemVersion(std::string version);
     std::string model() const;
     std::string name() const;
+    // The short model name people know the device by: "iPad" or "iPhone" by
+    // its idiom unless one was set (tests set "iPhone 4").
+    std::string modelName() const;
+    void setModelName(std::optional<std::string> name);
 
     // Main screen bounds in points: 768 x 1024 on a tablet in portrait,
     // swapped in landscape.
@@ -65,6 +69,7 @@ private:
     std::string userAgent_;
     std::string vendorId_;
     std::optional<Carrier> carrier_;
+    std::optional<std::string> modelName_;
 };
 
 inline constexpr const char* kOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";

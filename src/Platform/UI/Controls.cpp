@@ -14,6 +14,10 @@ double textWidth(std::string_view text, const Font& font) {
     return width;
 }
 
+void ProgressView::setProgress(double progress, bool) {
+    progress_ = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
+}
+
 void LayerView::insertSublayer(GradientLayer layer, std::size_t index) {
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, sublayers_.size())), std::move(layer));
 }

@@ -36,6 +36,22 @@ private:
     std::optional<Color> dotColor_, currentDotColor_;
 };
 
+// A bar filled to a fraction of its width in its tint colour.
+class ProgressView : public View {
+public:
+    using View::View;
+    double progress() const { return progress_; }
+    // Kept between 0 and 1.
+    void setProgress(double progress, bool animated = false);
+    std::optional<Color> progressTintColor() const { return tint_; }
+    void setProgressTintColor(std::optional<Color> c) { tint_ = c; }
+    std::string className() const override { return "ProgressView"; }
+
+private:
+    double progress_ = 0;
+    std::optional<Color> tint_;
+};
+
 // A layer that draws a gradient between its colours, top to bottom; kept as a
 // record, nothing is drawn.
 struct GradientLayer {

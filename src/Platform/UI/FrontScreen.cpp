@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
+#include "Platform/Core/Value.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/CollectionView.h"
@@ -38,6 +40,24 @@ std::string outOfSight(const char* noun, std::size_t above, std::size_t away) {
     const std::string what = std::string(" more ") + noun + " out of sight";
     if (above && below) return std::to_string(above) + what + " above, " + std::to_string(below) + " below";
     return std::to_string(away) + what + (above ? " above" : " below");
+}
+
+// A colour as a person names it: the plain ones by name, others as "#rrggbb".
+std::string colorName(const Color& c) {
+    static const struct {
+        Color color;
+        const char* name;
+    } named[] = {{Color::rgba(1, 0, 0), "red"},    {Color::rgba(1, 0.5, 0), "orange"}, {Color::rgba(1, 1, 0), "yellow"},
+                 {Color::rgba(0, 1, 0), "green"},  {Color::rgba(0, 1, 1), "cyan"},     {Color::rgba(0, 0, 1), "blue"},
+                 {Color::black(), "black"},        {Color::white(), "white"}};
+    for (const auto& n : named)
+        if (n.color == c) return n.name;
+    auto hex = [](double v) {
+        char out[3];
+        std::snprintf(out, sizeof out, "%02x", static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)));
+        return std::string(out);
+    };
+    return "#" + hex(c.red) + hex(c.green) + hex(c.blue);
 }
 
 std::string trimmedText(const std::string& text) {
@@ -216,6 +236,44 @@ bool touchElement(const std::shared_ptr<View>& element, const std::function<bool
 
 namespace {
 
+// Nothing a person would aim at lies here: no control, text, list or card.
+bool emptySpot(const View& view, const View& root) {
+    if (dynamic_cast<const Control*>(&view) || dynamic_cast<const Label*>(&view) || dynamic_cast<const TextView*>(&view) ||
+        dynamic_cast<const ImageView*>(&view) || dynamic_cast<const TableView*>(&view) ||
+        dynamic_cast<const CollectionView*>(&view) || dynamic_cast<const WebView*>(&view) ||
+        dynamic_cast<const ProgressView*>(&view))
+        return false;
+    return &view == &root || !hasTapGesture(view);
+}
+
+} // namespace
+
+bool touchEmptySpace(const std::shared_ptr<View>& root) {
+    if (!root || !root->receivesTouches()) return false;
+    auto keep = root;
+    const Rect b = root->bounds();
+    // The first empty spot from the top left, on a grid fine enough to fall
+    // between the rows of a form.
+    constexpr double kStep = 4;
+    for (double y = b.y + kStep / 2; y < b.y + b.height; y += kStep) {
+        for (double x = b.x + kStep / 2; x < b.x + b.width; x += kStep) {
+            std::vector<Touched> path;
+            hitPath(root, {x, y}, path);
+            if (!emptySpot(*path.back().view, *root)) continue;
+            for (std::size_t i = path.size(); i-- > 0;) {
+                for (const auto& g : path[i].view->gestureRecognizers()) {
+                    if (!singleTap(g)) continue;
+                    if (std::static_pointer_cast<TapGestureRecognizer>(g)->simulateTap(path[i].at)) return true;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 void collectTexts(const std::shared_ptr<View>& view, std::vector<std::string>& out) {
     if (!view || !shown(*view)) return;
     if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) {
@@ -267,6 +325,10 @@ public:
             if (!text->text().empty()) add(ScreenItem::Kind::Text, text->text(), depth);
         } else if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(v)) {
             if (spinner->isAnimating()) add(ScreenItem::Kind::Note, "loading", depth);
+        } else if (auto bar = std::dynamic_pointer_cast<ProgressView>(v)) {
+            std::string text = formatDouble(bar->progress());
+            if (auto tint = bar->progressTintColor()) text += " " + colorName(*tint);
+            add(ScreenItem::Kind::Progress, text, depth);
         } else if (hasTapGesture(*v) && v.get() != root_ && !holdsControls(*v)) {
             // A card: tapped as a whole, read as its labels. A view that holds
             // controls only listens for taps around them.
@@ -616,6 +678,7 @@ const char* kindName(ScreenItem::Kind kind) {
     case ScreenItem::Kind::AlertButton: return "alert button";
     case ScreenItem::Kind::Note: return "note";
     case ScreenItem::Kind::Index: return "index";
+    case ScreenItem::Kind::Progress: return "progress";
     }
     return "item";
 }

@@ -17,6 +17,7 @@
 //     (one touchable per segment), RefreshControl (pulled).
 //   - A plain view with a tap gesture recognizer is a card: read as its
 //     labels, tapped through the recognizer.
+//   - ProgressView: read as its fraction and its tint's name ("0.25 red").
 //   - An image-only control says what it is with setAccessibilityLabel.
 //   - Bar button items (setAccessibilityLabel for image-only ones), tab bar
 //     items and the buttons of the alert in front are touchable as well.
@@ -37,7 +38,7 @@ class ScrollView;
 class TextField;
 
 struct ScreenItem {
-    enum class Kind { Text, Button, Field, Switch, Segment, Header, Row, Cell, Card, Link, BarButton, Tab, AlertButton, Note, Index };
+    enum class Kind { Text, Button, Field, Switch, Segment, Header, Row, Cell, Card, Link, BarButton, Tab, AlertButton, Note, Index, Progress };
     Kind kind = Kind::Text;
     std::string text;      // what a person reads
     std::string otherName; // what else they may call it (an accessibility label)
@@ -78,6 +79,12 @@ std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const s
 // tapped, else `otherwise` runs (a row or item selection). False when nothing
 // took the touch.
 bool touchElement(const std::shared_ptr<View>& element, const std::function<bool()>& otherwise = {});
+
+// A finger on a spot of the view where nothing lies (no control, text, list or
+// card: the empty space beside a form's fields); the tap recognizers of the
+// views under it see the tap, the deepest first. False when the view shows no
+// such spot.
+bool touchEmptySpace(const std::shared_ptr<View>& root);
 
 // The first list, grid or other scrolling view in front (horizontal pagers
 // and strips with horizontal).

@@ -89,6 +89,7 @@ public:
             std::string s = kindName(item.kind);
             if (item.kind != ScreenItem::Kind::Note || !item.text.empty()) s += " " + inQuotes(item.text);
             if (item.kind == ScreenItem::Kind::Note) s = "(" + escapeText(item.text) + ")";
+            if (item.kind == ScreenItem::Kind::Progress) s = std::string(kindName(item.kind)) + " " + escapeText(item.text);
             if (item.selected) s += item.kind == ScreenItem::Kind::Switch ? " on" : " [selected]";
             else if (item.kind == ScreenItem::Kind::Switch) s += " off";
             if (!item.enabled) s += " [disabled]";
@@ -220,6 +221,7 @@ std::string describeWindow(const Window& window) {
     }
     if (ProgressSpinner::isVisible())
         d.line(0, "Spinner" + (ProgressSpinner::status().empty() ? std::string() : " " + inQuotes(ProgressSpinner::status())));
+    if (Responder::isKeyboardVisible()) d.line(0, "Keyboard up");
     return d.out.str();
 }
 

@@ -12,8 +12,9 @@ class ViewController;
 // (reveal position, tabs with the selected one and badges, each tab's stack
 // with class, title and screen name, a web screen's URL, presented screens
 // and screens laid over another's view), under each screen on show what a
-// person reads there, then the visible alerts, popups, popovers and the
-// spinner. Texts are escaped: one line per item, whatever bytes they hold.
+// person reads there, then the visible alerts, popups, popovers, the
+// spinner and "Keyboard up" while a field is being edited. Texts are
+// escaped: one line per item, whatever bytes they hold.
 //
 // A screen's content shows up here (and is touchable by a driver's "tap")
 // when it is built from real views with honest hidden flags: see

@@ -24,7 +24,7 @@ void resetUIState() {
     Pasteboard::general().reset();
     AudioSession::shared().reset();
     View::clearRecordedAnimations();
-    Responder::set(nullptr);
+    Responder::reset();
     EditMenu::shared().reset();
     ImageDownloader::shared().waitUntilIdle();
     ImageDownloader::setLoader(nullptr);

@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Controls.h"
 #include "Platform/UI/Window.h"
@@ -72,7 +73,7 @@ View::View(Rect frame) : frame_(frame) {}
 
 View::~View() {
     for (auto& s : subviews_) s->superview_.reset();
-    if (Responder::current() == this) Responder::set(nullptr);
+    if (Responder::current() == this) Responder::reset();
 }
 
 void View::setFrame(Rect frame) {
@@ -393,17 +394,50 @@ View*& responderSlot() {
     static View* current = nullptr;
     return current;
 }
+
+int& keyboardTransitions() {
+    static int depth = 0;
+    return depth;
+}
+
+// One change of focus, however many steps it takes (the field that had it
+// gives it up, the next takes it): the keyboard's coming or going is posted
+// once, when the outermost change ends.
+class KeyboardTransition {
+public:
+    KeyboardTransition() {
+        if (keyboardTransitions()++ == 0) wasUp_ = responderSlot() != nullptr;
+    }
+    ~KeyboardTransition() {
+        if (--keyboardTransitions() != 0) return;
+        const bool up = responderSlot() != nullptr;
+        if (up != wasUp_)
+            NotificationCenter::defaultCenter().post(up ? kKeyboardWillShowNotification : kKeyboardWillHideNotification);
+    }
+    KeyboardTransition(const KeyboardTransition&) = delete;
+    KeyboardTransition& operator=(const KeyboardTransition&) = delete;
+
+private:
+    bool wasUp_ = false;
+};
 } // namespace
 
 View* Responder::current() { return responderSlot(); }
-void Responder::set(View* v) { responderSlot() = v; }
+void Responder::set(View* v) {
+    KeyboardTransition transition;
+    responderSlot() = v;
+}
+void Responder::reset() { responderSlot() = nullptr; }
 
+// A field that goes away takes the focus with it, without a notification:
+// it may be going at the end of the process, after the notification center.
 TextField::~TextField() {
-    if (Responder::current() == this) Responder::set(nullptr);
+    if (Responder::current() == this) Responder::reset();
 }
 
 bool TextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
+    KeyboardTransition transition;
     auto d = delegate_.lock();
     if (d && !d->textFieldShouldBeginEditing(*this)) return false;
     if (auto* other = Responder::current()) {
@@ -475,12 +509,13 @@ void TextField::simulateReturn() {
 }
 
 TextView::~TextView() {
-    if (Responder::current() == this) Responder::set(nullptr);
+    if (Responder::current() == this) Responder::reset();
 }
 
 bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!editable_) return false;
+    KeyboardTransition transition;
     if (auto* other = Responder::current()) {
         if (auto* tf = dynamic_cast<TextField*>(other)) tf->resignFirstResponder();
     }

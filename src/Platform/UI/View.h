@@ -521,11 +521,20 @@ public:
 };
 
 // The one first responder of the process (the field or view being edited).
+// The keyboard is up while there is one: its coming and going is posted on
+// the default center as the two notifications below (none when the focus
+// moves straight from one field to another).
 class Responder {
 public:
     static View* current();
     static void set(View* v);
+    // Forgets the first responder without a notification (tests, teardown).
+    static void reset();
+    static bool isKeyboardVisible() { return current() != nullptr; }
 };
+
+inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
 
 class TextField : public Control {
 public:

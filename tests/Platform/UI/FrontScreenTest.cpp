@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/CollectionView.h"
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/PickerView.h"
 #include "Platform/UI/ScreenDump.h"
@@ -310,6 +311,61 @@ TEST_F(FrontScreenTest, ATapLandsOnTheDeepestViewUnderTheFinger) {
     list->table->setUserInteractionEnabled(false);
     EXPECT_FALSE(matchItems(frontItems(), "Opal ring")[0].tap());
     EXPECT_TRUE(list->taps.empty());
+}
+
+// A password meter reads as its fraction and tint; the keyboard closes the dump.
+TEST_F(FrontScreenTest, MetersAndTheKeyboardAreInTheDump) {
+    auto form = screen("Form");
+    auto window = show(form);
+    auto field = std::make_shared<TextField>(Rect{0, 0, 200, 30});
+    auto meter = std::make_shared<ProgressView>(Rect{0, 40, 200, 2});
+    form->view()->addSubview(field);
+    form->view()->addSubview(meter);
+    const struct {
+        double progress;
+        std::optional<Color> tint;
+        const char* line;
+    } cases[] = {
+        {0, std::nullopt, "progress 0\n"},
+        {0.25, Color::rgba(1, 0.5, 0), "progress 0.25 orange\n"},
+        {7, Color::rgba(0, 1, 1), "progress 1 cyan\n"},
+        {-1, Color::rgba(0.2, 0.4, 0.6), "progress 0 #336699\n"},
+    };
+    for (const auto& c : cases) {
+        meter->setProgress(c.progress);
+        meter->setProgressTintColor(c.tint);
+        EXPECT_NE(describeScreen().find(c.line), std::string::npos) << describeScreen();
+    }
+    EXPECT_EQ(describeScreen().find("Keyboard up"), std::string::npos);
+    field->simulateBeginEditing();
+    const std::string text = describeScreen();
+    EXPECT_EQ(text.substr(text.size() - 12), "Keyboard up\n") << text;
+}
+
+// A tap on the empty space beside a form's fields reaches the view's own
+// recognizer, never a control, a text or a card.
+TEST_F(FrontScreenTest, ATapOnEmptySpaceMissesEverythingOnIt) {
+    auto root = std::make_shared<View>(Rect{0, 0, 300, 100});
+    std::vector<std::string> taps;
+    auto full = std::make_shared<Button>(Button::Type::Custom, Rect{0, 0, 300, 100});
+    full->addAction(ControlEvent::TouchUpInside, [&](Control&) { taps.push_back("button"); });
+    root->addSubview(full);
+    root->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { taps.push_back("root"); }));
+    EXPECT_FALSE(touchEmptySpace(root)) << "no spot is free";
+
+    full->setFrame({0, 50, 300, 50});
+    auto label = std::make_shared<Label>(Rect{0, 0, 300, 20});
+    label->setText("Title");
+    root->addSubview(label);
+    auto card = std::make_shared<View>(Rect{0, 20, 300, 30});
+    card->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { taps.push_back("card"); }));
+    root->addSubview(card);
+    EXPECT_FALSE(touchEmptySpace(root));
+    EXPECT_TRUE(taps.empty());
+
+    card->setFrame({0, 20, 150, 30});
+    EXPECT_TRUE(touchEmptySpace(root));
+    EXPECT_EQ(taps, std::vector<std::string>{"root"});
 }
 
 class DayWheel : public PickerViewDataSource, public PickerViewDelegate {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/View.h"
 #include "UITestSupport.h"
 
@@ -103,6 +104,57 @@ TEST_F(ViewsTest, TextFieldsAskTheirDelegatePerKeystroke) {
     toggle->addAction(ControlEvent::ValueChanged, [&](Control& c) { seen = static_cast<Switch&>(c).isOn(); });
     EXPECT_TRUE(toggle->simulateToggle());
     EXPECT_TRUE(seen);
+}
+
+// The keyboard comes with the first focused field and goes with the last;
+// moving between fields or a refused focus says nothing.
+TEST_F(ViewsTest, TheKeyboardIsPostedAsItComesAndGoes) {
+    struct Refuses : TextFieldDelegate {
+        bool textFieldShouldBeginEditing(TextField&) override { return false; }
+    };
+    auto refuses = std::make_shared<Refuses>();
+    auto root = std::make_shared<View>(Rect{0, 0, 768, 1024});
+    auto first = std::make_shared<TextField>(Rect{0, 0, 200, 30});
+    auto second = std::make_shared<TextField>(Rect{0, 40, 200, 30});
+    auto locked = std::make_shared<TextField>(Rect{0, 80, 200, 30});
+    locked->setDelegate(refuses);
+    auto note = std::make_shared<TextView>(Rect{0, 120, 200, 60});
+    for (const auto& v : std::initializer_list<std::shared_ptr<View>>{first, second, locked, note}) root->addSubview(v);
+
+    NotificationRecorder recorder;
+    std::vector<std::string> heard;
+    auto steps = [&](const char* what) {
+        std::string s = what;
+        for (const auto& n : recorder.all()) s += " " + n.name;
+        recorder.clear();
+        heard.push_back(s);
+    };
+    EXPECT_FALSE(locked->becomeFirstResponder());
+    steps("refused:");
+    first->becomeFirstResponder();
+    steps("first:");
+    second->becomeFirstResponder();
+    steps("second:");
+    note->becomeFirstResponder();
+    steps("note:");
+    EXPECT_TRUE(Responder::isKeyboardVisible());
+    note->resignFirstResponder();
+    steps("resign:");
+    EXPECT_FALSE(Responder::isKeyboardVisible());
+    second->simulateBeginEditing();
+    Responder::reset();
+    steps("reset:");
+    EXPECT_EQ(heard, (std::vector<std::string>{"refused:", "first: UIKeyboardWillShowNotification", "second:", "note:",
+                                               "resign: UIKeyboardWillHideNotification",
+                                               "reset: UIKeyboardWillShowNotification"}));
+
+    // A field that goes away while edited takes the keyboard silently.
+    second->becomeFirstResponder();
+    recorder.clear();
+    second->removeFromSuperview();
+    second.reset();
+    EXPECT_FALSE(Responder::isKeyboardVisible());
+    EXPECT_TRUE(recorder.all().empty());
 }
 
 } // namespace
