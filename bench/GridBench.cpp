@@ -112,6 +112,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    applyAppHeapSettings();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Reporter reporter;
