@@ -24,7 +24,7 @@ if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=OFF \
-  -DKVT_LINK_LLD=ON -DKVT_PCH=ON "${LAUNCHER[@]}" >/dev/null
+  -DKVT_LINK_LLD=ON "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target kvt-tablet kvt-sample-server >&2
 
 SERVER="$BUILD/tools/sample-server/kvt-sample-server"

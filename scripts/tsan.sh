@@ -35,10 +35,12 @@ if command -v ccache >/dev/null; then
 fi
 
 start=$(date +%s)
-# A folder configured by another compiler starts afresh.
+# A folder configured by another compiler starts afresh. No precompiled
+# headers here: with them GCC's optimiser warns falsely (-Warray-bounds) in
+# code it passes without them, and this build is the GCC warnings check.
 if ! grep -qsE '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?g\+\+$' "$BUILD/CMakeCache.txt"; then rm -rf "$BUILD"; fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKVT_LINK_LLD=ON -DKVT_PCH=ON "${LAUNCHER[@]}" \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKVT_LINK_LLD=ON -DKVT_PCH=OFF "${LAUNCHER[@]}" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DKVT_TSAN=ON -DKVT_SANITIZE=OFF -DKVT_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
