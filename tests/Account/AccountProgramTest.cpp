@@ -132,8 +132,11 @@ TEST_F(AccountProgramTest, OlderCreateAccountThenTheSignInOfferThenSecuritySetti
         {"older security", {"switch \"Enable Touch ID\" off"}},
     });
     EXPECT_EQ(sampleServer().requestsTo("/account/register").size(), 1u);
-    for (const auto& [step, screen] : screensByStep(out))
-        if (step == "tap outside") EXPECT_EQ(screen.find("Keyboard up"), std::string::npos) << screen;
+    for (const auto& [step, screen] : screensByStep(out)) {
+        if (step == "tap outside") {
+            EXPECT_EQ(screen.find("Keyboard up"), std::string::npos) << screen;
+        }
+    }
 }
 
 // The hint road: a forgotten password shows the hint, and the new password
