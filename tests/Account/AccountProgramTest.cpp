@@ -134,8 +134,11 @@ TEST_F(AccountProgramTest, OlderCreateAccountThenTheSignInOfferThenSecuritySetti
         {"older security", {"switch \"Enable Touch ID\" off"}},
     });
     EXPECT_EQ(sampleServer().requestsTo("/account/register").size(), 1u);
-    for (const auto& [step, screen] : screensByStep(out))
-        if (step == "tap outside") EXPECT_EQ(screen.find("Keyboard up"), std::string::npos) << screen;
+    for (const auto& [step, screen] : screensByStep(out)) {
+        if (step == "tap outside") {
+            EXPECT_EQ(screen.find("Keyboard up"), std::string::npos) << screen;
+        }
+    }
 }
 
 // Touch ID turned on from the older security settings with the save switch
