@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Paths.h"
@@ -129,16 +132,23 @@ TEST_F(SampleServerRoutesTest, LogsWhatTheClientSent) {
 // A slow request its client gave up on ends after the log was cleared for
 // the next test: it is not that test's request.
 TEST_F(SampleServerRoutesTest, ARequestFromBeforeAClearStaysOutOfTheLog) {
+    auto& server = sampleServer().server();
+    const long before = server.requestsArrived();
     HTTPRequest slow;
     slow.url = sampleServer().url("www.kvt.test", "/test/slow?ms=300");
-    slow.timeoutSeconds = 0.05;
-    EXPECT_FALSE(HTTPTransport::perform(slow).ok());
+    std::thread client([&] { EXPECT_TRUE(HTTPTransport::perform(slow).ok()); });
+    // The log is cleared while the server holds the slow request, however
+    // long the request took to get there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.requestsArrived() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(server.requestsArrived(), before) << "the slow request never reached the server";
     sampleServer().clearRequestLog();
-    // Answered after the slow one's wait: the server has had time to log it.
-    EXPECT_TRUE(get("www.kvt.test", "/test/slow?ms=600").ok());
+    client.join();
+    EXPECT_TRUE(get("www.kvt.test", "/test/slow?ms=0").ok());
     auto log = sampleServer().requestLog();
     ASSERT_EQ(log.size(), 1u) << nlohmann::json(log).dump();
-    EXPECT_EQ(log[0]["target"], "/test/slow?ms=600");
+    EXPECT_EQ(log[0]["target"], "/test/slow?ms=0");
 }
 
 // The program itself, as scripts start it.

@@ -313,6 +313,7 @@ struct Server::Impl {
     // Counts clears: a request that arrived before the last clear (a slow one
     // its client gave up on) stays out of the log kept in memory.
     std::uint64_t logGeneration = 0;
+    std::atomic<long> arrivals{0};
     std::ofstream logStream;
 
     void dispatch(const httplib::Request& req, httplib::Response& res) {
@@ -321,6 +322,8 @@ struct Server::Impl {
             std::lock_guard<std::mutex> lock(logMutex);
             arrived = logGeneration;
         }
+        // Counted once its generation is known: a clear from now on is after it.
+        arrivals.fetch_add(1);
         route(req, res);
         // Logged before the answer goes out, so a client that has its answer
         // finds its request in the log.
@@ -527,6 +530,8 @@ std::vector<nlohmann::json> Server::requestLog() const {
     std::lock_guard<std::mutex> lock(impl_->logMutex);
     return impl_->log;
 }
+
+long Server::requestsArrived() const { return impl_->arrivals.load(); }
 
 void Server::clearRequestLog() {
     std::lock_guard<std::mutex> lock(impl_->logMutex);

@@ -48,6 +48,9 @@ public:
     long connectionsAccepted() const;
     long tlsHandshakes() const;
 
+    // Requests whose handling has begun since the start.
+    long requestsArrived() const;
+
     // Requests answered so far (with keepLogInMemory), oldest first.
     std::vector<nlohmann::json> requestLog() const;
     void clearRequestLog();
