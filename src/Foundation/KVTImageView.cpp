@@ -107,25 +107,16 @@ void KVTImageView::answerArrived(const std::string& key, const Value& dictionary
     auto data = imageData(dictionary);
     bool stored = false;
     for (auto& waiter : node.mapped()) {
-        auto& view = waiter.view;
-        if (waiter.url) {
-            if (view->mImageUrl_ == waiter.url) {
-                view->apply(dictionary, waiter.completion);
-                stored = true;
-            } else if (data && !stored) {
-                saveURL(*waiter.url, *data);
-                stored = true;
-            }
-        } else if (waiter.name) {
-            // Same test as for URLs: an answer for a name the view no longer waits
-            // for only fills the cache, so a reused row never shows another row's image.
-            if (view->mImageName_ == waiter.name) {
-                view->connectionDidFinishWithDictionary(dictionary);
-                stored = true;
-            } else if (data && !stored) {
-                saveName(*waiter.name, *data);
-                stored = true;
-            }
+        // An answer for an image the view no longer waits for only fills the
+        // cache, so a reused row never shows another row's image.
+        const auto& view = waiter.view;
+        if (waiter.url ? view->mImageUrl_ == waiter.url : view->mImageName_ == waiter.name) {
+            view->apply(dictionary, waiter.completion);
+            stored = true;
+        } else if (data && !stored) {
+            if (waiter.url) saveURL(*waiter.url, *data);
+            else if (waiter.name) saveName(*waiter.name, *data);
+            stored = true;
         }
     }
 }
