@@ -178,25 +178,6 @@ std::string presentedDomain(const std::string& domainKey, bool hostOnly) {
     return hostOnly ? domainKey : "." + domainKey;
 }
 
-// The file is JSON text, which holds UTF-8 only.
-bool isUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n;
-    }
-    return true;
-}
-
 // The order cookies are dropped in: the oldest first; ties by name, then
 // domain and path, so that every run drops the same ones.
 template <typename E>
@@ -645,7 +626,8 @@ void CookieStore::writeLocked() {
     for (const auto& e : entries_) {
         if (!e.cookie.expires) continue; // session cookies end with the process
         // Bytes JSON cannot hold stay for this run only, like a session cookie.
-        if (!isUtf8(e.cookie.name) || !isUtf8(e.cookie.value) || !isUtf8(e.cookie.path) || !isUtf8(e.domainKey))
+        if (!isValidUTF8(e.cookie.name) || !isValidUTF8(e.cookie.value) || !isValidUTF8(e.cookie.path) ||
+            !isValidUTF8(e.domainKey))
             continue;
         list.push_back({{"name", e.cookie.name},
                         {"value", e.cookie.value},

@@ -118,7 +118,9 @@ std::string compose(const Parts& p) {
     return out;
 }
 
-bool validUTF8(std::string_view s) {
+} // namespace
+
+bool isValidUTF8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -142,8 +144,6 @@ bool validUTF8(std::string_view s) {
     }
     return true;
 }
-
-} // namespace
 
 URL::URL(std::string_view text) : text_(text) { valid_ = parse(text); }
 
@@ -304,7 +304,7 @@ std::optional<std::string> URL::percentDecode(std::string_view text) {
         out += static_cast<char>(val(text[i + 1]) * 16 + val(text[i + 2]));
         i += 2;
     }
-    if (!validUTF8(out)) return std::nullopt;
+    if (!isValidUTF8(out)) return std::nullopt;
     return out;
 }
 

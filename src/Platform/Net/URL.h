@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool isValidUTF8(std::string_view s);
+
 // An absolute URL as RFC 3986 writes it. Parsing is strict, as the platform's
 // URL type is: a character that may not stand in a URL (a space, quotes, angle
 // brackets, braces, "|", "\", "^", "`", control or non-ASCII characters) or a
