@@ -2,7 +2,7 @@
 # Checks beyond the unit tests, run by scripts/test.sh with its build folder
 # as $1: every libFuzzer target under fuzz/, which that build holds, run
 # briefly on its seeds (scripts/fuzz.sh runs them longer), the threaded tests
-# under ThreadSanitizer with GCC (scripts/tsan.sh), and the benchmarks, which
+# under ThreadSanitizer (scripts/tsan.sh), and the benchmarks, which
 # are only built there (bench/run.sh measures them in Release).
 set -euo pipefail
 cd "$(dirname "$0")/.."

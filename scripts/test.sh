@@ -2,7 +2,7 @@
 # Installs what is missing, builds every test, the app and every fuzz target
 # once with clang's AddressSanitizer and UndefinedBehaviorSanitizer, and runs
 # them all (scripts/extra-checks.sh adds the fuzz runs, the ThreadSanitizer
-# build and run with GCC, and the benchmarks' build).
+# build and run, and the benchmarks' build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,11 +16,13 @@ fi
 # objects and binaries are a fraction of the size. The libraries also get the
 # fuzzer's coverage hooks, so the fuzz targets link them from this build
 # instead of a third build of their own. lld links the large sanitized
-# programs in a fraction of the time.
+# programs in a fraction of the time. Unity builds compile each library's and
+# test program's sources in batches: the templates and inline code they share
+# are compiled once a batch instead of once a file, about half the time.
 # A folder configured by another compiler starts afresh.
 if ! grep -qsE '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?clang\+\+$' "$BUILD/CMakeCache.txt"; then rm -rf "$BUILD"; fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKVT_LINK_LLD=ON -DKVT_PCH=ON "${LAUNCHER[@]}" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKVT_LINK_LLD=ON -DKVT_PCH=ON -DCMAKE_UNITY_BUILD=ON "${LAUNCHER[@]}" \
   -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 # A CI machine builds here once and its disk may be short: the objects and

@@ -2,12 +2,11 @@
 # Builds the test programs whose code runs on several threads (work queues
 # and the run loop, the HTTP transport against the in-process sample server,
 # both HTTP clients, and the shell, screen and account programs that run many
-# requests at once) with GCC's ThreadSanitizer in build/tsan, and runs them.
+# requests at once) with clang's ThreadSanitizer in build/tsan, and runs them.
 # The app binary those tests start is built the same way, so it is checked
-# too; this is also the build that keeps the app and its libraries compiling
-# with GCC (the test build uses clang). KVT_TSAN_BENCH=1 builds the benchmarks
-# here as well (not run) so they keep compiling. Any report fails; scripts/tsan.supp lists the few suppressions, each
-# naming one function with its reason.
+# too. KVT_TSAN_BENCH=1 builds the benchmarks here as well (not run) so they
+# keep compiling. Any report fails; scripts/tsan.supp lists the few
+# suppressions, each naming one function with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,13 +34,14 @@ if command -v ccache >/dev/null; then
 fi
 
 start=$(date +%s)
-# A folder configured by another compiler starts afresh. No precompiled
-# headers here: with them GCC's optimiser warns falsely (-Warray-bounds) in
-# code it passes without them, and this build is the GCC warnings check.
-if ! grep -qsE '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?g\+\+$' "$BUILD/CMakeCache.txt"; then rm -rf "$BUILD"; fi
+# A folder configured by another compiler starts afresh. Unoptimised, with
+# the standard headers precompiled and sources compiled in batches (as the
+# test build): on a small machine the compile costs far more than the slower
+# run it gives.
+if ! grep -qsE '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?clang\+\+$' "$BUILD/CMakeCache.txt"; then rm -rf "$BUILD"; fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKVT_LINK_LLD=ON -DKVT_PCH=OFF "${LAUNCHER[@]}" \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKVT_LINK_LLD=ON -DKVT_PCH=ON -DCMAKE_UNITY_BUILD=ON \
+  "${LAUNCHER[@]}" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" \
   -DKVT_TSAN=ON -DKVT_SANITIZE=OFF -DKVT_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 built=$(date +%s)

@@ -25,7 +25,7 @@ void push(const std::string& category, const std::string& action, const std::str
 
 void gridFilter(const std::string& action, const std::string& label) { push("RE:gridfilter", action, label); }
 
-std::string textOrNull(const std::optional<std::string>& s) { return analyticstext::orNull(s); }
+std::string wordOrNull(const std::optional<std::string>& s) { return analyticstext::orNull(s); }
 
 bool isNA(const std::string& part) { return analyticstext::uppercase(part) == "NA"; }
 
@@ -49,14 +49,14 @@ void SortFilterGTMTag::buttonClearAll() { gridFilter("selections", "clearall"); 
 void SortFilterGTMTag::buttonApply() { gridFilter("selections", "apply"); }
 void SortFilterGTMTag::buttonCancel() { gridFilter("selections", "cancel"); }
 void SortFilterGTMTag::filterSelected(const std::optional<std::string>& filterName) {
-    gridFilter("filter", lowercase(textOrNull(filterName)));
+    gridFilter("filter", lowercase(wordOrNull(filterName)));
 }
 void SortFilterGTMTag::filterDone() { gridFilter("selections", "done"); }
 void SortFilterGTMTag::filterCancel() { gridFilter("filter", "back"); }
 void SortFilterGTMTag::buttonFilterDone() { gridFilter("selections", "done"); }
 void SortFilterGTMTag::sortCancel() { gridFilter("sortby", "back"); }
 void SortFilterGTMTag::buttonSortTag(const std::optional<std::string>& sortTitle) {
-    gridFilter("sortby", lowercase(textOrNull(sortTitle)));
+    gridFilter("sortby", lowercase(wordOrNull(sortTitle)));
 }
 void SortFilterGTMTag::buttonSortCancel() { gridFilter("sortby", "back"); }
 
@@ -80,7 +80,7 @@ void MenuGTMTag::trackMenuOpenClose() { push("RE:menu", "close", ""); }
 
 void PDPGTMTag::buttonVideoProductPageWithStorefront(const std::optional<std::string>& storefront,
                                                      const std::optional<std::string>& eventAction) {
-    push("RE:video", textOrNull(eventAction), storefront ? *storefront : "NA", Value(false));
+    push("RE:video", wordOrNull(eventAction), storefront ? *storefront : "NA", Value(false));
 }
 void PDPGTMTag::buttonVideosProductPage() { push("RE:productpage", "video", "multivideo", Value(false)); }
 void PDPGTMTag::buttonAltImageProductPage() { push("RE:productpage", "alt", "zoom", Value(false)); }

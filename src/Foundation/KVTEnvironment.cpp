@@ -111,11 +111,9 @@ void PListHelper::updateUserDefaultsBrowseServer(const std::string& url) { write
 
 // ---- DecodeHelper ----------------------------------------------------------
 
-using urltext::replaceAll;
-
 std::optional<std::string> DecodeHelper::decodeURLString(const std::string& templ, const std::string& key,
                                                          const std::string& imageSizeKey) {
-    std::string result = replaceAll(templ, key, imageSizeKey);
+    std::string result = urltext::replaceAll(templ, key, imageSizeKey);
     // A URL needs a scheme and no characters that may not stand in one.
     auto colon = result.find(':');
     if (result.empty() || colon == std::string::npos || colon == 0) return std::nullopt;
@@ -128,11 +126,11 @@ std::optional<std::string> DecodeHelper::decodeURLString(const std::string& temp
 
 std::string DecodeHelper::preFixURL(const std::string& url) {
     if (url.rfind("http", 0) != 0) return "https:" + url;
-    return replaceAll(url, "http:", "https:");
+    return urltext::replaceAll(url, "http:", "https:");
 }
 
 std::string DecodeHelper::replaceRecipe(const std::string& url, const std::string& recipe) {
     std::string fixed = preFixURL(url);
     if (fixed.find("#RECIPE#") == std::string::npos) return fixed;
-    return replaceAll(fixed, "#RECIPE#", recipe);
+    return urltext::replaceAll(fixed, "#RECIPE#", recipe);
 }

@@ -23,10 +23,8 @@ using platform::Value;
 
 namespace {
 
-const platform::Color kGrey202 = platform::Color::rgba(0.792156862745098, 0.792156862745098, 0.792156862745098);
-const platform::Color kGrey02 = platform::Color::rgba(0.2, 0.2, 0.2);
 constexpr unsigned kArrowUp = 1;
-constexpr long kCardTag = 4096, kTimeTag = 4097, kHostTag = 4098, kTitleTag = 4099;
+constexpr long kCardTag = 4096, kTimeTag = 4097, kHostTag = 4098, kCardTitleTag = 4099;
 
 std::string text(const Value& entry, const char* key) { return SimpleProduct::textOf(entry.objectOrNilForKey(key)).value_or(""); }
 
@@ -175,7 +173,7 @@ std::shared_ptr<platform::View> ProgramGuideViewController::createMenuButtonWith
     label->setBackgroundColor(platform::Color::clear());
     label->setTextAlignment(platform::TextAlignment::Center);
     label->setFont(platform::Font::systemFont(16));
-    label->setTextColor(kGrey02);
+    label->setTextColor(livetv::kGrey02);
     const double w = static_cast<float>(label->sizeThatFits({1e6, 44}).width + 30);
     label->setFrame({0, 0, w - 1, 44});
     auto button = std::make_shared<platform::Button>(platform::Button::Type::Custom, platform::Rect{1, 0, w - 1, 44});
@@ -227,16 +225,16 @@ void ProgramGuideViewController::viewDidLoad() {
 
     mTitleLabel_ = std::make_shared<platform::Label>(platform::Rect{8, 0, W, 44});
     mTitleLabel_->setBackgroundColor(platform::Color::clear());
-    mTitleLabel_->setTextColor(kGrey02);
+    mTitleLabel_->setTextColor(livetv::kGrey02);
     mTitleLabel_->setText("Watch / Program Guide / KVT");
     mNavigationBar_->addSubview(mTitleLabel_);
 
     mDateView_ = std::make_shared<platform::View>(platform::Rect{0, 44, 384, H - 44 - 110});
-    mDateView_->setBackgroundColor(kGrey202);
+    mDateView_->setBackgroundColor(livetv::kGrey202);
     root->addSubview(mDateView_);
 
     mDetailView_ = std::make_shared<platform::ScrollView>(platform::Rect{384, 44, W - 384, H - 44});
-    mDetailView_->setBackgroundColor(kGrey202);
+    mDetailView_->setBackgroundColor(livetv::kGrey202);
     root->addSubview(mDetailView_);
     const double D = mDetailView_->frame().width;
     auto calendar = std::make_shared<platform::View>(platform::Rect{8, 14, 64, 70});
@@ -268,7 +266,7 @@ void ProgramGuideViewController::viewDidLoad() {
     mDetailTitle_ = std::make_shared<VerticallyAlignedLabel>(platform::Rect{144, 24, D - 144, 50});
     mDetailTitle_->setBackgroundColor(platform::Color::clear());
     mDetailTitle_->setFont(platform::Font::boldSystemFont(20));
-    mDetailTitle_->setTextColor(kGrey02);
+    mDetailTitle_->setTextColor(livetv::kGrey02);
     mDetailTitle_->setNumberOfLines(2);
     mDetailHost_ = makeLabel({144, 74, 230, 20}, platform::Font::systemFont(14), livetv::kSystemDarkGray);
     for (const auto& v : {mDetailTime_, mDetailTitle_, mDetailHost_}) mDetailView_->addSubview(v);
@@ -277,9 +275,9 @@ void ProgramGuideViewController::viewDidLoad() {
     mDetailView_->addSubview(mDetailSeparator_);
     mShowTimesTitle_ = std::make_shared<platform::View>();
     mShowTimesTitle_->setHidden(true);
-    mShowTimesLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), kGrey02);
+    mShowTimesLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), livetv::kGrey02);
     mShowTimesLabel_->setText("SHOW TIMES");
-    mRemindMeLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), kGrey02);
+    mRemindMeLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), livetv::kGrey02);
     mRemindMeLabel_->setText("REMIND ME");
     mShowTimesSeparator_ = std::make_shared<platform::View>();
     mShowTimesSeparator_->setBackgroundColor(platform::Color::rgba(0.95, 0.95, 0.95));
@@ -337,10 +335,10 @@ void ProgramGuideViewController::pgConnection(const Value& answer, unsigned requ
         mTableView_ = std::make_shared<platform::TableView>(mDateView_->bounds());
         mTableView_->setDataSource(weakSelf<platform::TableViewDataSource>());
         mTableView_->setDelegate(weakSelf<platform::TableViewDelegate>());
-        mTableView_->setBackgroundColor(kGrey202);
+        mTableView_->setBackgroundColor(livetv::kGrey202);
         mTableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
         auto footer = std::make_shared<platform::View>(platform::Rect{0, 0, mDateView_->frame().width, 8});
-        footer->setBackgroundColor(kGrey202);
+        footer->setBackgroundColor(livetv::kGrey202);
         mTableView_->setTableFooterView(footer);
         mDateView_->addSubview(mTableView_);
     }
@@ -367,7 +365,7 @@ void ProgramGuideViewController::colourCell(const std::shared_ptr<platform::Tabl
         if (auto l = std::dynamic_pointer_cast<platform::Label>(content->viewWithTag(tag))) l->setTextColor(colour);
     };
     set(kTimeTag, selected ? platform::Color::white() : livetv::kBlue);
-    set(kTitleTag, selected ? platform::Color::white() : livetv::kSystemDarkGray);
+    set(kCardTitleTag, selected ? platform::Color::white() : livetv::kSystemDarkGray);
     set(kHostTag, selected ? platform::Color::white() : livetv::kSystemDarkGray);
 }
 
@@ -379,7 +377,7 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideViewController::cellForRow(
         cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Default, "ProgramGuideCell");
         cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
         auto content = cell->contentView();
-        content->setBackgroundColor(kGrey202);
+        content->setBackgroundColor(livetv::kGrey202);
         content->setFrame({0, 0, listW, 120});
         auto card = std::make_shared<platform::View>(platform::Rect{8, 8, listW - 16, 112});
         card->setTag(kCardTag);
@@ -395,7 +393,7 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideViewController::cellForRow(
             card->addSubview(l);
         };
         add(kTimeTag, platform::Font::boldSystemFont(18), 1);
-        add(kTitleTag, platform::Font::boldSystemFont(18), 2);
+        add(kCardTitleTag, platform::Font::boldSystemFont(18), 2);
         add(kHostTag, platform::Font::systemFont(18), 1);
     }
     const Value& entry = mDataArray_[static_cast<std::size_t>(ip.row)];
@@ -404,7 +402,7 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideViewController::cellForRow(
     time->setFrame({0, 0, 120, 120});
     time->setTextAlignment(platform::TextAlignment::Center);
     time->setText(showTime(entry));
-    auto title = std::static_pointer_cast<platform::Label>(content->viewWithTag(kTitleTag));
+    auto title = std::static_pointer_cast<platform::Label>(content->viewWithTag(kCardTitleTag));
     const std::string titleText = text(entry, "Title");
     title->setText(titleText.empty() ? "Show Info Coming Soon" : titleText);
     auto host = std::static_pointer_cast<platform::Label>(content->viewWithTag(kHostTag));

@@ -16,8 +16,6 @@
 using platform::Value;
 
 namespace {
-const platform::Color kGrey202 = platform::Color::rgba(0.792156862745098, 0.792156862745098, 0.792156862745098);
-const platform::Color kGrey02 = platform::Color::rgba(0.2, 0.2, 0.2);
 
 std::optional<double> secondsOf(const Value& text) {
     auto date = Helpers::dateFromString(text.stringValue().value_or(""));
@@ -45,16 +43,16 @@ Value reminderDictionaryFor(const Value& airing, const std::string& channelName,
 ProgramGuideCarouselView::ProgramGuideCarouselView(platform::Rect frame, const std::string& title, std::vector<Value> list)
     : View(frame), mProductList_(std::move(list)), title_(title) {
     const double W = frame.width, H = frame.height;
-    setBackgroundColor(kGrey202);
+    setBackgroundColor(livetv::kGrey202);
     auto label = std::make_shared<platform::Label>(platform::Rect{0, 0, W, 40});
     label->setText(title);
-    label->setTextColor(kGrey02);
+    label->setTextColor(livetv::kGrey02);
     label->setFont(platform::Font::boldSystemFont(14));
     label->setBackgroundColor(platform::Color::clear());
     addSubview(label);
     const double S = H - 40, c = S - 60;
     scroll_ = std::make_shared<platform::ScrollView>(platform::Rect{0, 40, W, S});
-    scroll_->setBackgroundColor(kGrey202);
+    scroll_->setBackgroundColor(livetv::kGrey202);
     addSubview(scroll_);
     double x = 0;
     for (std::size_t i = 0; i < mProductList_.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Model/KVTModels.h"
+#include "Model/ModelTestValues.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/ValueJson.h"
 
@@ -10,7 +11,6 @@ using platform::Value;
 
 namespace {
 
-Value dict(std::initializer_list<std::pair<std::string, Value>> items) { return Value::dictionary(items); }
 Value typed(const char* json) { return platform::fromJson(nlohmann::json::parse(json)); }
 
 Value everyWidgetKey(const char* type) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Model/KVTModelObject.h"
+#include "Model/ModelTestValues.h"
 #include "Platform/Core/ValueJson.h"
 
 using platform::Value;
@@ -67,8 +68,6 @@ public:
         return table;
     }
 };
-
-Value dict(std::initializer_list<std::pair<std::string, Value>> items) { return Value::dictionary(items); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/KVTProducts.h"
+#include "Model/ModelTestValues.h"
 
 using platform::AttributedString;
 using platform::Color;
@@ -8,8 +9,6 @@ using platform::TextAttributes;
 using platform::Value;
 
 namespace {
-
-Value dict(std::initializer_list<std::pair<std::string, Value>> items) { return Value::dictionary(items); }
 
 const Color kRed = Color::rgba(1, 0, 0);
 const Color kDark = Color::rgba(0, 0, 0);

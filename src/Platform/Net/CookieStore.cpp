@@ -35,12 +35,6 @@ std::int64_t toEpochSeconds(TimePoint t) {
     return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string trimWS(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
@@ -141,7 +135,7 @@ std::optional<TimePoint> parseCookieDate(std::string_view text) {
         if (!haveMonth && token.size() >= 3) {
             static const char* months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                            "jul", "aug", "sep", "oct", "nov", "dec"};
-            std::string prefix = lower(token.substr(0, 3));
+            std::string prefix = asciiLower(token.substr(0, 3));
             auto it = std::find(std::begin(months), std::end(months), prefix);
             if (it != std::end(months)) {
                 haveMonth = true;
@@ -258,7 +252,7 @@ std::optional<CookieStore::Entry> CookieStore::parse(const std::string& urlText,
         semi = text.find(';');
         std::string_view av = text.substr(0, semi);
         auto aeq = av.find('=');
-        std::string attr = lower(trimWS(av.substr(0, aeq)));
+        std::string attr = asciiLower(trimWS(av.substr(0, aeq)));
         std::string attrValue = aeq == std::string_view::npos ? "" : trimWS(av.substr(aeq + 1));
         if (attr == "expires") {
             if (auto t = parseCookieDate(attrValue)) expires = t;
@@ -279,7 +273,7 @@ std::optional<CookieStore::Entry> CookieStore::parse(const std::string& urlText,
             }
         } else if (attr == "domain") {
             if (attrValue.empty()) continue;
-            std::string d = lower(attrValue);
+            std::string d = asciiLower(attrValue);
             if (d[0] == '.') d.erase(0, 1);
             domainAttr = d;
         } else if (attr == "path") {
@@ -319,7 +313,7 @@ void CookieStore::setCookie(const Cookie& cookie) {
         return;
     Entry entry;
     entry.cookie = cookie;
-    std::string d = lower(cookie.domain);
+    std::string d = asciiLower(cookie.domain);
     bool leadingDot = !d.empty() && d[0] == '.';
     if (leadingDot) d.erase(0, 1);
     if (d.empty()) return;
@@ -371,7 +365,7 @@ void CookieStore::purgeExpiredLocked() {
 }
 
 void CookieStore::keepFirst(const std::string& name, const std::string& domain) {
-    std::string d = lower(domain);
+    std::string d = asciiLower(domain);
     if (!d.empty() && d[0] == '.') d.erase(0, 1);
     std::lock_guard<std::mutex> lock(mutex_);
     keptName_ = d.empty() ? std::string() : name;
@@ -525,7 +519,7 @@ std::vector<Cookie> CookieStore::allCookies() const {
 }
 
 void CookieStore::deleteCookie(const Cookie& cookie) {
-    std::string d = lower(cookie.domain);
+    std::string d = asciiLower(cookie.domain);
     if (!d.empty() && d[0] == '.') d.erase(0, 1);
     std::string path = cookie.path.empty() ? "/" : cookie.path;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -594,7 +588,7 @@ void CookieStore::setPersistenceFile(const std::filesystem::path& file) {
             e.cookie.secure = flag("secure");
             e.cookie.httpOnly = flag("httpOnly");
             e.cookie.hostOnly = flag("hostOnly");
-            e.domainKey = lower(str("domain"));
+            e.domainKey = asciiLower(str("domain"));
             if (!e.domainKey.empty() && e.domainKey[0] == '.') e.domainKey.erase(0, 1);
             e.cookie.domain = presentedDomain(e.domainKey, e.cookie.hostOnly);
             e.cookie.expires = fromEpochSeconds(*expires);

@@ -21,12 +21,6 @@ bool isSubDelim(char c) {
     }
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // Every character may stand in a URL and every "%" starts an escape.
 // `extra` lists delimiters allowed in this component beyond pchar.
 bool validComponent(std::string_view s, std::string_view extra) {
@@ -120,6 +114,13 @@ std::string compose(const Parts& p) {
 
 } // namespace
 
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 bool isValidUTF8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -152,7 +153,7 @@ bool URL::parse(std::string_view text) {
     if (!p.scheme || p.scheme->empty() || !isAlpha((*p.scheme)[0])) return false;
     for (char c : *p.scheme)
         if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
-    scheme_ = lower(*p.scheme);
+    scheme_ = asciiLower(*p.scheme);
 
     if (p.authority) {
         hasAuthority_ = true;
@@ -187,7 +188,7 @@ bool URL::parse(std::string_view text) {
             }
             if (!validComponent(hostPart, "") || hostPart.find_first_of(":@") != std::string_view::npos) return false;
         }
-        host_ = lower(hostPart);
+        host_ = asciiLower(hostPart);
         if (hasPort && !portPart.empty()) {
             if (portPart.size() > 5) return false;
             int port = 0;

@@ -10,6 +10,10 @@ namespace platform {
 // code points past U+10FFFF).
 bool isValidUTF8(std::string_view s);
 
+// ASCII letters folded to lower case; other bytes as they are (hosts, schemes,
+// cookie domains and attribute names compare this way).
+std::string asciiLower(std::string_view s);
+
 // An absolute URL as RFC 3986 writes it. Parsing is strict, as the platform's
 // URL type is: a character that may not stand in a URL (a space, quotes, angle
 // brackets, braces, "|", "\", "^", "`", control or non-ASCII characters) or a

@@ -11,6 +11,7 @@
 #include "Platform/Core/Configuration.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
+#include "Platform/Net/HTTPErrorText.h"
 #include "Platform/Net/URL.h"
 #include "SampleServer/Certificates.h"
 #include "support/RawServer.h"
@@ -41,8 +42,6 @@ protected:
         return nlohmann::json::parse(response.bodyText(), nullptr, false);
     }
 };
-
-std::string errorText(const HTTPResponse& r) { return r.error ? r.error->description : "no error"; }
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Platform/Core/Configuration.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
+#include "Platform/Net/HTTPErrorText.h"
 #include "support/RawServer.h"
 #include "support/SampleServer.h"
 
@@ -48,8 +49,6 @@ protected:
         HTTPTransport::configureFromConfiguration();
     }
 };
-
-std::string errorText(const HTTPResponse& r) { return r.error ? r.error->description : "no error"; }
 
 } // namespace
 

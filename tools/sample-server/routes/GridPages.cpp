@@ -21,10 +21,6 @@ struct Favorites {
     nlohmann::json answer; // the all-favorites body
 };
 
-void answerJSON(Exchange& ex, const nlohmann::json& body, int status = 200) {
-    ex.text(ex.substitute(body.dump()), "application/json; charset=utf-8", status);
-}
-
 // The one value after the route's fixed segments, decoded; the raw target
 // keeps an encoded "/" inside its segment.
 std::optional<std::string> lastSegment(const Exchange& ex, const std::string& prefix) {
@@ -53,7 +49,7 @@ KVT_SAMPLE_ROUTES(GridPages) {
 
     router.get(Site::API, "/account/favorites/all-favorites/?", [favorites](Exchange& ex) {
         std::lock_guard<std::mutex> lock(favorites->mutex);
-        answerJSON(ex, favorites->answer);
+        ex.substitutedJSON(favorites->answer);
     });
 
     // The shopper's favorites page lists the favorites this run holds.
@@ -82,20 +78,20 @@ KVT_SAMPLE_ROUTES(GridPages) {
     router.get(Site::API, "/api/page-layout-filters/.*", [](Exchange& ex) {
         auto term = lastSegment(ex, "/api/page-layout-filters/");
         auto body = term ? Catalogue::shared().pageFilters(*term) : std::nullopt;
-        if (body) answerJSON(ex, *body);
-        else answerJSON(ex, {{"Message", "Filters not found"}}, 404);
+        if (body) ex.substitutedJSON(*body);
+        else ex.substitutedJSON({{"Message", "Filters not found"}}, 404);
     });
 
     router.get(Site::API, "/api/search-filters/.*", [](Exchange& ex) {
         auto term = lastSegment(ex, "/api/search-filters/");
-        if (!term) return answerJSON(ex, {{"Message", "Filters not found"}}, 404);
-        answerJSON(ex, Catalogue::shared().searchFilters(*term, ex.param("store")));
+        if (!term) return ex.substitutedJSON({{"Message", "Filters not found"}}, 404);
+        ex.substitutedJSON(Catalogue::shared().searchFilters(*term, ex.param("store")));
     });
 
     router.post(Site::API, "/account/favorites/add-remove-favorite-product/?", [favorites](Exchange& ex) {
         std::string id = ex.param("productid");
         const auto* product = Catalogue::shared().productById(id);
-        if (!product) return answerJSON(ex, {{"Message", "Product not found"}}, 404);
+        if (!product) return ex.substitutedJSON({{"Message", "Product not found"}}, 404);
         std::lock_guard<std::mutex> lock(favorites->mutex);
         auto& list = favorites->answer["FavoriteProducts"];
         auto it = std::find_if(list.begin(), list.end(),
@@ -103,6 +99,6 @@ KVT_SAMPLE_ROUTES(GridPages) {
         bool added = it == list.end();
         if (added) list.push_back({{"ProductId", product->id}, {"VariantId", product->id + "-1"}});
         else list.erase(it);
-        answerJSON(ex, {{"favorited", added ? 1 : 0}, {"ProductId", product->id}});
+        ex.substitutedJSON({{"favorited", added ? 1 : 0}, {"ProductId", product->id}});
     });
 }

@@ -68,10 +68,6 @@ long numberParam(const std::map<std::string, std::string>& q, const std::string&
     return std::clamp(std::strtol(it->second.c_str(), nullptr, 10), 0L, 1000L);
 }
 
-void answerJSON(Exchange& ex, const json& body, int status = 200) {
-    ex.text(ex.substitute(body.dump()), "application/json; charset=utf-8", status);
-}
-
 json redirectAnswer(const std::string& type, const std::string& key, const std::string& url) {
     json widget = {{"Type", "SearchRedirect"}, {"RedirectUrl", url}, {"RedirectId", 0}, {"RedirectKey", key},
                    {"RedirectType", type}};
@@ -159,25 +155,25 @@ std::string feedElement(const std::string& name, const std::string& text) {
 KVT_SAMPLE_ROUTES(Search) {
     router.get(Site::API, "/api/search/.*", [](Exchange& ex) {
         auto term = termAfter(ex, "/api/search/");
-        if (!term) return answerJSON(ex, {{"Message", "Search not found"}}, 404);
-        if (auto own = ownAnswer(*term)) return answerJSON(ex, *own);
+        if (!term) return ex.substitutedJSON({{"Message", "Search not found"}}, 404);
+        if (auto own = ownAnswer(*term)) return ex.substitutedJSON(*own);
         auto q = sampleserver::rawtarget::query(ex.request.target);
-        answerJSON(ex, Catalogue::shared().search(*term, textParam(q, "store", ""), numberParam(q, "skip", 0),
+        ex.substitutedJSON(Catalogue::shared().search(*term, textParam(q, "store", ""), numberParam(q, "skip", 0),
                                                   numberParam(q, "take", 36), textParam(q, "sort", "default_Sort")));
     });
 
     router.get(Site::API, "/api/search-products/.*", [](Exchange& ex) {
         auto term = termAfter(ex, "/api/search-products/");
-        if (!term) return answerJSON(ex, {{"Message", "Search not found"}}, 404);
+        if (!term) return ex.substitutedJSON({{"Message", "Search not found"}}, 404);
         auto q = sampleserver::rawtarget::query(ex.request.target);
-        answerJSON(ex, Catalogue::shared().searchProducts(*term, textParam(q, "shop", ""), numberParam(q, "skip", 0),
+        ex.substitutedJSON(Catalogue::shared().searchProducts(*term, textParam(q, "shop", ""), numberParam(q, "skip", 0),
                                                           numberParam(q, "take", 36),
                                                           textParam(q, "sort", "default_Sort")));
     });
 
     router.get(Site::API, "/api/search-suggestive/.*", [](Exchange& ex) {
         auto text = termAfter(ex, "/api/search-suggestive/");
-        if (!text) return answerJSON(ex, {{"Message", "Suggestions not found"}}, 404);
+        if (!text) return ex.substitutedJSON({{"Message", "Suggestions not found"}}, 404);
         auto found = suggestionsFor(*text);
         json list = json::array();
         for (const auto& term : found.terms)
@@ -186,7 +182,7 @@ KVT_SAMPLE_ROUTES(Search) {
         for (const auto* p : found.products)
             list.push_back({{"ImageUrl", imageOf(*p)}, {"DisplayText", p->name}, {"Type", "P"}, {"SearchQuery", p->id},
                             {"ItemNumber", p->id}});
-        answerJSON(ex, {{"Query", *text}, {"Suggestions", list}});
+        ex.substitutedJSON({{"Query", *text}, {"Suggestions", list}});
     });
 
     // The browse server's feed: a product's name starts with its item number.

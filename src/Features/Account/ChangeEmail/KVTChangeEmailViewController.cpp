@@ -6,7 +6,7 @@
 #include "Shell/PushController.h"
 
 namespace {
-constexpr const char* kTitle = "Change Email";
+constexpr const char* kEmailAlertTitle = "Change Email";
 } // namespace
 
 void KVTChangeEmailViewController::loadView() {
@@ -51,9 +51,9 @@ void KVTChangeEmailViewController::changeEmailWithNewEmail(const std::string& ne
 
 void KVTChangeEmailViewController::handleChangeEmailAnswer(const std::optional<KVTChangePassword>& record,
                                                            const std::string& newEmail) {
-    if (!record) kvtscreen::displayErrorAlert(*this, kTitle, "Sign In API Error");
+    if (!record) kvtscreen::displayErrorAlert(*this, kEmailAlertTitle, "Sign In API Error");
     else if (record->success) changeEmailSuccessWithNewEmail(newEmail);
-    else kvtscreen::displayErrorAlert(*this, kTitle, record->errorMessage().value_or("Unknown Error"));
+    else kvtscreen::displayErrorAlert(*this, kEmailAlertTitle, record->errorMessage().value_or("Unknown Error"));
 }
 
 void KVTChangeEmailViewController::changeEmailSuccessWithNewEmail(const std::string& newEmail) {

@@ -7,7 +7,7 @@
 #include "Shell/PushController.h"
 
 namespace {
-constexpr const char* kTitle = "Secure Account Sign In";
+constexpr const char* kPasswordAlertTitle = "Secure Account Sign In";
 } // namespace
 
 void KVTChangePasswordViewController::loadView() {
@@ -75,9 +75,9 @@ void KVTChangePasswordViewController::changePasswordWithOldPassword(const std::s
 
 void KVTChangePasswordViewController::handleChangePasswordAnswer(const std::optional<KVTChangePassword>& record,
                                                                  const std::string& newPassword) {
-    if (!record) kvtscreen::displayErrorAlert(*this, kTitle, "Sign In API Error");
+    if (!record) kvtscreen::displayErrorAlert(*this, kPasswordAlertTitle, "Sign In API Error");
     else if (record->success) changePasswordSuccessWithNewPassword(newPassword);
-    else kvtscreen::displayErrorAlert(*this, kTitle, record->errorMessage().value_or("Unknown Error"));
+    else kvtscreen::displayErrorAlert(*this, kPasswordAlertTitle, record->errorMessage().value_or("Unknown Error"));
 }
 
 void KVTChangePasswordViewController::changePasswordSuccessWithNewPassword(const std::string& newPassword) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kTitle = "Create Account";
+constexpr const char* kCreateAlertTitle = "Create Account";
 
 // Canonical composition, so "é" typed two ways is one text.
 std::string nfc(const std::string& text) {
@@ -159,13 +159,13 @@ void KVTCreateAccountViewController::createAccountWithFirstname(const std::strin
 
 void KVTCreateAccountViewController::handleCreateAccountAnswer(const std::optional<KVTCreateAccount>& record) {
     if (!record) {
-        kvtscreen::displayErrorAlert(*this, kTitle, "Sign In API Error");
+        kvtscreen::displayErrorAlert(*this, kCreateAlertTitle, "Sign In API Error");
         return;
     }
     if (!record->success) {
-        if (!record->errors) kvtscreen::displayErrorAlert(*this, kTitle, record->errorMessage().value_or(""));
-        else if (record->errors->empty()) kvtscreen::displayErrorAlert(*this, kTitle, "Unknown Error");
-        else kvtscreen::displayErrorAlert(*this, kTitle, record->errors->front());
+        if (!record->errors) kvtscreen::displayErrorAlert(*this, kCreateAlertTitle, record->errorMessage().value_or(""));
+        else if (record->errors->empty()) kvtscreen::displayErrorAlert(*this, kCreateAlertTitle, "Unknown Error");
+        else kvtscreen::displayErrorAlert(*this, kCreateAlertTitle, record->errors->front());
         return;
     }
     KVTLocalyticsTagging::tagCreateAccount({record->success, record->customerEmail, record->customerId,
@@ -183,7 +183,7 @@ void KVTCreateAccountViewController::handleCreateAccountAnswer(const std::option
             PushController::homePage();
             return;
         }
-        kvtscreen::displayCustomAlert(*self, kTitle,
+        kvtscreen::displayCustomAlert(*self, kCreateAlertTitle,
                                       "Congratulations! You have successfully created your KVT account.\nHappy Shopping !",
                                       "OK", [](bool) { PushController::homePage(); });
     });

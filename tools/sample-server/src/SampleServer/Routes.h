@@ -61,6 +61,8 @@ public:
     // Answers with the fixture file of this site for `path` (a URL path); false when there is none.
     bool serveFixture(const std::string& path);
     void json(const nlohmann::json& body, int status = 200);
+    // The body compact, with substitute() applied to its text.
+    void substitutedJSON(const nlohmann::json& body, int status = 200);
     void text(const std::string& body, const std::string& contentType, int status = 200);
 
     // Waits, returning false early when the server is stopping.

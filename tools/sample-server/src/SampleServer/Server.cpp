@@ -276,6 +276,10 @@ void Exchange::json(const nlohmann::json& body, int status) {
          status);
 }
 
+void Exchange::substitutedJSON(const nlohmann::json& body, int status) {
+    text(substitute(body.dump()), "application/json; charset=utf-8", status);
+}
+
 void Exchange::text(const std::string& body, const std::string& contentType, int status) {
     response.status = status;
     response.set_content(body, contentType.c_str());
