@@ -17,7 +17,9 @@
 #include "Product/PDPViewController.h"
 #include "Product/ProductVideoViewController.h"
 #include "SharedSources/Features/ProductGrid/Grid/ProductCollectionViewController.h"
+#include "Shell/AppSettingsViewController.h"
 #include "Shell/DDCategory.h"
+#include "Shell/DebugPanel.h"
 #include "Shell/InboxViewController.h"
 #include "Shell/LinkHelper.h"
 #include "Shell/PopoverViewController.h"
@@ -82,6 +84,13 @@ protected:
 TEST_F(LinkRoutingTest, LinkTypesToDestinations) {
     platform::Storyboard::registerViewController("KVTSettings", "AppSettingsViewController",
                                                  [] { return std::make_shared<RootViewController>(); });
+    // The registry outlives the test: later tests open the real panel.
+    struct RealPanelAfterwards {
+        ~RealPanelAfterwards() {
+            platform::Storyboard::registerViewController(DebugPanel::kStoryboard, DebugPanel::kAppSettings,
+                                                         [] { return std::make_shared<AppSettingsViewController>(); });
+        }
+    } realPanelAfterwards;
     struct Case {
         const char* name;
         Row row;
