@@ -11,8 +11,6 @@ inline const platform::Color kBlue = rgb255(0, 163, 224);
 inline const platform::Color kDarkGrey = rgb255(51, 51, 51);
 inline const platform::Color kHeaderGrey = rgb255(202, 202, 202);
 inline const platform::Color kRed = platform::Color::red_();
-inline const platform::Color kGrey02 = platform::Color::rgba(0.2, 0.2, 0.2);
-inline const platform::Color kGrey202 = platform::Color::rgba(0.792156862745098, 0.792156862745098, 0.792156862745098);
 // The platform's named greys.
 inline const platform::Color kSystemDarkGray = platform::Color::rgba(1.0 / 3, 1.0 / 3, 1.0 / 3);
 inline const platform::Color kSystemLightGray = platform::Color::rgba(2.0 / 3, 2.0 / 3, 2.0 / 3);

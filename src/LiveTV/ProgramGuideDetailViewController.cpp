@@ -197,7 +197,7 @@ void ProgramGuideDetailViewController::viewWillAppear(bool animated) {
     auto label = std::make_shared<platform::Label>(platform::Rect{0, 0, 200, 44});
     label->setText(mTitle_.empty() ? "Shop The Show" : "Program Guide");
     label->setFont(platform::Font::boldSystemFont(16));
-    label->setTextColor(livetv::kGrey02);
+    label->setTextColor(livetv::kDarkGrey);
     label->setTextAlignment(platform::TextAlignment::Center);
     label->setBackgroundColor(platform::Color::clear());
     navigationItem().setTitleView(label);
@@ -256,7 +256,7 @@ std::shared_ptr<CarouselView> ProgramGuideDetailViewController::createCarouselVi
                                                                                            const std::string& title,
                                                                                            double y, platform::Color color) {
     auto carousel = std::make_shared<CarouselView>(platform::Rect{4, y, view()->frame().width - 8, 130}, list, title, color,
-                                                   livetv::kGrey02);
+                                                   livetv::kDarkGrey);
     carousel->setDelegate(weakSelf<CarouselViewDelegate>());
     mScrollView_->addSubview(carousel);
     return carousel;
@@ -304,20 +304,20 @@ void ProgramGuideDetailViewController::layoutViewWithDict(const Value& answer) {
         scroll.setContentSize({W, y});
         return;
     }
-    addLabel(scroll, {8, y, W - 16, 24}, text(show.objectOrNilForKey("Title")), platform::Font::boldSystemFont(18), livetv::kGrey02);
+    addLabel(scroll, {8, y, W - 16, 24}, text(show.objectOrNilForKey("Title")), platform::Font::boldSystemFont(18), livetv::kDarkGrey);
     y += 28;
     for (const auto& [caption, people] : {std::pair<const char*, const std::vector<Value>*>{"Hosts: ", &mHostProductList_},
                                           {"Guest: ", &mGuestProductList_}}) {
         const std::string names = joinedNames(*people);
         if (names.empty()) continue;
-        addLabel(scroll, {8, y, W - 16, 20}, caption + names, platform::Font::systemFont(14), livetv::kGrey02);
+        addLabel(scroll, {8, y, W - 16, 20}, caption + names, platform::Font::systemFont(14), livetv::kDarkGrey);
         y += 20;
     }
 
     if (!mTVScheduleUpComingList_.empty()) {
         y += 8;
-        addLabel(scroll, {8, y, W - 16, 30}, "Upcoming Shows", platform::Font::boldSystemFont(16), livetv::kGrey02);
-        addLabel(scroll, {W - 100, y, 92, 30}, "Remind Me", platform::Font::systemFont(14), livetv::kGrey02);
+        addLabel(scroll, {8, y, W - 16, 30}, "Upcoming Shows", platform::Font::boldSystemFont(16), livetv::kDarkGrey);
+        addLabel(scroll, {W - 100, y, 92, 30}, "Remind Me", platform::Font::systemFont(14), livetv::kDarkGrey);
         y += 30;
         for (std::size_t i = 0; i < mTVScheduleUpComingList_.size(); ++i) {
             const Value reminder = reminderFor(i);
@@ -326,7 +326,7 @@ void ProgramGuideDetailViewController::layoutViewWithDict(const Value& answer) {
             if (auto date = start.isNumber() ? platform::dateFromEpochSeconds(start.doubleValue()) : std::nullopt)
                 row = Helpers::stringFromDate(*date, "EEE, MMM d") + "  " +
                       reminder.objectOrNilForKey("Range").stringValue().value_or("");
-            addLabel(scroll, {8, y, W - 110, 40}, row, platform::Font::systemFont(14), livetv::kGrey02);
+            addLabel(scroll, {8, y, W - 110, 40}, row, platform::Font::systemFont(14), livetv::kDarkGrey);
             auto toggle = std::make_shared<platform::Switch>(platform::Rect{W - 90, y + 6.5, 79, 27});
             toggle->setTag(static_cast<long>(i));
             // Named by what it does and for which airing, so a person or a script can tap it by name.
@@ -399,7 +399,7 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideDetailViewController::cellF
         auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Default, "HeaderTableViewCell");
         cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
         cell->setBackgroundColor(kLightGrey);
-        addLabel(*cell->contentView(), {8, 0, W - 16, 30}, "Products In Show", platform::Font::boldSystemFont(14), livetv::kGrey02);
+        addLabel(*cell->contentView(), {8, 0, W - 16, 30}, "Products In Show", platform::Font::boldSystemFont(14), livetv::kDarkGrey);
         return cell;
     }
     auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Default, "ListTableViewCell");
@@ -411,25 +411,25 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideDetailViewController::cellF
     content.addSubview(image);
     image->setImageWithUrl(product.imageURL("pd300"));
     const double x = 116, w = W - x - 8;
-    auto name = addLabel(content, {x, 8, w, 36}, product.decodedDisplayName(), platform::Font::systemFont(14), livetv::kGrey02);
+    auto name = addLabel(content, {x, 8, w, 36}, product.decodedDisplayName(), platform::Font::systemFont(14), livetv::kDarkGrey);
     name->setNumberOfLines(2);
     const auto price = product.priceLine();
     addLabel(content, {x, 46, w, 18}, price.text + (price.compareAt.empty() ? "" : "  " + price.compareAt),
-             platform::Font::boldSystemFont(14), price.red ? livetv::kRed : livetv::kGrey02);
+             platform::Font::boldSystemFont(14), price.red ? livetv::kRed : livetv::kDarkGrey);
     double line = 66;
     if (auto instalments = product.instalmentText()) {
-        addLabel(content, {x, line, w, 18}, *instalments, platform::Font::systemFont(14), livetv::kGrey02);
+        addLabel(content, {x, line, w, 18}, *instalments, platform::Font::systemFont(14), livetv::kDarkGrey);
         line += 18;
     }
     if (product.rating() > 0) {
         auto stars = std::make_shared<RatingView>(platform::Rect{x, line, 70, 18});
         stars->setRating(static_cast<float>(product.rating()));
         content.addSubview(stars);
-        addLabel(content, {x + 74, line, 60, 18}, product.reviewCountText(), platform::Font::systemFont(14), livetv::kGrey02);
+        addLabel(content, {x + 74, line, 60, 18}, product.reviewCountText(), platform::Font::systemFont(14), livetv::kDarkGrey);
         line += 18;
     }
     if (auto badge = product.badge())
-        addLabel(content, {x, line, w, 18}, badge->text, platform::Font::boldSystemFont(14), badge->red ? livetv::kRed : livetv::kGrey02);
+        addLabel(content, {x, line, w, 18}, badge->text, platform::Font::boldSystemFont(14), badge->red ? livetv::kRed : livetv::kDarkGrey);
     return cell;
 }
 

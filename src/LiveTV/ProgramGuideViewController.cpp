@@ -173,7 +173,7 @@ std::shared_ptr<platform::View> ProgramGuideViewController::createMenuButtonWith
     label->setBackgroundColor(platform::Color::clear());
     label->setTextAlignment(platform::TextAlignment::Center);
     label->setFont(platform::Font::systemFont(16));
-    label->setTextColor(livetv::kGrey02);
+    label->setTextColor(livetv::kDarkGrey);
     const double w = static_cast<float>(label->sizeThatFits({1e6, 44}).width + 30);
     label->setFrame({0, 0, w - 1, 44});
     auto button = std::make_shared<platform::Button>(platform::Button::Type::Custom, platform::Rect{1, 0, w - 1, 44});
@@ -225,16 +225,16 @@ void ProgramGuideViewController::viewDidLoad() {
 
     mTitleLabel_ = std::make_shared<platform::Label>(platform::Rect{8, 0, W, 44});
     mTitleLabel_->setBackgroundColor(platform::Color::clear());
-    mTitleLabel_->setTextColor(livetv::kGrey02);
+    mTitleLabel_->setTextColor(livetv::kDarkGrey);
     mTitleLabel_->setText("Watch / Program Guide / KVT");
     mNavigationBar_->addSubview(mTitleLabel_);
 
     mDateView_ = std::make_shared<platform::View>(platform::Rect{0, 44, 384, H - 44 - 110});
-    mDateView_->setBackgroundColor(livetv::kGrey202);
+    mDateView_->setBackgroundColor(livetv::kHeaderGrey);
     root->addSubview(mDateView_);
 
     mDetailView_ = std::make_shared<platform::ScrollView>(platform::Rect{384, 44, W - 384, H - 44});
-    mDetailView_->setBackgroundColor(livetv::kGrey202);
+    mDetailView_->setBackgroundColor(livetv::kHeaderGrey);
     root->addSubview(mDetailView_);
     const double D = mDetailView_->frame().width;
     auto calendar = std::make_shared<platform::View>(platform::Rect{8, 14, 64, 70});
@@ -266,7 +266,7 @@ void ProgramGuideViewController::viewDidLoad() {
     mDetailTitle_ = std::make_shared<VerticallyAlignedLabel>(platform::Rect{144, 24, D - 144, 50});
     mDetailTitle_->setBackgroundColor(platform::Color::clear());
     mDetailTitle_->setFont(platform::Font::boldSystemFont(20));
-    mDetailTitle_->setTextColor(livetv::kGrey02);
+    mDetailTitle_->setTextColor(livetv::kDarkGrey);
     mDetailTitle_->setNumberOfLines(2);
     mDetailHost_ = makeLabel({144, 74, 230, 20}, platform::Font::systemFont(14), livetv::kSystemDarkGray);
     for (const auto& v : {mDetailTime_, mDetailTitle_, mDetailHost_}) mDetailView_->addSubview(v);
@@ -275,9 +275,9 @@ void ProgramGuideViewController::viewDidLoad() {
     mDetailView_->addSubview(mDetailSeparator_);
     mShowTimesTitle_ = std::make_shared<platform::View>();
     mShowTimesTitle_->setHidden(true);
-    mShowTimesLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), livetv::kGrey02);
+    mShowTimesLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), livetv::kDarkGrey);
     mShowTimesLabel_->setText("SHOW TIMES");
-    mRemindMeLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), livetv::kGrey02);
+    mRemindMeLabel_ = makeLabel({}, platform::Font::boldSystemFont(14), livetv::kDarkGrey);
     mRemindMeLabel_->setText("REMIND ME");
     mShowTimesSeparator_ = std::make_shared<platform::View>();
     mShowTimesSeparator_->setBackgroundColor(platform::Color::rgba(0.95, 0.95, 0.95));
@@ -335,10 +335,10 @@ void ProgramGuideViewController::pgConnection(const Value& answer, unsigned requ
         mTableView_ = std::make_shared<platform::TableView>(mDateView_->bounds());
         mTableView_->setDataSource(weakSelf<platform::TableViewDataSource>());
         mTableView_->setDelegate(weakSelf<platform::TableViewDelegate>());
-        mTableView_->setBackgroundColor(livetv::kGrey202);
+        mTableView_->setBackgroundColor(livetv::kHeaderGrey);
         mTableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
         auto footer = std::make_shared<platform::View>(platform::Rect{0, 0, mDateView_->frame().width, 8});
-        footer->setBackgroundColor(livetv::kGrey202);
+        footer->setBackgroundColor(livetv::kHeaderGrey);
         mTableView_->setTableFooterView(footer);
         mDateView_->addSubview(mTableView_);
     }
@@ -377,7 +377,7 @@ std::shared_ptr<platform::TableViewCell> ProgramGuideViewController::cellForRow(
         cell = std::make_shared<platform::TableViewCell>(platform::TableViewCell::Style::Default, "ProgramGuideCell");
         cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
         auto content = cell->contentView();
-        content->setBackgroundColor(livetv::kGrey202);
+        content->setBackgroundColor(livetv::kHeaderGrey);
         content->setFrame({0, 0, listW, 120});
         auto card = std::make_shared<platform::View>(platform::Rect{8, 8, listW - 16, 112});
         card->setTag(kCardTag);

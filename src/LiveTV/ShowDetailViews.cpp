@@ -43,16 +43,16 @@ Value reminderDictionaryFor(const Value& airing, const std::string& channelName,
 ProgramGuideCarouselView::ProgramGuideCarouselView(platform::Rect frame, const std::string& title, std::vector<Value> list)
     : View(frame), mProductList_(std::move(list)), title_(title) {
     const double W = frame.width, H = frame.height;
-    setBackgroundColor(livetv::kGrey202);
+    setBackgroundColor(livetv::kHeaderGrey);
     auto label = std::make_shared<platform::Label>(platform::Rect{0, 0, W, 40});
     label->setText(title);
-    label->setTextColor(livetv::kGrey02);
+    label->setTextColor(livetv::kDarkGrey);
     label->setFont(platform::Font::boldSystemFont(14));
     label->setBackgroundColor(platform::Color::clear());
     addSubview(label);
     const double S = H - 40, c = S - 60;
     scroll_ = std::make_shared<platform::ScrollView>(platform::Rect{0, 40, W, S});
-    scroll_->setBackgroundColor(livetv::kGrey202);
+    scroll_->setBackgroundColor(livetv::kHeaderGrey);
     addSubview(scroll_);
     double x = 0;
     for (std::size_t i = 0; i < mProductList_.size(); ++i) {
