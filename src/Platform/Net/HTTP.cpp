@@ -644,16 +644,11 @@ bool isRedirect(int status) { return status == 301 || status == 302 || status ==
 
 bool isValidMethod(const std::string& method) { return isToken(method); }
 
-std::string lowercase(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Whether "host:port" starts one of the resolver entries ("host:port:address").
 bool isListedHost(const Settings& settings, const URL& url) {
-    std::string key = lowercase(url.host()) + ":" + std::to_string(url.effectivePort()) + ":";
+    std::string key = asciiLower(url.host()) + ":" + std::to_string(url.effectivePort()) + ":";
     for (const auto& entry : settings.resolve)
-        if (lowercase(entry).rfind(key, 0) == 0) return true;
+        if (asciiLower(entry).rfind(key, 0) == 0) return true;
     return false;
 }
 

@@ -132,6 +132,6 @@ KVT_SAMPLE_ROUTES(ApplePayAndProductPages) {
     router.get(Site::API, "/api/product/detail/(PDV0|PDV1|PDV3)/?", [](Exchange& ex) {
         const std::string& id = ex.captures[1];
         json record = productRecord(id, id[3] - '0');
-        ex.text(ex.substitute(record.dump()), "application/json; charset=utf-8");
+        ex.substitutedJSON(record);
     });
 }

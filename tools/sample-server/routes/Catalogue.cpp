@@ -36,13 +36,8 @@ long number(const std::map<std::string, std::string>& q, const std::string& key,
     return std::strtol(it->second.c_str(), nullptr, 10);
 }
 
-void answer(Exchange& ex, const nlohmann::json& body) {
-    ex.text(ex.substitute(body.dump()), "application/json; charset=utf-8");
-}
-
 void notFound(Exchange& ex, const std::string& what) {
-    ex.text(ex.substitute(nlohmann::json{{"Message", what + " not found"}}.dump()),
-            "application/json; charset=utf-8", 404);
+    ex.substitutedJSON({{"Message", what + " not found"}}, 404);
 }
 
 // The one value after the route's fixed segments, when there is exactly one.
@@ -65,7 +60,7 @@ KVT_SAMPLE_ROUTES(Catalogue) {
                                            value(q, "sort", "default_Sort"), value(q, "view") == "all",
                                            value(q, "preview_dt"))
                          : std::nullopt;
-        if (body) answer(ex, *body);
+        if (body) ex.substitutedJSON(*body);
         else notFound(ex, "Page");
     });
 
@@ -75,30 +70,30 @@ KVT_SAMPLE_ROUTES(Catalogue) {
         auto body = term ? shop.productList(*term, number(q, "skip", 0), number(q, "take", 36),
                                             value(q, "sort", "default_Sort"))
                          : std::nullopt;
-        if (body) answer(ex, *body);
+        if (body) ex.substitutedJSON(*body);
         else notFound(ex, "List");
     });
 
     router.get(Site::API, "/api/product/detail/.*", [&shop](Exchange& ex) {
         auto id = lastSegment(ex, 3);
         auto body = id ? shop.productDetail(*id) : std::nullopt;
-        if (body) answer(ex, *body);
+        if (body) ex.substitutedJSON(*body);
         else notFound(ex, "Product");
     });
 
     router.get(Site::API, "/api/ensemble/detail/.*", [&shop](Exchange& ex) {
         auto id = lastSegment(ex, 3);
         auto body = id ? shop.ensemble(*id) : std::nullopt;
-        if (body) answer(ex, *body);
+        if (body) ex.substitutedJSON(*body);
         else notFound(ex, "Ensemble");
     });
 
-    router.get(Site::API, "/api/navigation/?", [&shop](Exchange& ex) { answer(ex, *shop.navigation("")); });
+    router.get(Site::API, "/api/navigation/?", [&shop](Exchange& ex) { ex.substitutedJSON(*shop.navigation("")); });
 
     router.get(Site::API, "/api/navigation/.+", [&shop](Exchange& ex) {
         auto link = lastSegment(ex, 2);
         auto body = link ? shop.navigation(*link) : std::nullopt;
-        if (body) answer(ex, *body);
+        if (body) ex.substitutedJSON(*body);
         else notFound(ex, "Menu");
     });
 }

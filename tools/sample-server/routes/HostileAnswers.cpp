@@ -61,7 +61,7 @@ void offerMore(nlohmann::json& node, long skip, bool endless) {
 void answerEndless(Exchange& ex, std::optional<nlohmann::json> body, long skip) {
     if (!body) return ex.json({{"Message", "not found"}}, 404);
     offerMore(*body, skip, ex.captures[1] == "endless");
-    ex.text(ex.substitute(body->dump()), "application/json; charset=utf-8");
+    ex.substitutedJSON(*body);
 }
 
 } // namespace
