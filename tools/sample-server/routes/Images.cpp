@@ -11,8 +11,7 @@ using sampleserver::Site;
 KVT_SAMPLE_ROUTES(Images) {
     router.get(Site::Images, "/is/image/([^/]+)/(.+)", [](Exchange& ex) {
         namespace hostile = sampleserver::hostile;
-        if (const auto size = hostile::everyImageSize().load(); size != 0)
-            return ex.text(*hostile::gradientPng(hostile::packedWidth(size), hostile::packedHeight(size)), "image/png");
+        if (const auto every = hostile::everyImage(); every.body) return ex.text(*every.body, every.contentType);
         if (ex.serveFixture(ex.request.path)) return;
         if (ex.serveFixture("/is/image/" + ex.captures[1] + "/default")) return;
         ex.text("image not found\n", "text/plain; charset=utf-8", 404);
