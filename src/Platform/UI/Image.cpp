@@ -117,8 +117,7 @@ std::size_t interlacedSumBytes(std::size_t outWidth, std::size_t outHeight, int 
     return outWidth * outHeight * 4 * (factor <= kMaxSmallSumFactor ? sizeof(std::uint16_t) : sizeof(std::uint32_t));
 }
 
-// Pixels of decoded pictures alive, and the buffers of decodes under way,
-// against the budget.
+// Pixels of decoded pictures alive, against the budget.
 std::atomic<std::size_t> decodedLive{0};
 std::atomic<std::size_t> decodedBudgetBytes{Image::kDefaultDecodedBudget};
 
@@ -130,13 +129,14 @@ bool tryReserve(std::size_t bytes) {
     return true;
 }
 
-// The part of the budget that decodes under way hold for their working
-// buffers, which always comes back when they end.
+// The large working buffers of decodes under way, within a bound of their
+// own: a decode waits until the others' leave room for its own (alone, it
+// may have more). They always come back when a decode ends.
 struct WorkingBuffers {
     std::mutex mutex;
     std::condition_variable returned;
     std::size_t held = 0;
-    std::uint64_t returns = 0;
+    std::size_t budget = Image::kDefaultWorkingBudget;
 };
 WorkingBuffers& workingBuffers() {
     static auto* buffers = new WorkingBuffers(); // lives for the process
@@ -145,7 +145,7 @@ WorkingBuffers& workingBuffers() {
 
 // The budget share of the picture being decoded, taken before its pixels are
 // allocated; given back unless the picture is made. A decode's working
-// buffers take a share of their own until the decode ends.
+// buffers take a share of theirs until the decode ends.
 class Reservation {
 public:
     Reservation() = default;
@@ -158,16 +158,19 @@ public:
 
     bool take(long long width, long long height, std::size_t working = 0) {
         const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-        for (;;) {
-            const auto returnsSeen = workingReturns();
-            if (reserve(bytes, working)) return true;
-            // Pictures nobody shows any more make room first.
-            ImageMemoryCache::shared().releaseUnheld(bytes + working);
-            if (reserve(bytes, working)) return true;
-            // Then the working buffers of other decodes, which end by themselves.
-            if (!waitForWorkingBuffers(returnsSeen)) break;
+        takeWork(working);
+        if (tryReserve(bytes)) {
+            bytes_ = bytes;
+            return true;
         }
-        roomNeeded_ = bytes + working;
+        // Pictures nobody shows any more make room.
+        ImageMemoryCache::shared().releaseUnheld(bytes);
+        if (tryReserve(bytes)) {
+            bytes_ = bytes;
+            return true;
+        }
+        endWork();
+        roomNeeded_ = bytes;
         if (!quiet_)
             Console::log("Picture of " + std::to_string(width) + "x" + std::to_string(height) +
                          " not decoded: decoded pictures already use " + std::to_string(decodedLive.load()) + " of " +
@@ -180,9 +183,7 @@ public:
         auto& buffers = workingBuffers();
         {
             std::lock_guard<std::mutex> lock(buffers.mutex);
-            decodedLive -= working_;
             buffers.held -= working_;
-            ++buffers.returns;
         }
         working_ = 0;
         buffers.returned.notify_all();
@@ -198,33 +199,13 @@ public:
     void setQuiet() { quiet_ = true; }
 
 private:
-    bool reserve(std::size_t bytes, std::size_t working) {
-        if (working == 0) {
-            if (!tryReserve(bytes)) return false;
-            bytes_ = bytes;
-            return true;
-        }
-        auto& buffers = workingBuffers();
-        std::lock_guard<std::mutex> lock(buffers.mutex);
-        if (!tryReserve(bytes + working)) return false;
-        bytes_ = bytes;
-        working_ = working;
-        buffers.held += working;
-        return true;
-    }
-    static std::uint64_t workingReturns() {
-        auto& buffers = workingBuffers();
-        std::lock_guard<std::mutex> lock(buffers.mutex);
-        return buffers.returns;
-    }
-    // Until another decode has given its working buffers back since `seen`;
-    // false when none has and none holds any.
-    static bool waitForWorkingBuffers(std::uint64_t seen) {
+    void takeWork(std::size_t working) {
+        if (working == 0) return;
         auto& buffers = workingBuffers();
         std::unique_lock<std::mutex> lock(buffers.mutex);
-        if (buffers.returns == seen && buffers.held == 0) return false;
-        buffers.returned.wait(lock, [&] { return buffers.returns != seen; });
-        return true;
+        buffers.returned.wait(lock, [&] { return buffers.held == 0 || buffers.held + working <= buffers.budget; });
+        buffers.held += working;
+        working_ = working;
     }
 
     std::size_t bytes_ = 0;
@@ -660,6 +641,20 @@ int Image::reductionFactor(PixelSize stored, PixelSize fit) {
 std::size_t Image::decodedBytes() { return decodedLive.load(); }
 std::size_t Image::decodedBudget() { return decodedBudgetBytes.load(); }
 void Image::setDecodedBudget(std::size_t bytes) { decodedBudgetBytes = bytes ? bytes : kDefaultDecodedBudget; }
+
+std::size_t Image::workingBytes() {
+    auto& buffers = workingBuffers();
+    std::lock_guard<std::mutex> lock(buffers.mutex);
+    return buffers.held;
+}
+void Image::setWorkingBudget(std::size_t bytes) {
+    auto& buffers = workingBuffers();
+    {
+        std::lock_guard<std::mutex> lock(buffers.mutex);
+        buffers.budget = bytes ? bytes : kDefaultWorkingBudget;
+    }
+    buffers.returned.notify_all();
+}
 
 Image::BudgetShare::BudgetShare(const BudgetShare& other) : bytes_(other.bytes_) { decodedLive += bytes_; }
 Image::BudgetShare& Image::BudgetShare::operator=(const BudgetShare& other) {

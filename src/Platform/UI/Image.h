@@ -43,16 +43,22 @@ public:
     static int reductionFactor(PixelSize stored, PixelSize fit);
 
     // Every picture decoded from bytes counts its pixels against one budget
-    // for as long as it lives, wherever it is held, and so do a decode's
-    // large working buffers while it runs. A decode that would pass the
-    // budget first lets the memory cache drop the pictures only it holds,
-    // then waits for the working buffers of other decodes under way, then
-    // fails (nullptr) if there is still no room.
+    // for as long as it lives, wherever it is held. A decode that would pass
+    // the budget first lets the memory cache drop the pictures only it holds,
+    // then fails (nullptr) if there is still no room.
     static constexpr std::size_t kDefaultDecodedBudget = 128u * 1024 * 1024;
     static std::size_t decodedBytes();
     static std::size_t decodedBudget();
     // Tests set a smaller one; 0 restores the default.
     static void setDecodedBudget(std::size_t bytes);
+    // The large working buffers of decodes under way (an interlaced PNG's
+    // block sums, a progressive JPEG's coefficients) stay within a bound of
+    // their own: a decode waits until the others leave room for its buffers
+    // (alone, it may take more).
+    static constexpr std::size_t kDefaultWorkingBudget = 64u * 1024 * 1024;
+    static std::size_t workingBytes();
+    // Tests set a smaller one; 0 restores the default.
+    static void setWorkingBudget(std::size_t bytes);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1.0);
     // A bundle image from the resources folder ("name", "name.png", "name@2x.png",
     // "name.jpg"); nullptr when the bundle has none.

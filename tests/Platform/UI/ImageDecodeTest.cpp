@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -297,42 +298,49 @@ TEST_F(ImageDecodeTest, DecodedPicturesStayWithinTheBudgetWhoeverHoldsThem) {
 }
 
 // An interlaced picture is averaged from passes that come in any order: its
-// block sums are held until the last pass. They count against the budget
-// while it decodes, and decodes that find them in the way wait for them.
-TEST_F(ImageDecodeTest, TheSumsOfInterlacedDecodesCountWhileTheyRun) {
+// block sums are held until the last pass. Such working buffers stay within
+// a bound of their own, apart from the pictures' budget: decodes that find
+// the others' in the way wait for them.
+TEST_F(ImageDecodeTest, TheSumsOfInterlacedDecodesStayWithinTheirOwnBound) {
     const int w = 1200, h = 800;
-    const Bytes interlaced = gradientPng(w, h, true), plain = gradientPng(w, h, false);
-    const platform::PixelSize fit{300, 200};               // factor 4: 300 x 200
+    const Bytes interlaced = gradientPng(w, h, true);
+    const platform::PixelSize fit{300, 200};                     // factor 4: 300 x 200
     const std::size_t pixels = 300 * 200 * 4, sums = 2 * pixels; // 16-bit sums
     auto& cache = platform::ImageMemoryCache::shared();
     cache.removeAll();
     const std::size_t base = Image::decodedBytes();
     platform::ConsoleCapture console;
+    // Room for three pictures, their sums apart; room for one decode's sums.
+    Image::setDecodedBudget(base + 3 * pixels);
+    Image::setWorkingBudget(sums);
 
-    // Room for the picture but not for its sums.
-    Image::setDecodedBudget(base + pixels + sums - 1);
-    std::size_t needed = 0;
-    EXPECT_FALSE(Image::fromData(interlaced, 1.0, fit, &needed));
-    EXPECT_EQ(needed, pixels + sums);
-    EXPECT_TRUE(Image::fromData(plain, 1.0, fit)) << "read row by row, it needs no sums";
-    EXPECT_EQ(Image::decodedBytes(), base);
-
-    // Room for three pictures and one decode's sums: three decodes at once all
-    // succeed, one after another, and the sums come back when each ends.
-    Image::setDecodedBudget(base + 3 * pixels + sums);
     std::vector<std::shared_ptr<Image>> decoded(3);
+    std::atomic<bool> done{false};
+    std::size_t mostWorking = 0;
+    std::thread watcher([&] {
+        while (!done) mostWorking = std::max(mostWorking, Image::workingBytes());
+    });
     {
         std::vector<std::thread> threads;
         for (auto& slot : decoded) threads.emplace_back([&] { slot = Image::fromData(interlaced, 1.0, fit); });
         for (auto& t : threads) t.join();
     }
+    done = true;
+    watcher.join();
     for (const auto& image : decoded) {
         ASSERT_TRUE(image);
         EXPECT_EQ(image->pixelWidth(), 300);
     }
+    EXPECT_LE(mostWorking, sums);
+    EXPECT_EQ(Image::workingBytes(), 0u);
     EXPECT_EQ(Image::decodedBytes(), base + 3 * pixels);
-    EXPECT_EQ(console.countContaining("not decoded"), 0u) << "none was refused";
+    EXPECT_EQ(console.countContaining("not decoded"), 0u);
+
+    // Alone, a decode may take more than the bound.
+    Image::setWorkingBudget(sums / 2);
     decoded.clear();
+    EXPECT_TRUE(Image::fromData(interlaced, 1.0, fit));
+    Image::setWorkingBudget(0);
     Image::setDecodedBudget(0);
 }
 
