@@ -90,6 +90,12 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         ex.text(*sampleserver::hostile::gradientPng(static_cast<int>(width), static_cast<int>(height)), "image/png");
     });
 
+    // /test/hostile/not-a-picture?mb=<n>: n megabytes that are no picture, sent as a JPEG.
+    router.any("/test/hostile/not-a-picture", [](Exchange& ex) {
+        const long mb = longParam(ex, "mb", 30, 1, 32);
+        ex.text(*sampleserver::hostile::notAPicture(static_cast<int>(mb)), "image/jpeg");
+    });
+
     // /test/hostile/every-image?px=<n>[&h=<m>][&interlaced=1]: from now on
     // every catalogue image is that PNG (px=400&h=16384: long and thin; with
     // interlaced=1 one colour, Adam7-interlaced, small however large);
