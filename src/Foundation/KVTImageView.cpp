@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -81,6 +82,13 @@ std::string lastPathComponent(std::string text) {
     return slash == std::string::npos || text.size() == 1 ? text : text.substr(slash + 1);
 }
 
+// Requests for views not sent yet (main thread), and how many are on their way.
+std::deque<std::pair<std::string, std::string>>& queuedRequests() {
+    static auto* queued = new std::deque<std::pair<std::string, std::string>>(); // lives for the process
+    return *queued;
+}
+std::atomic<std::size_t> sentRequests{0};
+
 // Every image view alive. Main thread.
 std::set<KVTImageView*>& listedViews() {
     static auto* views = new std::set<KVTImageView*>(); // lives for the process
@@ -131,13 +139,32 @@ struct KVTImageView::Waiter {
 KVTImageView::~KVTImageView() { dict_ = Value(); }
 
 std::size_t KVTImageView::requestsInFlight() { return inFlight().size(); }
+std::size_t KVTImageView::requestsSent() { return sentRequests.load(); }
 
 void KVTImageView::requestOnce(const std::string& key, const std::string& url, Waiter waiter) {
     auto& waiting = inFlight();
     auto [entry, first] = waiting.try_emplace(key);
     entry->second.push_back(std::move(waiter));
     if (!first) return;
-    URLConnection::getRequestForURL(url, [key](const Value& dictionary) { answerArrived(key, dictionary); });
+    queuedRequests().push_back({key, url});
+    sendQueuedRequests();
+}
+
+void KVTImageView::sendQueuedRequests() {
+    auto& queued = queuedRequests();
+    while (!queued.empty() && sentRequests < kMaxRequestsAtOnce) {
+        auto request = std::move(queued.front());
+        queued.pop_front();
+        ++sentRequests;
+        // The request's place is given back with its block, whether it runs or is dropped.
+        std::shared_ptr<void> place(nullptr, [](void*) { --sentRequests; });
+        URLConnection::getRequestForURL(request.second, [key = std::move(request.first), place = std::move(place)](
+                                                            const Value& dictionary) mutable {
+            place.reset();
+            answerArrived(key, dictionary);
+            sendQueuedRequests();
+        });
+    }
 }
 
 void KVTImageView::answerArrived(const std::string& key, const Value& dictionary) {

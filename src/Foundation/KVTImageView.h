@@ -50,15 +50,22 @@ public:
     static std::size_t bodyBytesWaitingToDecode();
     static constexpr std::size_t kWaitingBodiesBudget = 16u * 1024 * 1024;
 
-    // Requests on their way for views; views that ask for an image already
-    // on its way wait for that answer instead of sending another request.
+    // Images asked for by views and not answered yet (sent, or waiting their
+    // turn); views that ask for an image already asked for wait for that
+    // answer instead of sending another request.
     static std::size_t requestsInFlight();
+    // Of those, the requests sent. An answer may be as large as any answer:
+    // at most kMaxRequestsAtOnce requests of views are on their way at once,
+    // the others wait their turn.
+    static std::size_t requestsSent();
+    static constexpr std::size_t kMaxRequestsAtOnce = 6;
     // One view waiting for such an answer.
     struct Waiter;
 
 private:
     // Sends the request for `key` unless one is on its way; `view` gets the answer.
     static void requestOnce(const std::string& key, const std::string& url, Waiter waiter);
+    static void sendQueuedRequests();
     static void answerArrived(const std::string& key, const platform::Value& dictionary);
     // The response dictionary applied; the completion gets the decoded picture.
     void apply(const platform::Value& dictionary, const Completion& completion);

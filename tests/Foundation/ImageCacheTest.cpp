@@ -335,6 +335,7 @@ TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
     auto later = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
     later->setImageWithUrl(url);
     settle();
+    EXPECT_EQ(KVTImageView::requestsSent(), 0u);
     EXPECT_EQ(topRed(later->image()), topRed(views[0]->image()));
     EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u) << "fetched once";
 
@@ -351,6 +352,21 @@ TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
     EXPECT_TRUE(KVTImageCache::imageIsCached("A10004-share"));
     ASSERT_TRUE(KVTImageCache::imageIsCached("A10001"));
     EXPECT_EQ(topRed(second->image()), topRed(KVTImageCache::sharedInstance().fetchImageNamed("A10001")));
+}
+
+// An image answer may be as large as any answer: only a few requests of
+// views are on their way at once, the others wait their turn.
+TEST_F(ImageCacheTest, OnlyAFewImageRequestsAreOnTheirWayAtOnce) {
+    std::vector<std::shared_ptr<KVTImageView>> views;
+    for (int i = 0; i < 10; ++i) {
+        views.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100}));
+        views.back()->setImageWithUrl(slowImageURL(100, "A1000" + std::to_string(1 + i % 4) + "?view=" + std::to_string(i)));
+    }
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 10u);
+    EXPECT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    settle();
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 0u);
+    for (const auto& view : views) EXPECT_TRUE(view->image() && view->image()->name().empty());
 }
 
 // Answers come far faster than two workers decode: the bodies waiting stay
