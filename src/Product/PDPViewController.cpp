@@ -120,25 +120,28 @@ void PDPViewController::downloadImage(const std::optional<std::string>& urlTempl
     auto self = this->self<PDPViewController>();
     auto photos = photos_;
     // Only a picture in sight has others out of sight make room for it; one
-    // fetched ahead waits until it is shown.
+    // fetched ahead waits until it is shown. Both ask on the main loop.
     std::weak_ptr<PDPViewController> weak = self;
-    auto inSight = [weak, index, thumbnail] {
+    auto lackedRoom = std::make_shared<bool>(false);
+    auto inSight = [weak, index, thumbnail, lackedRoom] {
+        *lackedRoom = true;
         auto screen = weak.lock();
         return screen && screen->photoInSight(index, thumbnail);
     };
     platform::ImageDownloader::shared().downloadImage(
         url, platform::ImageDownloader::Priority::High, thumbnail ? thumbnailPixels() : galleryPixels(),
-        [self, photos, index, tellZoomScreen, thumbnail](std::shared_ptr<platform::Image> image) mutable {
+        [self, photos, index, tellZoomScreen, thumbnail, lackedRoom](std::shared_ptr<platform::Image> image) mutable {
             // Runs on a download thread: the screen goes on by move, so that
             // it is let go of on the main loop.
             platform::RunLoop::main().post([self = std::move(self), photos = std::move(photos), index, tellZoomScreen,
-                                            thumbnail, image] {
+                                            thumbnail, image, lackedRoom] {
                 if (index >= photos->size()) return;
                 auto photo = (*photos)[index];
-                // None came (or no room was made for it): the next time it is asked for, it is fetched again.
                 if (!image) {
-                    if (thumbnail) photo->letGoOfThumbnail();
-                    else photo->letGoOfImage();
+                    // A picture that found no room is fetched again the next
+                    // time it is asked for; a failed download leaves it so.
+                    if (*lackedRoom && thumbnail) photo->letGoOfThumbnail();
+                    else if (*lackedRoom) photo->letGoOfImage();
                     return;
                 }
                 if (thumbnail) {
