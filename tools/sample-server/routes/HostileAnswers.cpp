@@ -205,7 +205,7 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
 
     // /test/reprice/<shape>/api/applepay-change-shipping: a re-priced summary
     // that cannot be charged (object, array, string, number, no-total, negative,
-    // too-long, zero, tiny, minus-zero), or a re-pricing that fails
+    // too-long, zero, tiny, minus-zero, boolean), or a re-pricing that fails
     // (server-error, garbage, too-deep, too-large).
     router.any("/test/reprice/([a-z-]+)/api/applepay-change-shipping/?", [](Exchange& ex) {
         static const std::string lines = R"("LineItems":[{"label":"Subtotal","amount":56.85},{"label":"Tax","amount":5.04}])";
@@ -246,6 +246,7 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
             {"zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":0}}})"},
             {"tiny", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"0.001"}}})"},
             {"minus-zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"-0"}}})"},
+            {"boolean", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":true}}})"},
         };
         auto found = shapes.find(shape);
         if (found == shapes.end()) return ex.json({{"Message", "not found"}}, 404);
