@@ -96,6 +96,11 @@ TEST(PaymentSummaryTest, ARepricedAnswerWithoutAChargeableTotalIsRefused) {
         {R"({"LineItemData":{"Total":{"label":"T","amount":12345678901234567890123}}})", std::nullopt},
         {R"({"LineItemData":{"Total":{"label":"T","amount":1e300}}})", std::nullopt},
         {R"({"LineItemData":{"Total":{"label":"T","amount":"0.0000000000000000001"}}})", std::nullopt},
+        // Only a number or a numeric string is an amount: true is not $1.00.
+        {R"({"LineItemData":{"Total":{"label":"T","amount":true}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":[5]}}})", std::nullopt},
+        {R"({"LineItemData":{"LineItems":[{"label":"Tax","amount":false}],"Total":{"label":"T","amount":5}}})", std::nullopt},
+        {R"({"LineItemData":{"LineItems":[{"label":"Tax","amount":{}}],"Total":{"label":"T","amount":5}}})", std::nullopt},
         {R"({"LineItemData":{"LineItems":[{"label":"Tax"},{"label":"Ship","amount":"5.04"}],"Total":{"label":"T","amount":" 123456789012345678 "}}})",
          std::vector<PaymentSummaryItem>{{"Tax", money("0")}, {"Ship", money("5.04")}, {"T", money("123456789012345678")}}},
         // A total that reads as $0.00 is no price, whatever its lines add up to.
@@ -227,7 +232,7 @@ TEST_F(ApplePayTest, AShippingAnswerThatCannotBeChargedFailsTheStepAndKeepsNothi
     // Answers that cannot be charged, then re-pricings that fail outright: the
     // sheet must not keep a total the site never quoted for the address.
     for (const char* shape : {"object", "array", "string", "number", "no-total", "negative", "too-long", "zero", "tiny",
-                              "minus-zero", "server-error", "garbage", "too-deep", "too-large"}) {
+                              "minus-zero", "boolean", "server-error", "garbage", "too-deep", "too-large"}) {
         SCOPED_TRACE(shape);
         URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/reprice/" + shape);
         ASSERT_TRUE(sheet->simulateSelectShippingContact(contact()));

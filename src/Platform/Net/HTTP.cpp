@@ -193,6 +193,21 @@ struct HopResult {
     std::optional<HTTPError> error;
 };
 
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// Answers that come whole and still carry nothing to read: what follows a 101
+// the request never asked for is another protocol's bytes, a redirect without
+// a Location leads nowhere, and a 304 tells a request that held no copy to
+// keep it. Empty for any other answer.
+std::string whyNothingCarried(const HTTPHeaders& sent, int status, const HTTPHeaders& received) {
+    if (status == 101 && !sent.contains("Upgrade")) return "a 101 Switching Protocols answer the request never asked for";
+    if (isRedirect(status) && !received.contains("Location"))
+        return "a " + std::to_string(status) + " redirect without a Location";
+    if (status == 304 && !sent.contains("If-None-Match") && !sent.contains("If-Modified-Since"))
+        return "a 304 Not Modified answer to a request that was not conditional";
+    return {};
+}
+
 // One hop on its way through the transfer thread. The caller's thread fills
 // in the request and then only waits; everything else belongs to the
 // transfer thread until `done` is set.
@@ -221,6 +236,8 @@ struct Job {
     curl_off_t down = 0, up = 0;
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
+    // Why the answer carries nothing, once its header block said so.
+    std::string nothingCarried;
     void touch() { lastActivity = Clock::now(); }
 
     // Under the transfer thread's mutex.
@@ -251,6 +268,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         return 0;
     }
     job->result.status = job->headerReader.status();
+    // Such an answer ends with its header block: after a 101 libcurl would
+    // read the other protocol's bytes for as long as the server sends them.
+    const bool blockEnded = std::string_view(data, n).find_first_not_of("\r\n") == std::string_view::npos;
+    if (blockEnded && (job->headerReader.complete() || job->result.status == 101)) {
+        job->nothingCarried = whyNothingCarried(job->hop.headers, job->result.status, job->headerReader.headers());
+        if (!job->nothingCarried.empty()) return 0;
+    }
     return n;
 }
 
@@ -399,7 +423,9 @@ void settle(Job& job, CURLcode rc) {
     job.result.headers = job.headerReader.takeHeaders();
     if (rc == CURLE_OK) return;
     const std::string url = job.hop.url.string();
-    if (job.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (!job.nothingCarried.empty()) {
+        job.result.error = makeError(HTTPError::Kind::Other, CURLE_WEIRD_SERVER_REPLY, job.nothingCarried, url);
+    } else if (job.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_FILESIZE_EXCEEDED,
                                      "The answer is larger than " + std::to_string(job.settings.maxResponseBytes) +
                                          " bytes.",
@@ -639,8 +665,6 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     TransferThread::shared().run(job);
     return std::move(job.result);
 }
-
-bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 bool isValidMethod(const std::string& method) { return isToken(method); }
 

@@ -93,7 +93,9 @@ struct HTTPError {
 };
 
 // An HTTP error status is an answer like any other; `error` is set only when
-// no complete answer arrived.
+// no complete answer arrived, or one that carries nothing: a 101 the request
+// never asked for, a redirect without a Location, a 304 to a request that was
+// not conditional.
 struct HTTPResponse {
     int status = 0;
     HTTPHeaders headers;

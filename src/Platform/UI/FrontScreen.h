@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Text.h" // escapeText, the dump's form of a text
+
 namespace platform {
 
 class View;
@@ -91,9 +93,5 @@ bool touchEmptySpace(const std::shared_ptr<View>& root);
 std::shared_ptr<ScrollView> frontScrollView(bool horizontal);
 // The field being edited, when it is in front.
 std::shared_ptr<TextField> focusedField();
-
-// Text with control characters escaped (\n, \t, \0, \xNN) and quotes and
-// backslashes escaped, so that one text is one dump line.
-std::string escapeText(const std::string& text);
 
 } // namespace platform

@@ -116,6 +116,47 @@ TEST_F(HostileAnswersTest, CutShortAndResetTransfersAreFailures) {
     ASSERT_FALSE(reset.ok());
 }
 
+TEST_F(HostileAnswersTest, AnswersThatCarryNothingAreFailures) {
+    struct Case {
+        const char* path;
+        const char* header; // sent with the request ("name: value"), or nullptr
+        const char* error;  // nullptr: the answer comes
+    };
+    const Case cases[] = {
+        // Refused as its header block ends, not once the server stops sending.
+        {"/test/hostile/switching?hold=600", nullptr, "a 101 Switching Protocols answer the request never asked for"},
+        {"/test/hostile/redirect-nowhere", nullptr, "a 302 redirect without a Location"},
+        {"/test/hostile/not-modified", nullptr, "a 304 Not Modified answer to a request that was not conditional"},
+        // A request that holds a copy may be told to keep it.
+        {"/test/hostile/not-modified", "If-None-Match: \"v1\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + std::string(c.header ? " with a condition" : ""));
+        HTTPRequest request;
+        request.url = api(c.path);
+        request.timeoutSeconds = 30;
+        if (c.header) {
+            std::string header = c.header;
+            request.headers.set(header.substr(0, header.find(':')), header.substr(header.find(':') + 2));
+        }
+        HTTPResponse r = HTTPTransport::perform(request);
+        if (!c.error) {
+            ASSERT_TRUE(r.ok()) << errorText(r);
+            EXPECT_EQ(r.status, 304);
+            continue;
+        }
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error->description.rfind(c.error, 0), 0u) << r.error->description;
+        EXPECT_TRUE(r.body.empty()) << r.bodyText();
+    }
+    // The same from a bare server, the other protocol's bytes straight after the 101.
+    kvttest::RawServer switching("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n"
+                                 "{\"Layout\":{\"Cells\":[]}}");
+    HTTPResponse r = get(switching.url(), 5);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error->description.find("101"), std::string::npos) << r.error->description;
+}
+
 TEST_F(HostileAnswersTest, FoldedHeadersAreJoinedAndAHugeHeaderBlockIsRefused) {
     kvttest::RawServer folded("HTTP/1.1 200 OK\r\nX-Note: first\r\n  second\r\n\tthird\r\nContent-Length: 2\r\n\r\nok");
     HTTPResponse r = get(folded.url());

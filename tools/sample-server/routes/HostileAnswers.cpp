@@ -1,7 +1,8 @@
 // Answers of a misbehaving server, for the tests that check the app survives
 // them: deep nesting, an image that declares a huge size, oversize and
-// compressed-bomb bodies, a body cut short, a catalogue that never ends,
-// payment summaries that cannot be charged, and a flood of cookies.
+// compressed-bomb bodies, a body cut short, answers that carry nothing, a
+// catalogue that never ends, payment summaries that cannot be charged, and a
+// flood of cookies.
 // They answer on every host.
 
 #include <zlib.h>
@@ -142,6 +143,40 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         });
     });
 
+    // /test/hostile/switching[?hold=<s>]: a 101 Switching Protocols nobody
+    // asked for, followed by bytes that read as JSON; with `hold`, a blank a
+    // second for that many seconds after them, as a peer of the other
+    // protocol may go on sending.
+    router.any("/test/hostile/switching", [](Exchange& ex) {
+        const std::string json = R"({"Layout":{"Cells":[]},"switched":"never asked for"})";
+        const long hold = longParam(ex, "hold", 0, 0, 600);
+        ex.response.set_header("Upgrade", "kvt-private/1");
+        ex.response.set_header("Connection", "Upgrade");
+        if (hold == 0) return ex.text(json, "application/json; charset=utf-8", 101);
+        ex.response.status = 101;
+        auto wait = ex.waiter();
+        ex.response.set_chunked_content_provider(
+            "application/json", [json, hold, wait, sent = 0L](std::size_t, httplib::DataSink& sink) mutable {
+                if (sent == 0) {
+                    ++sent;
+                    return sink.write(json.data(), json.size());
+                }
+                if (sent++ > hold || !wait(std::chrono::seconds(1))) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(" ", 1);
+            });
+    });
+
+    // /test/hostile/redirect-nowhere: a 302 with a page but no Location.
+    router.any("/test/hostile/redirect-nowhere", [](Exchange& ex) {
+        ex.text("<!DOCTYPE html>\n<html><body><h1>Moved</h1></body></html>\n", "text/html; charset=utf-8", 302);
+    });
+
+    // /test/hostile/not-modified: a 304 Not Modified, whatever the request held.
+    router.any("/test/hostile/not-modified", [](Exchange& ex) { ex.text("", "text/plain", 304); });
+
     // /test/hostile/slow-redirect/<n>?ms=<gap>: n hops, each answered after `gap` ms.
     router.any("/test/hostile/slow-redirect/([0-9]+)", [](Exchange& ex) {
         long remaining = std::min(std::stol(ex.captures[1]), 100L);
@@ -170,7 +205,7 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
 
     // /test/reprice/<shape>/api/applepay-change-shipping: a re-priced summary
     // that cannot be charged (object, array, string, number, no-total, negative,
-    // too-long, zero, tiny, minus-zero), or a re-pricing that fails
+    // too-long, zero, tiny, minus-zero, boolean), or a re-pricing that fails
     // (server-error, garbage, too-deep, too-large).
     router.any("/test/reprice/([a-z-]+)/api/applepay-change-shipping/?", [](Exchange& ex) {
         static const std::string lines = R"("LineItems":[{"label":"Subtotal","amount":56.85},{"label":"Tax","amount":5.04}])";
@@ -211,6 +246,7 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
             {"zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":0}}})"},
             {"tiny", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"0.001"}}})"},
             {"minus-zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"-0"}}})"},
+            {"boolean", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":true}}})"},
         };
         auto found = shapes.find(shape);
         if (found == shapes.end()) return ex.json({{"Message", "not found"}}, 404);
