@@ -182,8 +182,8 @@ TEST_F(ApplePayTest, TheRequestCarriesThePageSummaryAndTheFixedSettings) {
     ASSERT_TRUE(sheet);
     const auto& request = sheet->request();
     EXPECT_EQ(request.paymentSummaryItems,
-              (std::vector<PaymentSummaryItem>{{"Subtotal", money("56.85")}, {"Shipping & Handling", money("0.1")},
-                                               {"Tax", money("0.2")}, {"KVT", money("57.15")}}));
+              (std::vector<PaymentSummaryItem>{{"Subtotal", money("139.9")}, {"Shipping & Handling", money("7.95")},
+                                               {"Tax", money("8.39")}, {"KVT", money("156.24")}}));
     EXPECT_EQ(request.merchantIdentifier, "merchant.test.kvt.tablet");
     EXPECT_EQ(request.countryCode, "US");
     EXPECT_EQ(request.currencyCode, "USD");
@@ -208,8 +208,8 @@ TEST_F(ApplePayTest, ShippingIsRepricedOnlyForAUnitedStatesAddress) {
     ASSERT_TRUE(settle(sheet));
     EXPECT_EQ(sheet->lastStatus(), PaymentAuthorizationStatus::Success);
     ASSERT_EQ(sheet->summaryItems().size(), 4u);
-    EXPECT_EQ(sheet->summaryItems()[2].amount, money("5.04"));
-    EXPECT_EQ(sheet->summaryItems()[3].amount, money("69.84"));
+    EXPECT_EQ(sheet->summaryItems()[2].amount, money("12.42"));
+    EXPECT_EQ(sheet->summaryItems()[3].amount, money("160.27"));
     auto posts = sampleServer().requestsTo("/api/applepay-change-shipping");
     ASSERT_EQ(posts.size(), 1u);
     auto body = nlohmann::json::parse(posts[0].value("body", "{}"), nullptr, false);
@@ -220,7 +220,7 @@ TEST_F(ApplePayTest, ShippingIsRepricedOnlyForAUnitedStatesAddress) {
     platform::Device::current().setSystemVersion("8.4");
     ASSERT_TRUE(sheet->simulateSelectShippingContact(contact("United States", "PA")));
     ASSERT_TRUE(settle(sheet));
-    EXPECT_EQ(sheet->summaryItems()[3].amount, money("68.21"));
+    EXPECT_EQ(sheet->summaryItems()[3].amount, money("156.24"));
 }
 
 TEST_F(ApplePayTest, AShippingAnswerThatCannotBeChargedFailsTheStepAndKeepsNothing) {
