@@ -44,7 +44,9 @@ TEST_F(WatchProgramTest, AHiddenGuideStripIsNotListedAndAnotherTabClosesTheChann
             EXPECT_EQ(screen.find("WatchPageBottomBarViewController"), std::string::npos) << step << "\n" << screen;
             EXPECT_EQ(screen.find("card \"12 - 1 AM"), std::string::npos) << step << "\n" << screen;
         }
-        if (step == "tab SHOP") EXPECT_EQ(screen.find("Popover:"), std::string::npos) << screen;
+        if (step == "tab SHOP") {
+            EXPECT_EQ(screen.find("Popover:"), std::string::npos) << screen;
+        }
     }
 }
 

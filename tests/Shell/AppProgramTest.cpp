@@ -215,8 +215,12 @@ TEST_F(AppProgramTest, AFingerOutsideAPopoverClosesItFirst) {
         auto r = appmode::runStep(c.step);
         EXPECT_EQ(r.ok, c.ok) << c.step << ": " << r.message;
         EXPECT_EQ(popoverUp(), c.stillUp) << c.step << "\n" << platform::describeScreen();
-        if (c.then) EXPECT_TRUE(c.then()) << c.step << "\n" << platform::describeScreen();
-        if (popoverUp()) EXPECT_TRUE(appmode::runStep("back").ok);
+        if (c.then) {
+            EXPECT_TRUE(c.then()) << c.step << "\n" << platform::describeScreen();
+        }
+        if (popoverUp()) {
+            EXPECT_TRUE(appmode::runStep("back").ok);
+        }
     }
 }
 
