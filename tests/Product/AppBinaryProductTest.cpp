@@ -66,7 +66,7 @@ TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
     const std::string steps =
         "tab bag\nwait \"Shopping Bag\"\ntap \"Express checkout\"\nwait \"Express Checkout\"\n"
         "tap \"Buy with the payment sheet\"\nwait PaymentAuthorizationViewController\npay contact ny\n"
-        "wait \"[Tax $12.42]\"\npay authorize\npay close\n";
+        "wait \"[Tax $12.42]\"\npay authorize\npay close\nback\n";
     std::string out = runSteps(steps);
     EXPECT_EQ(status_, 0) << out;
     expectScreens(out, {
@@ -82,6 +82,13 @@ TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
         << "re-priced for New York\n" << out;
     EXPECT_NE(out.find("status=success"), std::string::npos) << out;
     EXPECT_NE(out.find("told the page: window.ApplePayComplete();"), std::string::npos) << out;
+    // What was told to the checkout page is not said of the bag page after it.
+    auto screens = screensByStep(out);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back().first, "back");
+    EXPECT_NE(screens.back().second.find("WebViewController url=" + sampleServer().apiBase() + "/checkout/bag"), std::string::npos)
+        << screens.back().second;
+    EXPECT_EQ(screens.back().second.find("told the page"), std::string::npos) << screens.back().second;
 }
 
 } // namespace
