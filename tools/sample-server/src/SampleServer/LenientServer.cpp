@@ -21,6 +21,7 @@ namespace {
 struct Hold {
     bool held = false;
     std::optional<std::chrono::milliseconds> gap;
+    bool over = false; // a write failed
 };
 thread_local Hold tHold;
 std::atomic<long> gHeld{0};
@@ -65,10 +66,7 @@ bool peerGone(int fd) {
 bool holdOn(const std::atomic<socket_t>& listener, int fd, std::optional<std::chrono::milliseconds> gap) {
     const auto end = std::chrono::steady_clock::now() + gap.value_or(std::chrono::milliseconds(0));
     while (listener != INVALID_SOCKET) {
-        if (peerGone(fd)) {
-            gGivenUp++;
-            return false;
-        }
+        if (peerGone(fd)) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (gap && left.count() <= 0) return true;
         pollfd p{fd, POLLRDHUP, 0};
@@ -120,6 +118,7 @@ public:
 
     ssize_t write(const char* ptr, size_t size) override {
         if (!tHold.held) return writer_(ptr, size);
+        if (tHold.over) return -1;
         gHeld++;
         auto written = static_cast<ssize_t>(size);
         for (size_t i = 0; i < size; ++i) {
@@ -129,6 +128,12 @@ public:
             }
         }
         gHeld--;
+        if (written < 0) {
+            // Nothing more of this answer goes out; unless the server is
+            // stopping, its client has gone.
+            tHold.over = true;
+            if (listener_ != INVALID_SOCKET) gGivenUp++;
+        }
         return written;
     }
 
@@ -203,7 +208,7 @@ void makeBlocking(int fd, time_t readTimeoutSeconds) {
 
 } // namespace
 
-void holdAnswer(std::optional<std::chrono::milliseconds> gap) { tHold = Hold{true, gap}; }
+void holdAnswer(std::optional<std::chrono::milliseconds> gap) { tHold = Hold{true, gap, false}; }
 
 long answersHeld() { return gHeld.load(); }
 long answersGivenUp() { return gGivenUp.load(); }
