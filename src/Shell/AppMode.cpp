@@ -24,6 +24,8 @@
 #include "Account/NativeAccountHelper.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Account/OlderAccountScreens.h"
+#include "Features/Account/NetworkingManager.h"
+#include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Device.h"
@@ -31,6 +33,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Threads.h"
 #include "Platform/Core/ValueJson.h"
+#include "Platform/Net/HTTP.h"
 #include "Platform/Services/ServiceRecorder.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
@@ -837,13 +840,18 @@ int run(const Options& given) {
         }
     }
 
-    // Requests still on their way are let finish before the process ends; a
-    // video's playlist is not waited for. The main loop no longer turns, so
-    // their answers go unread: none is kept (a page of large pictures would
-    // otherwise pile up every body in the loop's queue).
+    // The main loop no longer turns, so no answer will be read: reads still
+    // on their way (pictures, feeds, pages, a video's playlist) are cancelled,
+    // sent or not, whatever their servers do. What the app owes a server (a
+    // form, a favorite, a payment, a tag) still runs to its end within its own
+    // timeout, its answer not kept (a page of large pictures would otherwise
+    // pile up every body in the loop's queue).
+    platform::HTTPTransport::setReadsStopped(true);
     platform::Player::cancelAllLoads();
     URLConnection::setDiscardsAnswers(true);
     URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+    KVTNetworkingManager::waitUntilAllRequestsAreFinished();
+    NetworkingManager::waitUntilAllRequestsAreFinished();
     platform::globalQueue().drain();
     // The app goes before the process-wide objects it uses do.
     app.reset();

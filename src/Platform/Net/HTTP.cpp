@@ -156,6 +156,7 @@ Settings currentSettings() {
 }
 
 std::atomic<bool> gStopped{false};
+std::atomic<bool> gReadsStopped{false};
 
 // A request's timeout as given (60 s when none); a day at most, so that the
 // deadline stays inside the clock's range whatever a caller passes.
@@ -208,13 +209,17 @@ std::string whyNothingCarried(const HTTPHeaders& sent, int status, const HTTPHea
     return {};
 }
 
+bool isCancelled(const std::atomic<bool>* cancel, bool read) {
+    return gStopped.load() || (read && gReadsStopped.load()) || (cancel && cancel->load());
+}
+
 // One hop on its way through the transfer thread. The caller's thread fills
 // in the request and then only waits; everything else belongs to the
 // transfer thread until `done` is set.
 struct Job {
     Job(const Settings& settings, const Hop& hop, Clock::duration idle, Clock::time_point deadline,
-        const std::atomic<bool>* cancel)
-        : settings(settings), hop(hop), idle(idle), deadline(deadline), cancel(cancel) {}
+        const std::atomic<bool>* cancel, bool read)
+        : settings(settings), hop(hop), idle(idle), deadline(deadline), cancel(cancel), read(read) {}
 
     const Settings& settings;
     const Hop& hop;
@@ -222,7 +227,9 @@ struct Job {
     const Clock::time_point deadline;
     // The request's own cancel flag, if any; read on the transfer thread.
     const std::atomic<bool>* const cancel;
-    bool cancelled() const { return gStopped.load() || (cancel && cancel->load()); }
+    // A GET or HEAD, which stopping the reads ends.
+    const bool read;
+    bool cancelled() const { return isCancelled(cancel, read); }
 
     HopResult result;
     CURL* easy = nullptr;
@@ -484,7 +491,7 @@ public:
         job.finished.wait(lock, [&] { return job.done; });
     }
 
-    // Ends every transfer under way as cancelled.
+    // Has the loop look at every transfer's cancel flags now.
     void wakeForStop() { wake(); }
 
 private:
@@ -647,8 +654,8 @@ private:
 };
 
 HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline,
-                     const std::atomic<bool>* cancel) {
-    if (gStopped.load() || (cancel && cancel->load())) {
+                     const std::atomic<bool>* cancel, bool read) {
+    if (isCancelled(cancel, read)) {
         HopResult result;
         result.error = makeError(HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled", hop.url.string());
         return result;
@@ -661,7 +668,7 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     }
     double seconds = boundedTimeout(timeoutSeconds);
     Job job(settings, hop, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-            deadline, cancel);
+            deadline, cancel, read);
     TransferThread::shared().run(job);
     return std::move(job.result);
 }
@@ -681,6 +688,12 @@ bool isListedHost(const Settings& settings, const URL& url) {
 void HTTPTransport::stopForExit() {
     gStopped.store(true);
     if (auto* thread = TransferThread::ifStarted()) thread->wakeForStop();
+}
+
+void HTTPTransport::setReadsStopped(bool stopped) {
+    gReadsStopped.store(stopped);
+    // They end now, not at the loop's next look (within a second).
+    if (auto* thread = TransferThread::ifStarted(); thread && stopped) thread->wakeForStop();
 }
 
 void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve) {
@@ -729,6 +742,8 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Hop hop{request.method, url, request.headers, request.body};
     if (hop.method == "GET" || hop.method == "HEAD") hop.body.reset();
+    // Decided by the request as sent: a form's redirect to a page is not a read.
+    const bool read = (hop.method == "GET" || hop.method == "HEAD") && !request.sentForEffect;
     auto& cookies = CookieStore::shared();
 
     for (int redirects = 0;; ++redirects) {
@@ -748,7 +763,7 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
             if (auto header = cookies.cookieHeaderForURL(hop.url.string())) sent.add("Cookie", *header);
         }
         HopResult result = performHop(settings, Hop{hop.method, hop.url, sent, hop.body}, request.timeoutSeconds, deadline,
-                                      request.cancel.get());
+                                      request.cancel.get(), read);
         response.status = result.status;
         response.headers = std::move(result.headers);
         response.body = std::move(result.body);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/Net/HTTPErrorText.h"
+#include "SampleServer/LenientServer.h"
 #include "support/RawServer.h"
 #include "support/SampleServer.h"
 
@@ -253,4 +255,54 @@ TEST_F(HostileAnswersTest, OnlyListedHostsCanBeReachedWhenTheConfigurationSaysSo
     ASSERT_FALSE(away.ok());
     EXPECT_EQ(away.error->kind, HTTPError::Kind::CannotFindHost) << away.error->description;
     EXPECT_TRUE(sampleServer().requestsTo("/test/echo").size() == 1u) << "only the listed host's echo was asked";
+}
+
+// At the end of a run no answer will be read: reads end at once however their
+// servers hold them, sent or not yet; writes and reads sent for their effect go on.
+TEST_F(HostileAnswersTest, StoppedReadsEndAtOnceWhileWritesGoOn) {
+    const long givenUp = sampleserver::answersGivenUp();
+    HTTPResponse never, trickle, write, tag;
+    std::thread a([&] { never = get(api("/test/hostile/held")); });
+    std::thread b([&] { trickle = get(api("/test/hostile/held?ms=1000")); });
+    const auto heldBy = Clock::now() + std::chrono::seconds(20);
+    while (sampleserver::answersHeld() < 2 && Clock::now() < heldBy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(sampleserver::answersHeld(), 2) << "both answers held back";
+
+    std::thread c([&] {
+        HTTPRequest request;
+        request.method = "POST";
+        request.url = api("/test/slow?ms=300");
+        request.body = "favorite=1";
+        write = HTTPTransport::perform(request);
+    });
+    std::thread d([&] {
+        HTTPRequest request;
+        request.url = api("/test/slow?ms=300&tag=1");
+        request.sentForEffect = true;
+        tag = HTTPTransport::perform(request);
+    });
+    const auto stoppedAt = Clock::now();
+    HTTPTransport::setReadsStopped(true);
+    a.join();
+    b.join();
+    // Long before the requests' own 60 s timeout.
+    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(10));
+    HTTPResponse late = get(api("/test/echo"));
+    c.join();
+    d.join();
+    HTTPTransport::setReadsStopped(false);
+
+    for (const HTTPResponse* read : {&never, &trickle, &late}) {
+        ASSERT_FALSE(read->ok());
+        EXPECT_EQ(read->error->kind, HTTPError::Kind::Cancelled) << read->error->description;
+    }
+    EXPECT_TRUE(sampleServer().requestsTo("/test/echo").empty()) << "a read after the stop is not sent";
+    EXPECT_EQ(write.status, 200) << errorText(write);
+    EXPECT_EQ(tag.status, 200) << errorText(tag);
+    // The server saw both held answers left.
+    const auto leftBy = Clock::now() + std::chrono::seconds(20);
+    while (sampleserver::answersGivenUp() < givenUp + 2 && Clock::now() < leftBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(sampleserver::answersGivenUp(), givenUp + 2);
+    EXPECT_TRUE(get(api("/test/echo")).ok()) << "reads go through again";
 }

@@ -1,8 +1,8 @@
 // Answers of a misbehaving server, for the tests that check the app survives
 // them: deep nesting, an image that declares a huge size, oversize and
 // compressed-bomb bodies, a body cut short, answers that carry nothing, a
-// catalogue that never ends, payment summaries that cannot be charged, and a
-// flood of cookies.
+// catalogue that never ends, payment summaries that cannot be charged, a
+// flood of cookies, and answers held back (never sent, or a byte at a time).
 // They answer on every host.
 
 #include <zlib.h>
@@ -13,6 +13,7 @@
 
 #include "SampleServer/Catalogue.h"
 #include "SampleServer/HostileImages.h"
+#include "SampleServer/LenientServer.h"
 #include "SampleServer/Routes.h"
 
 using sampleserver::Exchange;
@@ -101,6 +102,25 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         if (width > 0) hostile::gradientPng(static_cast<int>(width), static_cast<int>(height)); // made before it is asked for
         hostile::everyImageSize() = hostile::packSize(static_cast<int>(width), static_cast<int>(height));
         ex.json({{"everyImage", width}, {"height", height}});
+    });
+
+    // /test/hostile/held[?ms=<gap>]: a small JSON answer held back: without a
+    // gap it never comes, with one each byte (the header block's first) comes
+    // that long after the one before; until the client hangs up.
+    router.any("/test/hostile/held", [](Exchange& ex) {
+        const long gap = longParam(ex, "ms", 0, 0, 60000);
+        sampleserver::holdAnswer(gap > 0 ? std::optional(std::chrono::milliseconds(gap)) : std::nullopt);
+        ex.json({{"held", gap}});
+    });
+
+    // /test/hostile/image-host/<never|trickle|usual>[?ms=<gap>]: from now on
+    // every catalogue image is answered never, one byte per second (or per
+    // `gap` ms), or as usual again.
+    router.any("/test/hostile/image-host/(never|trickle|usual)", [](Exchange& ex) {
+        const std::string& answer = ex.captures[1];
+        const long gap = answer == "usual" ? -1 : answer == "never" ? 0 : longParam(ex, "ms", 1000, 1, 60000);
+        sampleserver::hostile::imageAnswerGap() = gap;
+        ex.json({{"imageHost", answer}, {"ms", gap}});
     });
 
     // /test/hostile/zeros-json?mb=<n>: n megabytes of [0,0,...]: tiny values, many of them.

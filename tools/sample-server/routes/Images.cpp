@@ -3,6 +3,7 @@
 // the sample data shows an image.
 
 #include "SampleServer/HostileImages.h"
+#include "SampleServer/LenientServer.h"
 #include "SampleServer/Routes.h"
 
 using sampleserver::Exchange;
@@ -11,6 +12,8 @@ using sampleserver::Site;
 KVT_SAMPLE_ROUTES(Images) {
     router.get(Site::Images, "/is/image/([^/]+)/(.+)", [](Exchange& ex) {
         namespace hostile = sampleserver::hostile;
+        if (const long gap = hostile::imageAnswerGap().load(); gap >= 0)
+            sampleserver::holdAnswer(gap > 0 ? std::optional(std::chrono::milliseconds(gap)) : std::nullopt);
         if (const auto size = hostile::everyImageSize().load(); size != 0)
             return ex.text(*hostile::gradientPng(hostile::packedWidth(size), hostile::packedHeight(size)), "image/png");
         if (ex.serveFixture(ex.request.path)) return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Pictures of a hostile image server: a PNG of width x height pixels, made
-// row by row and kept once made, and a switch that serves it for every image.
+// row by row and kept once made, and a switch that serves it for every image;
+// another that holds every image's answer back.
 
 #include <zlib.h>
 
@@ -80,5 +81,12 @@ inline std::uint64_t packSize(int width, int height) {
 }
 inline int packedWidth(std::uint64_t size) { return static_cast<int>(size >> 32); }
 inline int packedHeight(std::uint64_t size) { return static_cast<int>(size & 0xffffffffu); }
+
+// How every image's answer goes out: as usual (-1), never (0), or one byte
+// per that many milliseconds.
+inline std::atomic<long>& imageAnswerGap() {
+    static std::atomic<long> gap{-1};
+    return gap;
+}
 
 } // namespace sampleserver::hostile
