@@ -730,6 +730,33 @@ std::string stepHeading(const std::string& raw) {
     return line.substr(0, verbEnd) + " " + std::string(trimWhitespace(line.substr(verbEnd)).size(), '*');
 }
 
+// What the app owes a server gets a few seconds to finish at the end; past
+// them it is cut short as at the process's exit, so a run ends in seconds
+// whatever its servers do. A write cut short leaves nothing here half done:
+// its answer would go unread anyway.
+constexpr auto kOwedRequestsGrace = std::chrono::seconds(5);
+
+void finishOwedRequests() {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    auto cutter = platform::startThread("the end's grace timer", [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, kOwedRequestsGrace, [&] { return done; })) platform::HTTPTransport::stopForExit();
+    });
+    // Without the timer (the system refused the thread) the writes still end
+    // within their own timeouts.
+    URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+    KVTNetworkingManager::waitUntilAllRequestsAreFinished();
+    NetworkingManager::waitUntilAllRequestsAreFinished();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    if (cutter) cutter->join();
+}
+
 } // namespace
 
 StepResult runStep(const std::string& raw) {
@@ -849,9 +876,7 @@ int run(const Options& given) {
     platform::HTTPTransport::setReadsStopped(true);
     platform::Player::cancelAllLoads();
     URLConnection::setDiscardsAnswers(true);
-    URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-    KVTNetworkingManager::waitUntilAllRequestsAreFinished();
-    NetworkingManager::waitUntilAllRequestsAreFinished();
+    finishOwedRequests();
     platform::globalQueue().drain();
     // The app goes before the process-wide objects it uses do.
     app.reset();

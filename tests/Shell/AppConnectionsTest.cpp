@@ -74,5 +74,28 @@ TEST_F(AppConnectionsTest, ARunEndsSoonWhateverItsImageHostDoes) {
     }
 }
 
+// What the app owes a server gets a few seconds at the end, then is cut
+// short: forms never answered do not hold the end for their own 60 s.
+TEST_F(AppConnectionsTest, FormsNeverAnsweredHoldTheEndOnlyAFewSeconds) {
+    auto forms = [&](const std::string& answer) {
+        platform::HTTPRequest request;
+        request.url = sampleServer().apiBase() + "/test/hostile/forms/" + answer;
+        return platform::HTTPTransport::perform(request).status == 200;
+    };
+    struct Usual {
+        std::function<bool(const std::string&)> set;
+        ~Usual() { set("usual"); }
+    } usual{forms};
+    ASSERT_TRUE(forms("never"));
+    launcher = "timeout -s KILL 40 ";
+    const long givenUp = sampleserver::answersGivenUp();
+    // A grid's page view is posted to the site's metrics.
+    std::string out = runSteps("open kvtapp://shop/bestsellers\n");
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)
+        << "exit status " << WEXITSTATUS(status_) << " (137: stopped at the time limit)\n" << out;
+    EXPECT_NE(out.find("Best Sellers"), std::string::npos) << out;
+    EXPECT_GT(sampleserver::answersGivenUp(), givenUp) << "the forms were cut short";
+}
+
 } // namespace
 } // namespace shelltest

@@ -28,6 +28,13 @@ long longParam(const Exchange& ex, const std::string& name, long fallback, long 
     }
 }
 
+// A switch's answers from now on (its path's last part): as usual (-1), never
+// (0), or one byte per second (or per `ms` milliseconds).
+long switchedGap(const Exchange& ex) {
+    const std::string& answer = ex.captures[1];
+    return answer == "usual" ? -1 : answer == "never" ? 0 : longParam(ex, "ms", 1000, 1, 60000);
+}
+
 // `mb` megabytes of zeros, gzip-compressed (about a thousandth of that).
 std::string gzipOfZeros(long mb) {
     z_stream z{};
@@ -117,10 +124,15 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
     // every catalogue image is answered never, one byte per second (or per
     // `gap` ms), or as usual again.
     router.any("/test/hostile/image-host/(never|trickle|usual)", [](Exchange& ex) {
-        const std::string& answer = ex.captures[1];
-        const long gap = answer == "usual" ? -1 : answer == "never" ? 0 : longParam(ex, "ms", 1000, 1, 60000);
-        sampleserver::hostile::imageAnswerGap() = gap;
-        ex.json({{"imageHost", answer}, {"ms", gap}});
+        sampleserver::hostile::imageAnswerGap() = switchedGap(ex);
+        ex.json({{"imageHost", ex.captures[1]}, {"ms", sampleserver::hostile::imageAnswerGap().load()}});
+    });
+
+    // /test/hostile/forms/<never|trickle|usual>[?ms=<gap>]: the same for
+    // every form the site is sent (favorites, sign-in, metrics, payments).
+    router.any("/test/hostile/forms/(never|trickle|usual)", [](Exchange& ex) {
+        sampleserver::hostile::postAnswerGap() = switchedGap(ex);
+        ex.json({{"forms", ex.captures[1]}, {"ms", sampleserver::hostile::postAnswerGap().load()}});
     });
 
     // /test/hostile/zeros-json?mb=<n>: n megabytes of [0,0,...]: tiny values, many of them.

@@ -2,7 +2,7 @@
 
 // Pictures of a hostile image server: a PNG of width x height pixels, made
 // row by row and kept once made, and a switch that serves it for every image;
-// another that holds every image's answer back.
+// another that holds every image's answer back, and one for every form sent.
 
 #include <zlib.h>
 
@@ -85,6 +85,13 @@ inline int packedHeight(std::uint64_t size) { return static_cast<int>(size & 0xf
 // How every image's answer goes out: as usual (-1), never (0), or one byte
 // per that many milliseconds.
 inline std::atomic<long>& imageAnswerGap() {
+    static std::atomic<long> gap{-1};
+    return gap;
+}
+
+// The same for every form the site is sent (a POST outside /test/): the
+// writes a client owes.
+inline std::atomic<long>& postAnswerGap() {
     static std::atomic<long> gap{-1};
     return gap;
 }

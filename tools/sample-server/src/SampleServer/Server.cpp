@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "SampleServer/HostileImages.h"
 #include "SampleServer/LenientServer.h"
 #include "SampleServer/Routes.h"
 
@@ -336,6 +337,8 @@ struct Server::Impl {
 
     void route(const httplib::Request& req, httplib::Response& res) {
         Exchange ex(req, res, state);
+        if (const long gap = sampleserver::hostile::postAnswerGap().load(); gap >= 0 && req.method == "POST" && req.path.rfind("/test/", 0) != 0)
+            sampleserver::holdAnswer(gap > 0 ? std::optional(std::chrono::milliseconds(gap)) : std::nullopt);
         for (const auto& route : state->router.routes()) {
             if (route.site && *route.site != ex.site) continue;
             if (route.method != "*" && route.method != req.method && !(route.method == "GET" && req.method == "HEAD"))
