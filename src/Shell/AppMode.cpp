@@ -297,7 +297,12 @@ StepResult pullStep(const Step&) {
 }
 
 // Only a row a person can see is touched: a hidden or flattened row is none.
+// A row out of sight is scrolled to first, as a finger would.
 bool tapShownRow(platform::TableView& table, const platform::IndexPath& ip) {
+    const auto inSight = table.indexPathsForVisibleRows();
+    if (std::find(inSight.begin(), inSight.end(), ip) == inSight.end() && ip.section >= 0 &&
+        ip.section < table.numberOfSections() && ip.row >= 0 && ip.row < table.numberOfRows(ip.section))
+        table.scrollToRow(ip, platform::ScrollPosition::None, false);
     auto cell = table.cellForRow(ip);
     if (!cell || cell->isHidden() || cell->alpha() < 0.01 || table.rectForRow(ip).height <= 0) return false;
     return table.simulateTapOnRow(ip);
