@@ -257,16 +257,18 @@ void CollectionView::updateCells() {
                 it = cells_.live.erase(it);
                 enqueue(cell);
             }
+            std::vector<std::shared_ptr<CollectionViewCell>> ordered;
             for (const auto& [ip, f] : near) {
                 auto cell = cells_.at(ip);
                 if (!cell) {
                     cell = makeCell(ip);
                     cells_.live[ip] = cell;
                 }
+                ordered.push_back(cell);
                 cell->setFrame(f);
                 cell->setSelected(selected_.count(ip) > 0);
-                if (cell->superview().get() != this) addSubview(cell);
             }
+            sectioned::placeInItemOrder(*this, ordered);
             for (const auto& ip : now)
                 if (!previous.count(ip) && d)
                     if (auto c = cells_.at(ip)) d->willDisplayCell(*this, *c, ip);

@@ -9,6 +9,7 @@
 
 #include "Platform/Core/Geometry.h"
 #include "Platform/UI/IndexPath.h"
+#include "Platform/UI/View.h"
 
 namespace platform::sectioned {
 
@@ -45,6 +46,37 @@ inline bool overlaps(const Rect& a, const Rect& b) {
 // The rectangle grown by half its size on every side: cells are made a little
 // before they come into sight and given back a little after they leave it.
 inline Rect withMargin(const Rect& r) { return {r.x - r.width / 2, r.y - r.height / 2, r.width * 2, r.height * 2}; }
+
+// Lays the cells, given in item order, among the list's subviews in that
+// order: cells come and go in any order, but a walk of the subviews (the
+// first strip of a page, say) must meet them as a person reads them.
+template <class Cell>
+void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& ordered) {
+    const auto& subviews = list.subviews();
+    auto indexOf = [&](const std::shared_ptr<Cell>& cell) {
+        return static_cast<std::size_t>(std::find(subviews.begin(), subviews.end(), cell) - subviews.begin());
+    };
+    std::shared_ptr<Cell> previous;
+    std::size_t previousAt = 0;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        const auto& cell = ordered[i];
+        std::size_t at = indexOf(cell);
+        if (at == subviews.size() || (previous && at < previousAt)) {
+            if (previous) {
+                list.insertSubviewAbove(cell, previous);
+            } else {
+                // Before every later cell already there.
+                std::size_t first = subviews.size();
+                for (std::size_t j = i + 1; j < ordered.size(); ++j) first = std::min(first, indexOf(ordered[j]));
+                if (first < subviews.size()) list.insertSubview(cell, first);
+                else list.addSubview(cell);
+            }
+            at = indexOf(cell);
+        }
+        previous = cell;
+        previousAt = at;
+    }
+}
 
 // Cells given back wait for reuse up to this many of a kind; past it they are
 // let go, so a data source that makes its own cells never fills the pool.

@@ -284,17 +284,19 @@ void TableView::updateCells() {
                 it = cells_.live.erase(it);
                 enqueueForReuse(cell);
             }
+            std::vector<std::shared_ptr<TableViewCell>> ordered;
             for (const auto& [ip, f] : near) {
                 auto cell = cells_.at(ip);
                 if (!cell) {
                     cell = makeCell(ip);
                     cells_.live[ip] = cell;
                 }
+                ordered.push_back(cell);
                 cell->setFrame(f);
                 cell->contentView()->setFrame({0, 0, width, f.height});
                 cell->setSelected(selected_.count(ip) > 0);
-                if (cell->superview().get() != this) addSubview(cell);
             }
+            sectioned::placeInItemOrder(*this, ordered);
             for (const auto& ip : now)
                 if (!previous.count(ip) && d)
                     if (auto c = cells_.at(ip)) d->willDisplayCell(*this, *c, ip);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/TableView.h"
@@ -228,6 +230,15 @@ TEST_F(TablesTest, AGridOfThirtyThousandMakesCellsAroundWhatIsInSightOnly) {
     EXPECT_EQ(cv->cellForItem({0, 0}), nullptr);
     EXPECT_EQ(items->inSight, static_cast<long>(cv->indexPathsForVisibleItems().size()));
     EXPECT_NE(platform::readView(cv).back().text.find("more cells out of sight above"), std::string::npos);
+    // Half a screen back up: the cells made above lie before those kept, as a
+    // walk of the views (the first strip of a page) expects.
+    cv->simulateScroll({0, cv->contentOffset().y - 240});
+    std::vector<long> order;
+    for (const auto& v : cv->subviews())
+        if (auto c = std::dynamic_pointer_cast<CollectionViewCell>(v)) order.push_back(cv->indexPathForCell(*c)->item());
+    EXPECT_GT(order.size(), 15u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    cv->scrollToItem({0, 29999}, ScrollPosition::Bottom, false);
 
     // An item taken away far above: the cells in sight move up one place, kept.
     items->count = 29999;
