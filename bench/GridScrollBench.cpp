@@ -10,6 +10,11 @@
 // Each size runs in processes of its own, rounds interleaved; the products'
 // model is built before measuring (its size grows with the grid whatever the
 // screen does), without image links (downloads run apart from the layout).
+// Memory is read two ways: the resident peak the first look adds (a heap
+// that built the model may have room for the grid already), and the heap the
+// grid holds once scrolled to its end (its cells, and its list of products
+// and their frames, which do grow with the grid).
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,9 +79,16 @@ std::shared_ptr<KVTPageLayout> gridOf(long count) {
 struct Sample {
     double cpuUsPerIteration = 0;
     double peakMB = 0;    // resident memory the grid added at its peak
+    double heldKB = 0;    // heap the grid holds, scrolled to its end
     long views = 0;       // views alive with the grid on screen, scrolled to its end
     bool ok = false;
 };
+
+// Bytes the heap has given out and not had back.
+double heapInUse() {
+    const auto info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
 
 double statusMB(const char* field) {
     double kb = 0;
@@ -98,7 +110,8 @@ double cpuUs() {
 
 // One shopper's look: the grid opens, scrolls to its end and back. With
 // `everyCell` the grid is as tall as its content: every item is in sight.
-long openAndScroll(const std::shared_ptr<KVTPageLayout>& page, bool everyCell, long* viewsAtEnd) {
+long openAndScroll(const std::shared_ptr<KVTPageLayout>& page, bool everyCell, long* viewsAtEnd, double* heldKB = nullptr) {
+    const double heapBefore = heapInUse();
     auto grid = ProductCollectionViewController::initWithModel(page, false, "", false);
     grid->loadViewIfNeeded();
     auto cv = grid->productCollectionView();
@@ -110,6 +123,7 @@ long openAndScroll(const std::shared_ptr<KVTPageLayout>& page, bool everyCell, l
     const double end = std::max(0.0, cv->contentSize().height - cv->bounds().height);
     cv->simulateScroll({0, end});
     if (viewsAtEnd) *viewsAtEnd = platform::View::liveCount();
+    if (heldKB) *heldKB = (heapInUse() - heapBefore) / 1024;
     const long seen = static_cast<long>(cv->visibleCells().size());
     cv->simulateScroll({0, 0});
     platform::RunLoop::main().runUntilIdle();
@@ -126,7 +140,7 @@ Sample measure(long count, bool everyCell, int iterations) {
         std::fclose(f);
     }
     const double resident = statusMB("VmRSS:");
-    if (openAndScroll(page, everyCell, &s.views) <= 0) return s;
+    if (openAndScroll(page, everyCell, &s.views, &s.heldKB) <= 0) return s;
     s.peakMB = std::max(0.0, statusMB("VmHWM:") - resident);
     // Time: the looks after it, caches warm.
     const double start = cpuUs();
@@ -201,22 +215,23 @@ int main(int argc, char** argv) {
     auto cpu = [](const Sample& s) { return s.cpuUsPerIteration; };
     auto peak = [](const Sample& s) { return s.peakMB; };
     auto views = [](const Sample& s) { return static_cast<double>(s.views); };
-    const double peerCpu = stat("grid-100", cpu), peerPeak = stat("grid-100", peak);
+    auto held = [](const Sample& s) { return s.heldKB; };
+    const double peerCpu = stat("grid-100", cpu), peerHeld = stat("grid-100", held);
     std::printf("grid opened, scrolled to its end and back: medians of %d rounds, each sample in its own process\n",
                 rounds);
-    std::printf("%-16s %12s %10s %12s %14s %14s\n", "case", "cpu us/open", "peak MB", "live views", "cpu vs 100",
-                "peak vs 100");
+    std::printf("%-16s %12s %10s %10s %12s %12s %12s\n", "case", "cpu us/open", "peak MB", "held KB", "live views",
+                "cpu vs 100", "held vs 100");
     int status = 0;
     for (const auto& c : cases) {
         if (samples[c.name].empty()) continue;
-        const double t = stat(c.name, cpu), p = stat(c.name, peak), n = stat(c.name, views);
+        const double t = stat(c.name, cpu), p = stat(c.name, peak), h = stat(c.name, held), n = stat(c.name, views);
         if (t <= 0) {
             std::printf("%-16s failed\n", c.name.c_str());
             status = 1;
             continue;
         }
-        std::printf("%-16s %12.0f %10.1f %12.0f %13.2fx %13.2fx\n", c.name.c_str(), t, p, n, t / peerCpu,
-                    peerPeak > 0 ? p / peerPeak : 0.0);
+        std::printf("%-16s %12.0f %10.1f %10.0f %12.0f %11.2fx %11.2fx\n", c.name.c_str(), t, p, h, n, t / peerCpu,
+                    peerHeld > 0 ? h / peerHeld : 0.0);
     }
     // Above 1: the longer grid costs no more than the grid of 100.
     for (const auto& c : cases)
