@@ -349,16 +349,12 @@ StepResult pullStep(const Step&) {
 }
 
 // Only a row a person can see is touched: a hidden or flattened row is none.
-// A row out of sight is first scrolled into sight, as a finger would.
+// A row out of sight is scrolled to first, as a finger would.
 bool tapShownRow(platform::TableView& table, const platform::IndexPath& ip) {
-    if (ip.section < 0 || ip.section >= table.numberOfSections() || ip.row < 0 || ip.row >= table.numberOfRows(ip.section))
-        return false;
-    const platform::Rect row = table.rectForRow(ip), seen = table.bounds();
-    if (row.height > 0 && (row.y < seen.y || row.y + row.height > seen.y + seen.height)) {
-        const double end = std::max(0.0, table.contentSize().height - seen.height);
-        const double y = row.y < seen.y ? row.y : row.y + row.height - seen.height;
-        table.simulateScroll({seen.x, std::clamp(y, 0.0, end)});
-    }
+    const auto inSight = table.indexPathsForVisibleRows();
+    if (std::find(inSight.begin(), inSight.end(), ip) == inSight.end() && ip.section >= 0 &&
+        ip.section < table.numberOfSections() && ip.row >= 0 && ip.row < table.numberOfRows(ip.section))
+        table.scrollToRow(ip, platform::ScrollPosition::None, false);
     auto cell = table.cellForRow(ip);
     if (!cell || cell->isHidden() || cell->alpha() < 0.01 || table.rectForRow(ip).height <= 0) return false;
     return table.simulateTapOnRow(ip);

@@ -1,15 +1,21 @@
 // Answers of a misbehaving server, for the tests that check the app survives
 // them: deep nesting, an image that declares a huge size, oversize and
 // compressed-bomb bodies, a body cut short, answers that carry nothing, a
-// catalogue that never ends, payment summaries that cannot be charged, a
-// flood of cookies, and answers held back (never sent, or a byte at a time).
+// catalogue that never ends, a grid of tens of thousands of products,
+// payment summaries that cannot be charged, a flood of cookies, and answers
+// held back (never sent, or a byte at a time).
 // They answer on every host.
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleServer/Catalogue.h"
 #include "SampleServer/HostileImages.h"
@@ -71,6 +77,52 @@ void answerEndless(Exchange& ex, std::optional<nlohmann::json> body, long skip) 
     if (!body) return ex.json({{"Message", "not found"}}, 404);
     offerMore(*body, skip, ex.captures[1] == "endless");
     ex.substitutedJSON(*body);
+}
+
+// The best sellers' grid with `count` products on its one page: the shop's
+// best sellers over and over, each named with its place in the grid (its
+// links are the product's own). Nothing for another page. Written as text
+// card by card: a tree of tens of thousands of cards is slow to build.
+std::optional<std::string> manyBestSellers(long count, const std::string& pageId, const std::string& sort) {
+    const auto& shop = sampleserver::catalogue::Catalogue::shared();
+    if (!shop.bestSellersNarrowing(pageId)) return std::nullopt;
+    auto body = shop.pageLayout(pageId, 0, static_cast<long>(sampleserver::catalogue::Catalogue::kBestSellers), sort,
+                                false, "");
+    if (!body) return std::nullopt;
+    static const std::string kMarker = "(the products)";
+    std::vector<std::pair<std::string, std::string>> best; // name, the rest of the card after its opening brace
+    for (auto& cell : (*body)["Layout"]["Cells"]) {
+        auto& widget = cell["Widget"];
+        if (cell.value("Type", "") != "Grid" || !widget.contains("Products") || widget["Products"].empty()) continue;
+        for (auto card : widget["Products"]) {
+            std::string name = card.value("TopLine", "");
+            card.erase("TopLine");
+            std::string rest = card.dump().substr(1);
+            best.emplace_back(std::move(name), rest == "}" ? rest : "," + rest);
+        }
+        widget["Products"] = kMarker;
+        widget["TotalProductCount"] = count;
+        widget["NextSkip"] = count;
+        widget["NextTake"] = 0;
+        break;
+    }
+    std::string text = body->dump();
+    const auto at = text.find(nlohmann::json(kMarker).dump());
+    if (best.empty() || at == std::string::npos) return text;
+    std::string products = "[";
+    for (long i = 0; i < count; ++i) {
+        const auto& [name, rest] = best[static_cast<std::size_t>(i) % best.size()];
+        if (i) products += ',';
+        products += "{\"TopLine\":" + nlohmann::json(name + " No. " + std::to_string(i + 1)).dump() + rest;
+    }
+    products += ']';
+    return text.replace(at, kMarker.size() + 2, products);
+}
+
+// A request under a test prefix sent on to the same path without it.
+void forwardWithout(Exchange& ex, const std::string& prefix) {
+    ex.text("", "text/plain", 307);
+    ex.response.set_header("Location", ex.request.target.substr(std::min(prefix.size(), ex.request.target.size())));
 }
 
 } // namespace
@@ -297,4 +349,15 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         long skip = longParam(ex, "skip", 0, 0, 1L << 40);
         answerEndless(ex, shop.productList(ex.captures[2], 0, 36, "default_Sort"), skip);
     });
+
+    // /test/many/<n>/<API path>: the catalogue, with the best sellers' grid
+    // ("bestsellers", narrowed or not) holding n products (up to 100,000) on
+    // one page; every other path goes on (307) to the catalogue's own.
+    router.get(sampleserver::Site::API, "/test/many/([0-9]{1,9})/api/page-layout/([^/?]+)", [](Exchange& ex) {
+        const long count = std::min(std::stol(ex.captures[1]), 100000L);
+        if (auto body = manyBestSellers(count, ex.captures[2], ex.param("sort", "default_Sort")))
+            return ex.text(ex.substitute(*body), "application/json; charset=utf-8");
+        forwardWithout(ex, "/test/many/" + ex.captures[1]);
+    });
+    router.any("/test/many/([0-9]{1,9})(/.*)", [](Exchange& ex) { forwardWithout(ex, "/test/many/" + ex.captures[1]); });
 }
