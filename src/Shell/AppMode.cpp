@@ -312,7 +312,9 @@ StepResult scrollStep(const Step& step) {
     const double at = scroll->contentOffset().y;
     double y = target.way == "up" ? top : end;
     if (target.way == "down") {
-        if (at >= end - 0.5) return fail("the list on " + frontName() + " is already at its end");
+        if (at >= end - 0.5)
+            return fail((target.text.empty() ? "the list" : "the list that shows \"" + platform::escapeText(target.text) + "\"") +
+                        " on " + frontName() + " is already at its end");
         y = std::min(end, at + std::max(1.0, scroll->bounds().height - inset.top - inset.bottom));
     }
     scroll->simulateScroll({scroll->contentOffset().x, y});

@@ -447,11 +447,20 @@ private:
                     if (auto headerView = d->viewForHeader(*table, s)) title = readableText(headerView);
             if (!title.empty()) add(ScreenItem::Kind::Header, title, depth);
         };
-        // A table without rows still shows its section headers, stacked at the top.
-        if (total == 0)
-            for (long s = 0; s < table->numberOfSections(); ++s) header(s);
+        // A table without rows still shows its section headers, stacked at the
+        // top; a section with none in sight shows its header where it lies.
+        const Rect seen = table->bounds();
+        auto headerInSight = [&](long s) {
+            const Rect h = table->rectForHeader(s);
+            return total == 0 || (h.height > 0 && h.y < seen.y + seen.height && h.y + h.height > seen.y);
+        };
+        auto headersUpTo = [&](long last) {
+            for (long s = section + 1; s < last; ++s)
+                if (headerInSight(s)) header(s);
+        };
         for (const auto& ip : visible) {
             if (ip.section != section) {
+                headersUpTo(ip.section);
                 section = ip.section;
                 header(section);
             }
@@ -476,6 +485,7 @@ private:
             if (auto accessory = cell->accessoryView()) controlsInside(accessory, depth + 1);
             if (auto editing = cell->editingControl()) controlsInside(editing, depth + 1);
         }
+        headersUpTo(table->numberOfSections());
         if (visible.size() < total) {
             std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return table->numberOfRows(s); });
             add(ScreenItem::Kind::Note, outOfSight("rows", above, total - visible.size()), depth);

@@ -179,6 +179,11 @@ Rect TableView::rectForRow(const IndexPath& ip) {
     return ip.row < static_cast<long>(frames.size()) ? frames[static_cast<std::size_t>(ip.row)] : Rect{};
 }
 
+Rect TableView::rectForHeader(long section) {
+    ensureLoaded();
+    return section >= 0 && section < static_cast<long>(headerFrames_.size()) ? headerFrames_[static_cast<std::size_t>(section)] : Rect{};
+}
+
 std::optional<std::string> TableView::headerTitle(long section) {
     auto ds = dataSource_.lock();
     return ds ? ds->titleForHeader(*this, section) : std::nullopt;
@@ -207,11 +212,13 @@ void TableView::layoutRows() {
     const long sections = cells_.sectionCount();
     sectionHeaders_.assign(static_cast<std::size_t>(sections), nullptr);
     rowFrames_.resize(static_cast<std::size_t>(sections));
+    headerFrames_.assign(static_cast<std::size_t>(sections), Rect{});
     for (long section = 0; section < sections; ++section) {
         std::shared_ptr<View> header = d ? d->viewForHeader(*this, section) : nullptr;
         bool titled = ds && ds->titleForHeader(*this, section).has_value();
         double hh = d ? d->heightForHeader(*this, section) : -1;
         if (hh < 0) hh = (header || titled || style_ == Style::Grouped) ? headerHeight_ : 0;
+        headerFrames_[static_cast<std::size_t>(section)] = {0, y, width, hh};
         if (header) {
             header->setFrame({0, y, width, hh});
             addSubview(header);

@@ -184,6 +184,8 @@ public:
     std::vector<std::shared_ptr<TableViewCell>> visibleCells();
     std::vector<IndexPath> indexPathsForVisibleRows();
     Rect rectForRow(const IndexPath& ip);
+    // Where a section's header lies (no height when it has none).
+    Rect rectForHeader(long section);
     std::optional<std::string> headerTitle(long section);
 
     // Batch updates, checked against the data source like the platform does
@@ -253,8 +255,9 @@ private:
     int reloadCount_ = 0;
     sectioned::Cells<TableViewCell> cells_;
     std::vector<std::shared_ptr<View>> sectionHeaders_;
-    // Per section, the rows' frames, top to bottom.
+    // Per section, the rows' frames, top to bottom, and its header's.
     std::vector<std::vector<Rect>> rowFrames_;
+    std::vector<Rect> headerFrames_;
     std::set<IndexPath> selected_;
     std::set<IndexPath> displayed_;
     bool updatingCells_ = false, cellsStale_ = false;
