@@ -240,38 +240,20 @@ void CollectionView::updateCells() {
         std::set<IndexPath> now;
         for (const auto& [ip, f] : near)
             if (sectioned::overlaps(f, b)) now.insert(ip);
-        auto previous = std::move(displayed_);
-        displayed_ = now;
         auto d = delegate_.lock();
         try {
-            // Told while their cells are still there.
-            for (const auto& ip : previous)
-                if (!now.count(ip) && d)
-                    if (auto c = cells_.at(ip)) d->didEndDisplayingCell(*this, *c, ip);
-            for (auto it = cells_.live.begin(); it != cells_.live.end();) {
-                if (near.count(it->first)) {
-                    ++it;
-                    continue;
-                }
-                auto cell = std::move(it->second);
-                it = cells_.live.erase(it);
-                enqueue(cell);
-            }
-            std::vector<std::shared_ptr<CollectionViewCell>> ordered;
-            for (const auto& [ip, f] : near) {
-                auto cell = cells_.at(ip);
-                if (!cell) {
-                    cell = makeCell(ip);
-                    cells_.live[ip] = cell;
-                }
-                ordered.push_back(cell);
-                cell->setFrame(f);
-                cell->setSelected(selected_.count(ip) > 0);
-            }
-            sectioned::placeInItemOrder(*this, ordered);
-            for (const auto& ip : now)
-                if (!previous.count(ip) && d)
-                    if (auto c = cells_.at(ip)) d->willDisplayCell(*this, *c, ip);
+            sectioned::refresh(
+                *this, cells_, displayed_, near, now,
+                [&](bool shown, CollectionViewCell& c, const IndexPath& ip) {
+                    if (!d) return;
+                    if (shown) d->willDisplayCell(*this, c, ip);
+                    else d->didEndDisplayingCell(*this, c, ip);
+                },
+                [&](const std::shared_ptr<CollectionViewCell>& c) { enqueue(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
+                [&](CollectionViewCell& c, const IndexPath& ip, const Rect& f) {
+                    c.setFrame(f);
+                    c.setSelected(selected_.count(ip) > 0);
+                });
         } catch (...) {
             updatingCells_ = false;
             throw;

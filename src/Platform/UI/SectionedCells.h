@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Platform/Core/Geometry.h"
@@ -76,6 +78,45 @@ void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& orde
         previous = cell;
         previousAt = at;
     }
+}
+
+// Brings a list's cells in line with what is near sight (`near`, with their
+// frames) and in it (`now`): cells that left sight are told so while still
+// there, those no longer near are given back, those that came near are made,
+// every near one is placed (frame, selection) among the subviews in item
+// order, and those newly in sight are told last. `tell(shown, cell, ip)`
+// tells the delegate.
+template <class Cell, class Tell, class GiveBack, class Make, class Place>
+void refresh(View& list, Cells<Cell>& cells, std::set<IndexPath>& displayed, const std::map<IndexPath, Rect>& near,
+             const std::set<IndexPath>& now, Tell tell, GiveBack giveBack, Make make, Place place) {
+    // A delegate may reload the list while told: what it walks stays here.
+    const auto previous = std::exchange(displayed, now);
+    for (const auto& ip : previous)
+        if (!now.count(ip))
+            if (auto c = cells.at(ip)) tell(false, *c, ip);
+    for (auto it = cells.live.begin(); it != cells.live.end();) {
+        if (near.count(it->first)) {
+            ++it;
+            continue;
+        }
+        auto cell = std::move(it->second);
+        it = cells.live.erase(it);
+        giveBack(cell);
+    }
+    std::vector<std::shared_ptr<Cell>> ordered;
+    for (const auto& [ip, f] : near) {
+        auto cell = cells.at(ip);
+        if (!cell) {
+            cell = make(ip);
+            cells.live[ip] = cell;
+        }
+        ordered.push_back(cell);
+        place(*cell, ip, f);
+    }
+    placeInItemOrder(list, ordered);
+    for (const auto& ip : now)
+        if (!previous.count(ip))
+            if (auto c = cells.at(ip)) tell(true, *c, ip);
 }
 
 // Cells given back wait for reuse up to this many of a kind; past it they are

@@ -273,40 +273,22 @@ void TableView::updateCells() {
                 }
             }
         }
-        auto previous = std::move(displayed_);
-        displayed_ = now;
         auto d = delegate_.lock();
         const double width = frame().width;
         try {
-            // Told while their cells are still there.
-            for (const auto& ip : previous)
-                if (!now.count(ip) && d)
-                    if (auto c = cells_.at(ip)) d->didEndDisplayingCell(*this, *c, ip);
-            for (auto it = cells_.live.begin(); it != cells_.live.end();) {
-                if (near.count(it->first)) {
-                    ++it;
-                    continue;
-                }
-                auto cell = std::move(it->second);
-                it = cells_.live.erase(it);
-                enqueueForReuse(cell);
-            }
-            std::vector<std::shared_ptr<TableViewCell>> ordered;
-            for (const auto& [ip, f] : near) {
-                auto cell = cells_.at(ip);
-                if (!cell) {
-                    cell = makeCell(ip);
-                    cells_.live[ip] = cell;
-                }
-                ordered.push_back(cell);
-                cell->setFrame(f);
-                cell->contentView()->setFrame({0, 0, width, f.height});
-                cell->setSelected(selected_.count(ip) > 0);
-            }
-            sectioned::placeInItemOrder(*this, ordered);
-            for (const auto& ip : now)
-                if (!previous.count(ip) && d)
-                    if (auto c = cells_.at(ip)) d->willDisplayCell(*this, *c, ip);
+            sectioned::refresh(
+                *this, cells_, displayed_, near, now,
+                [&](bool shown, TableViewCell& c, const IndexPath& ip) {
+                    if (!d) return;
+                    if (shown) d->willDisplayCell(*this, c, ip);
+                    else d->didEndDisplayingCell(*this, c, ip);
+                },
+                [&](const std::shared_ptr<TableViewCell>& c) { enqueueForReuse(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
+                [&](TableViewCell& c, const IndexPath& ip, const Rect& f) {
+                    c.setFrame(f);
+                    c.contentView()->setFrame({0, 0, width, f.height});
+                    c.setSelected(selected_.count(ip) > 0);
+                });
         } catch (...) {
             updatingCells_ = false;
             throw;
