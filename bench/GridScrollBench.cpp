@@ -90,18 +90,6 @@ double heapInUse() {
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-double statusMB(const char* field) {
-    double kb = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t n = std::strlen(field);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
-        std::fclose(f);
-    }
-    return kb / 1e3;
-}
-
 double cpuUs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -139,9 +127,9 @@ Sample measure(long count, bool everyCell, int iterations) {
         std::fputs("5", f);
         std::fclose(f);
     }
-    const double resident = statusMB("VmRSS:");
+    const double resident = kvtbench::statusMB("VmRSS:");
     if (openAndScroll(page, everyCell, &s.views, &s.heldKB) <= 0) return s;
-    s.peakMB = std::max(0.0, statusMB("VmHWM:") - resident);
+    s.peakMB = std::max(0.0, kvtbench::statusMB("VmHWM:") - resident);
     // Time: the looks after it, caches warm.
     const double start = cpuUs();
     for (int i = 0; i < iterations; ++i)
