@@ -15,6 +15,22 @@ namespace {
 
 using AppConnectionsTest = AppBinaryTest;
 
+// One of the sample server's switches of hostile answers, put back to usual
+// when the test ends.
+class HostileSwitch {
+public:
+    explicit HostileSwitch(std::string url) : url_(std::move(url)) {}
+    ~HostileSwitch() { set("usual"); }
+    bool set(const std::string& answer) {
+        platform::HTTPRequest request;
+        request.url = url_ + answer;
+        return platform::HTTPTransport::perform(request).status == 200;
+    }
+
+private:
+    std::string url_;
+};
+
 TEST_F(AppConnectionsTest, AColdLaunchReusesItsConnections) {
     auto& server = sampleServer().server();
     long connectionsBefore = server.connectionsAccepted();
@@ -51,19 +67,11 @@ TEST_F(AppConnectionsTest, SettingsFromAPortThatRefusesEndAtOnce) {
 // soon after its last step whatever the image host does, long before the
 // 45 s each picture's request may last.
 TEST_F(AppConnectionsTest, ARunEndsSoonWhateverItsImageHostDoes) {
-    auto imageHost = [&](const std::string& answer) {
-        platform::HTTPRequest request;
-        request.url = sampleServer().apiBase() + "/test/hostile/image-host/" + answer;
-        return platform::HTTPTransport::perform(request).status == 200;
-    };
-    struct Usual {
-        std::function<bool(const std::string&)> set;
-        ~Usual() { set("usual"); }
-    } usual{imageHost};
+    HostileSwitch imageHost(sampleServer().apiBase() + "/test/hostile/image-host/");
     launcher = "timeout -s KILL 40 ";
     for (const char* answer : {"never", "trickle"}) {
         SCOPED_TRACE(answer);
-        ASSERT_TRUE(imageHost(answer));
+        ASSERT_TRUE(imageHost.set(answer));
         const long givenUp = sampleserver::answersGivenUp();
         std::string out = runApp("", "/dev/null", /*withErrors=*/true);
         EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)
@@ -77,16 +85,8 @@ TEST_F(AppConnectionsTest, ARunEndsSoonWhateverItsImageHostDoes) {
 // What the app owes a server gets a few seconds at the end, then is cut
 // short: forms never answered do not hold the end for their own 60 s.
 TEST_F(AppConnectionsTest, FormsNeverAnsweredHoldTheEndOnlyAFewSeconds) {
-    auto forms = [&](const std::string& answer) {
-        platform::HTTPRequest request;
-        request.url = sampleServer().apiBase() + "/test/hostile/forms/" + answer;
-        return platform::HTTPTransport::perform(request).status == 200;
-    };
-    struct Usual {
-        std::function<bool(const std::string&)> set;
-        ~Usual() { set("usual"); }
-    } usual{forms};
-    ASSERT_TRUE(forms("never"));
+    HostileSwitch forms(sampleServer().apiBase() + "/test/hostile/forms/");
+    ASSERT_TRUE(forms.set("never"));
     launcher = "timeout -s KILL 40 ";
     const long givenUp = sampleserver::answersGivenUp();
     // A grid's page view is posted to the site's metrics.
