@@ -142,6 +142,19 @@ inline int runWithRatios(int argc, char** argv, const std::string& ours) {
 // returned to the system.
 enum class Heap { App, GlibcDefault, Pinned };
 
+// A field of /proc/self/status, in MB.
+inline double statusMB(const char* field) {
+    double kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
+        std::fclose(f);
+    }
+    return kb / 1e3;
+}
+
 // Inputs named "<name>-x<N>" are N copies of "<name>": their per-byte time is
 // compared with "<name>" read under glibc's defaults.
 inline std::string baseInput(const std::string& input) {
@@ -238,18 +251,6 @@ private:
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_minflt;
-    }
-    // A field of /proc/self/status, in MB.
-    static double statusMB(const char* field) {
-        double kb = 0;
-        if (FILE* f = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            const std::size_t n = std::strlen(field);
-            while (std::fgets(line, sizeof line, f))
-                if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
-            std::fclose(f);
-        }
-        return kb / 1e3;
     }
     // Starts the count of the peak resident memory afresh.
     static void resetPeak() {

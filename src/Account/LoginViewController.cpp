@@ -78,19 +78,26 @@ void LoginViewController::loadView() {
     RootViewController::loadView();
     setTitle("Sign In");
     using Self = LoginViewController;
-    kvtviews::Column column(*view());
-    column.label("Secure Account Sign In");
-    emailField_ = column.textField("Email Address or Phone Number", 1, false, platform::KeyboardType::EmailAddress);
-    passwordField_ = column.textField("Password", 2, true);
-    showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
-    savePasswordSwitch_ =
-        column.switchRow("Save Password", kvtviews::action(*this, &Self::savePasswordSwitchTapped), &savePasswordTitle_);
-    column.button("Sign In Now", kvtviews::action(*this, &Self::signInButtonTapped));
-    column.button("Forgot Password?", kvtviews::action(*this, &Self::forgotPasswordButtonPressed));
-    createAccountView_ = column.button("New Customer? Create Account", kvtviews::action(*this, &Self::createAccountButtonTapped));
-    callToOrderView_ = column.button("Call to Order", kvtviews::action(*this, &Self::callToOrderButtonTapped));
-    conditionsButton_ = column.button("Conditions of Use", kvtviews::action(*this, &Self::conditionsOfUseButtonTapped));
-    privacyButton_ = column.button("Privacy Notice", kvtviews::action(*this, &Self::privacyNoticeButtonTapped));
+    using kvtviews::Column;
+    secureAccountSigninView_ = oa::addPanel(*view(), 80, [&](Column& column) {
+        column.label("Secure Account Sign In");
+        emailField_ = column.textField("Email Address or Phone Number", 1, false, platform::KeyboardType::EmailAddress);
+        passwordField_ = column.textField("Password", 2, true);
+        showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
+        savePasswordSwitch_ = column.switchRow("Save Password", kvtviews::action(*this, &Self::savePasswordSwitchTapped),
+                                               &savePasswordTitle_);
+        column.button("Sign In Now", kvtviews::action(*this, &Self::signInButtonTapped));
+        column.button("Forgot Password?", kvtviews::action(*this, &Self::forgotPasswordButtonPressed));
+    });
+    createAccountView_ = oa::addPanel(*view(), oa::below(*secureAccountSigninView_), [&](Column& column) {
+        column.button("New Customer? Create Account", kvtviews::action(*this, &Self::createAccountButtonTapped));
+    });
+    callToOrderView_ = oa::addPanel(*view(), oa::below(*createAccountView_), [&](Column& column) {
+        column.button("Call to Order", kvtviews::action(*this, &Self::callToOrderButtonTapped));
+    });
+    Column legal(*view(), oa::below(*callToOrderView_));
+    conditionsButton_ = legal.button("Conditions of Use", kvtviews::action(*this, &Self::conditionsOfUseButtonTapped));
+    privacyButton_ = legal.button("Privacy Notice", kvtviews::action(*this, &Self::privacyNoticeButtonTapped));
 }
 
 void LoginViewController::viewDidLoad() {
@@ -99,6 +106,7 @@ void LoginViewController::viewDidLoad() {
     if (oa::present(oa::kFirstTimeTouch)) Helpers::deletePassword();
     canPlacePhoneCall_ = Helpers::checkCellService();
     view()->setBackgroundColor(UIColor::colorFromHexString("#d3d3d3"));
+    for (const auto& panel : {secureAccountSigninView_, createAccountView_, callToOrderView_}) oa::roundPanel(*panel);
     for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{createAccountView_, callToOrderView_,
                                                                                 conditionsButton_, privacyButton_})
         v->setHidden(!showAll);
@@ -226,11 +234,10 @@ void LoginViewController::handleLoginAnswer(const Value& answer, const std::opti
         oa::setFlag(oa::kSavePassword, true);
         savePasswordSwitch_->setOn(true);
     }
-    // Kept after every sign-in (the keychain seals it), so that Touch ID turned on
-    // later finds it; the switch only decides whether the field is filled from it.
-    if (kvtGraphemeCount(password_) >= 3 &&
-        (oa::present(oa::kSavePassword) || oa::flag(oa::kSavePassword) || oa::flag(oa::kTouchIDEnabled)))
-        savePassword(password_);
+    // The password is kept after every successful sign-in (the keychain seals
+    // it), so that Touch ID turned on later finds it; the save switch only
+    // decides whether the field is filled from it next time.
+    if (kvtGraphemeCount(password_) >= 3) savePassword(password_);
     overlay_.hide();
     if (oa::present(oa::kFirstTimeTouch) && oa::present(oa::kTouchIDAvailable)) {
         alert(6, kTouchOffer);

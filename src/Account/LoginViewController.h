@@ -35,7 +35,9 @@ public:
     std::shared_ptr<platform::TextField> passwordField() const { return passwordField_; }
     std::shared_ptr<platform::Switch> savePasswordSwitch() const { return savePasswordSwitch_; }
     std::shared_ptr<platform::Switch> showPasswordSwitch() const { return showPasswordSwitch_; }
+    std::shared_ptr<platform::View> secureAccountSigninView() const { return secureAccountSigninView_; }
     std::shared_ptr<platform::View> createAccountView() const { return createAccountView_; }
+    std::shared_ptr<platform::View> callToOrderView() const { return callToOrderView_; }
     bool busy() const { return overlay_.isShown(); }
     const std::optional<LoginData>& loginData() const { return loginData_; }
 
@@ -71,7 +73,7 @@ private:
     std::shared_ptr<platform::TextField> emailField_, passwordField_;
     std::shared_ptr<platform::Switch> showPasswordSwitch_, savePasswordSwitch_;
     std::shared_ptr<platform::Label> savePasswordTitle_;
-    std::shared_ptr<platform::View> createAccountView_, callToOrderView_;
+    std::shared_ptr<platform::View> secureAccountSigninView_, createAccountView_, callToOrderView_;
     std::shared_ptr<platform::Button> conditionsButton_, privacyButton_;
     olderaccount::BusyOverlay overlay_;
     std::string accountName_, password_;

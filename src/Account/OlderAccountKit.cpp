@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Features/Account/KVTAccountRouting.h"
+#include "Features/Account/KVTViews.h"
 #include "Foundation/URLManager.h"
 #include "Foundation/URLEscaping.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -50,6 +51,26 @@ std::shared_ptr<platform::TapGestureRecognizer> endEditingOnTapBeside(const void
         if (auto v = weakView.lock()) v->removeGestureRecognizer(tap);
     });
     return tap;
+}
+
+std::shared_ptr<platform::View> addPanel(platform::View& view, double top,
+                                         const std::function<void(kvtviews::Column&)>& fill) {
+    const double width = view.bounds().width;
+    auto panel = std::make_shared<platform::View>(platform::Rect{0, top, width, 0});
+    panel->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    view.addSubview(panel);
+    constexpr double kInset = 8;
+    kvtviews::Column column(*panel, kInset);
+    fill(column);
+    panel->setFrame({0, top, width, column.bottom()});
+    return panel;
+}
+
+double below(const platform::View& panel) { return panel.frame().y + panel.frame().height + 8; }
+
+void roundPanel(platform::View& panel) {
+    panel.setCornerRadius(5);
+    panel.setClipsToBounds(true);
 }
 
 void endEditing(platform::View& view) {

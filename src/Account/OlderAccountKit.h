@@ -9,6 +9,10 @@
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/View.h"
 
+namespace kvtviews {
+class Column;
+}
+
 // What the older account screens share: their busy overlay, their tagged
 // alerts and the site's keys of the older Touch ID state.
 namespace olderaccount {
@@ -36,6 +40,15 @@ private:
 std::shared_ptr<platform::TapGestureRecognizer> endEditingOnTapBeside(const void* owner,
                                                                       const std::shared_ptr<platform::View>& view,
                                                                       std::function<void()> endEditing);
+
+// A panel of an older form: a band across `view` from `top` down, as high as
+// the rows `fill` lays into it.
+std::shared_ptr<platform::View> addPanel(platform::View& view, double top,
+                                         const std::function<void(kvtviews::Column&)>& fill);
+// Where the next panel goes: a little below this one.
+double below(const platform::View& panel);
+// The older forms' panels have rounded corners (radius 5) and clip to them.
+void roundPanel(platform::View& panel);
 
 // Ends the editing of any field inside the view.
 void endEditing(platform::View& view);

@@ -130,21 +130,26 @@ void ShowHintViewController::loadView() {
     RootViewController::loadView();
     setTitle("Password Hint");
     using Self = ShowHintViewController;
-    kvtviews::Column column(*view());
-    column.label("Your Password Hint");
-    hintLabel_ = column.label("");
-    passwordField_ = column.textField("Password", 1, true);
-    showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::switchTapped), &switchLabel_);
-    column.button("Sign In", kvtviews::action(*this, &Self::signInButtonTapped));
-    column.label("Hint not helping?");
-    emailPasswordLabel_ = column.label("");
-    column.button("Create New Password", kvtviews::action(*this, &Self::createPasswordButtonTapped));
+    using kvtviews::Column;
+    signInView_ = oa::addPanel(*view(), 80, [&](Column& column) {
+        column.label("Your Password Hint");
+        hintLabel_ = column.label("");
+        passwordField_ = column.textField("Password", 1, true);
+        showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::switchTapped), &switchLabel_);
+        column.button("Sign In", kvtviews::action(*this, &Self::signInButtonTapped));
+    });
+    resetPasswordView_ = oa::addPanel(*view(), oa::below(*signInView_), [&](Column& column) {
+        column.label("Hint not helping?");
+        emailPasswordLabel_ = column.label("");
+        column.button("Create New Password", kvtviews::action(*this, &Self::createPasswordButtonTapped));
+    });
 }
 
 void ShowHintViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     setScreenName(deviceScreenName("ShowHintViewController"));
     styleOlder(*view());
+    oa::roundPanel(*signInView_);
     passwordField_->setDelegate(self<platform::TextFieldDelegate>());
     tapRecognizer_ = oa::endEditingOnTapBeside(observerToken(), view(), [weak = weakSelf<ShowHintViewController>()] {
         if (auto self = weak.lock()) self->passwordField_->resignFirstResponder();
@@ -256,16 +261,18 @@ void ShowHintViewController::handleCreatePasswordAnswer(const Value& answer, con
 void NoHintViewController::loadView() {
     RootViewController::loadView();
     setTitle("Check Your Email");
-    kvtviews::Column column(*view());
-    column.label("We've sent you an email");
-    header2_ = column.label("");
-    column.button("Continue Shopping", kvtviews::action(*this, &NoHintViewController::continueShoppingButtonTapped));
+    noHintView_ = oa::addPanel(*view(), 80, [&](kvtviews::Column& column) {
+        column.label("We've sent you an email");
+        header2_ = column.label("");
+        column.button("Continue Shopping", kvtviews::action(*this, &NoHintViewController::continueShoppingButtonTapped));
+    });
 }
 
 void NoHintViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     setScreenName(deviceScreenName("NoHintViewController"));
     styleOlder(*view());
+    oa::roundPanel(*noHintView_);
     KVTNetworkingManager::request(std::string("account/email-password"), "POST", Value(), true, false,
                                   [](const std::optional<KVTURLResponse>&, const Value&, const std::optional<KVTError>& e) {
                                       if (e) platform::Console::log("Reset e-mail failed: " + e->description());
@@ -298,18 +305,20 @@ void NoHintViewController::continueShoppingButtonTapped() {
 void SecuritySettingsViewController::loadView() {
     RootViewController::loadView();
     setTitle("Security Settings");
-    kvtviews::Column column(*view());
-    column.label("Security Settings");
-    column.label("Enable Touch ID to make sign-in even easier.\nWith Touch ID enabled you can easily sign in to your "
-                 "account with just your fingertip.");
-    touchIDSwitch_ =
-        column.switchRow("Enable Touch ID", kvtviews::action(*this, &SecuritySettingsViewController::touchIDSwitchTapped));
+    securitySettingsView_ = oa::addPanel(*view(), 80, [&](kvtviews::Column& column) {
+        column.label("Security Settings");
+        column.label("Enable Touch ID to make sign-in even easier.\nWith Touch ID enabled you can easily sign in to "
+                     "your account with just your fingertip.");
+        touchIDSwitch_ = column.switchRow("Enable Touch ID",
+                                          kvtviews::action(*this, &SecuritySettingsViewController::touchIDSwitchTapped));
+    });
 }
 
 void SecuritySettingsViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     setScreenName(std::string("Security Settings"));
     styleOlder(*view());
+    oa::roundPanel(*securitySettingsView_);
     touchIDSwitch_->setOn(oa::touchIDOn(), true);
 }
 
@@ -641,24 +650,26 @@ void ChangePasswordViewController::loadView() {
     RootViewController::loadView();
     setTitle("Change Password");
     using Self = ChangePasswordViewController;
-    kvtviews::Column column(*view());
-    column.label("Change Password");
-    fields_[0] = column.textField("Current Password", 1, true);
-    fields_[1] = column.textField("New Password", 2, true);
-    strengthTitle_ = column.label("");
-    meter_ = column.progressBar();
-    fields_[2] = column.textField("Confirm New Password", 3, true);
-    showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
-    fields_[3] = column.textField("Password Hint (optional)", 4, false);
-    privacyText_ = column.label("");
-    column.button("Save", kvtviews::action(*this, &Self::saveButtonTapped));
-    column.button("Cancel", kvtviews::action(*this, &Self::cancelButtonTapped));
+    changePasswordView_ = oa::addPanel(*view(), 80, [&](kvtviews::Column& column) {
+        column.label("Change Password");
+        fields_[0] = column.textField("Current Password", 1, true);
+        fields_[1] = column.textField("New Password", 2, true);
+        strengthTitle_ = column.label("");
+        meter_ = column.progressBar();
+        fields_[2] = column.textField("Confirm New Password", 3, true);
+        showPasswordSwitch_ = column.switchRow("Show Password", kvtviews::action(*this, &Self::showPasswordSwitchTapped));
+        fields_[3] = column.textField("Password Hint (optional)", 4, false);
+        privacyText_ = column.label("");
+        column.button("Save", kvtviews::action(*this, &Self::saveButtonTapped));
+        column.button("Cancel", kvtviews::action(*this, &Self::cancelButtonTapped));
+    });
 }
 
 void ChangePasswordViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     setScreenName(deviceScreenName("ChangePasswordViewController"));
     styleOlder(*view());
+    oa::roundPanel(*changePasswordView_);
     for (const auto& f : fields_) f->setDelegate(self<platform::TextFieldDelegate>());
     tapRecognizer_ = oa::endEditingOnTapBeside(observerToken(), view(), [weak = weakSelf<ChangePasswordViewController>()] {
         if (auto self = weak.lock()) oa::endEditing(*self->view());
@@ -845,18 +856,20 @@ void ChangeEmailViewController::loadView() {
     RootViewController::loadView();
     setTitle("Change Email");
     using Self = ChangeEmailViewController;
-    kvtviews::Column column(*view());
-    column.label("Change Email");
-    email_ = column.textField("New Email Address", 1, false, platform::KeyboardType::EmailAddress);
-    reenter_ = column.textField("Confirm New Email Address", 2, false, platform::KeyboardType::EmailAddress);
-    column.button("Save", kvtviews::action(*this, &Self::saveButtonTapped));
-    column.button("Cancel", kvtviews::action(*this, &Self::cancelButtonTapped));
+    changeEmailView_ = oa::addPanel(*view(), 80, [&](kvtviews::Column& column) {
+        column.label("Change Email");
+        email_ = column.textField("New Email Address", 1, false, platform::KeyboardType::EmailAddress);
+        reenter_ = column.textField("Confirm New Email Address", 2, false, platform::KeyboardType::EmailAddress);
+        column.button("Save", kvtviews::action(*this, &Self::saveButtonTapped));
+        column.button("Cancel", kvtviews::action(*this, &Self::cancelButtonTapped));
+    });
 }
 
 void ChangeEmailViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     setScreenName(deviceScreenName("ChangeEmailViewController"));
     styleOlder(*view());
+    oa::roundPanel(*changeEmailView_);
     email_->setDelegate(self<platform::TextFieldDelegate>());
     reenter_->setDelegate(self<platform::TextFieldDelegate>());
     tapRecognizer_ = oa::endEditingOnTapBeside(observerToken(), view(), [weak = weakSelf<ChangeEmailViewController>()] {

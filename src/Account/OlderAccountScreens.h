@@ -43,6 +43,7 @@ public:
     void viewWillDisappear(bool animated) override;
     bool textFieldShouldReturn(platform::TextField& field) override;
 
+    std::shared_ptr<platform::View> signInView() const { return signInView_; }
     std::shared_ptr<platform::TextField> passwordField() const { return passwordField_; }
     std::shared_ptr<platform::Label> hintLabel() const { return hintLabel_; }
     std::shared_ptr<platform::Label> emailPasswordLabel() const { return emailPasswordLabel_; }
@@ -56,6 +57,7 @@ public:
     void handleCreatePasswordAnswer(const platform::Value& answer, const std::optional<KVTError>& error);
 
 private:
+    std::shared_ptr<platform::View> signInView_, resetPasswordView_;
     std::shared_ptr<platform::TextField> passwordField_;
     std::shared_ptr<platform::Switch> showPasswordSwitch_;
     std::shared_ptr<platform::Label> switchLabel_, hintLabel_, emailPasswordLabel_;
@@ -72,10 +74,12 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    std::shared_ptr<platform::View> noHintView() const { return noHintView_; }
     std::shared_ptr<platform::Label> header2() const { return header2_; }
     void continueShoppingButtonTapped();
 
 private:
+    std::shared_ptr<platform::View> noHintView_;
     std::shared_ptr<platform::Label> header2_;
 };
 
@@ -86,10 +90,12 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    std::shared_ptr<platform::View> securitySettingsView() const { return securitySettingsView_; }
     std::shared_ptr<platform::Switch> touchIDSwitch() const { return touchIDSwitch_; }
     void touchIDSwitchTapped();
 
 private:
+    std::shared_ptr<platform::View> securitySettingsView_;
     std::shared_ptr<platform::Switch> touchIDSwitch_;
 };
 
@@ -171,6 +177,7 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
+    std::shared_ptr<platform::View> changePasswordView() const { return changePasswordView_; }
     std::shared_ptr<platform::TextField> field(int i) const { return fields_[i]; } // current, new, confirm, hint
     std::shared_ptr<platform::Switch> showPasswordSwitch() const { return showPasswordSwitch_; }
     std::shared_ptr<platform::Label> privacyTextView() const { return privacyText_; }
@@ -196,6 +203,7 @@ private:
     void resetForm();
     void reLog();
 
+    std::shared_ptr<platform::View> changePasswordView_;
     std::shared_ptr<platform::TextField> fields_[4];
     std::shared_ptr<platform::Switch> showPasswordSwitch_;
     std::shared_ptr<platform::Label> strengthTitle_, privacyText_;
@@ -215,6 +223,7 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
+    std::shared_ptr<platform::View> changeEmailView() const { return changeEmailView_; }
     std::shared_ptr<platform::TextField> emailTextField() const { return email_; }
     std::shared_ptr<platform::TextField> reenterEmailTextField() const { return reenter_; }
     std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer() const { return tapRecognizer_; }
@@ -228,6 +237,7 @@ public:
     void clickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
 private:
+    std::shared_ptr<platform::View> changeEmailView_;
     std::shared_ptr<platform::TextField> email_, reenter_;
     std::shared_ptr<platform::TapGestureRecognizer> tapRecognizer_;
     olderaccount::BusyOverlay overlay_;

@@ -80,6 +80,7 @@ void defaultSend(const std::string& url) {
     platform::HTTPRequest request = URLConnection::getRequestForURL(url);
     request.handleCookies = false;
     request.headers.remove("Cookie");
+    request.sentForEffect = true; // a tag is owed to the collector even at the end of a run
     URLConnection::connectionQueue().addOperation([request] { (void)platform::HTTPTransport::perform(request); });
 }
 

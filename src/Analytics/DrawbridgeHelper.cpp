@@ -28,6 +28,7 @@ void DrawbridgeHelper::trackDrawbridgePixel() {
     // The pixel's host is another company's: the site's cookies stay home.
     request.handleCookies = false;
     request.headers.remove("Cookie");
+    request.sentForEffect = true;
     static auto* traffic = new platform::ServiceRecorder("pixel"); // lives for the process
     traffic->record("request", platform::Value::dictionary({{"url", request.url}}));
     // Sent here rather than through the API client, whose failure line would

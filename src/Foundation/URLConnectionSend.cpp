@@ -101,6 +101,7 @@ void URLConnection::sendRequestIgnoringResponseForURL(const std::string& url) {
         request.headers = platform::HTTPHeaders();
         if (!cookieHeader.empty()) request.headers.set("Cookie", cookieHeader);
         request.handleCookies = false;
+        request.sentForEffect = true;
         platform::HTTPTransport::perform(request);
     });
 }
@@ -139,9 +140,11 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
         if (contentType) request.headers.set("Content-Type", *contentType);
         HTTPResponse response = platform::HTTPTransport::perform(request);
         // A failed transfer (refused, timed out, cut short, too large) is no
-        // answer, whatever part of a body came before the failure.
+        // answer, whatever part of a body came before the failure. One
+        // cancelled at the end of the run is not worth a line.
         if (!response.ok()) {
-            platform::Console::log("NS URL Error " + errorFromTransport(*response.error).description());
+            if (response.error->kind != platform::HTTPError::Kind::Cancelled)
+                platform::Console::log("NS URL Error " + errorFromTransport(*response.error).description());
             deliver(std::move(block), Value());
             return;
         }

@@ -63,17 +63,15 @@ void WatchPageBottomBarViewController::viewWillAppear(bool animated) {
     else if (mLast15ViewController_) mLast15ViewController_->viewWillAppear(false);
 }
 
-void WatchPageBottomBarViewController::dropContents() {
-    for (auto* strip : {&mOnAirNowViewController_, &mLast15ViewController_}) {
-        if (*strip) {
-            (*strip)->view()->removeFromSuperview();
-            strip->reset();
-        }
-    }
-    if (mProgramGuideViewController_) {
-        mProgramGuideViewController_->view()->removeFromSuperview();
-        mProgramGuideViewController_.reset();
-    }
+void WatchPageBottomBarViewController::dropContentsBut(Tab open) {
+    auto drop = [](auto& content) {
+        if (!content) return;
+        content->view()->removeFromSuperview();
+        content.reset();
+    };
+    if (open != Tab::OnAirNow) drop(mOnAirNowViewController_);
+    if (open != Tab::RecentlyAired) drop(mLast15ViewController_);
+    if (open != Tab::Guide) drop(mProgramGuideViewController_);
 }
 
 void WatchPageBottomBarViewController::colourCaptions(const std::shared_ptr<platform::Label>& open) {
@@ -87,9 +85,7 @@ void WatchPageBottomBarViewController::moveButton(const std::shared_ptr<platform
 
 void WatchPageBottomBarViewController::onAirNowButtonPressed() {
     const double W = view()->frame().width;
-    auto keep = mOnAirNowViewController_;
-    dropContents();
-    mOnAirNowViewController_ = keep;
+    dropContentsBut(Tab::OnAirNow);
     colourCaptions(mOnAirNowLabel_);
     moveButton(mLast15Button_, W - 224);
     moveButton(mGuideButton_, W - 112);
@@ -103,9 +99,7 @@ void WatchPageBottomBarViewController::onAirNowButtonPressed() {
 
 void WatchPageBottomBarViewController::last15ButtonPressed() {
     const double W = view()->frame().width;
-    auto keep = mLast15ViewController_;
-    dropContents();
-    mLast15ViewController_ = keep;
+    dropContentsBut(Tab::RecentlyAired);
     colourCaptions(mLast15Label_);
     moveButton(mLast15Button_, 112);
     moveButton(mGuideButton_, W - 112);
@@ -118,9 +112,7 @@ void WatchPageBottomBarViewController::last15ButtonPressed() {
 
 void WatchPageBottomBarViewController::guideButtonPressed() {
     const double W = view()->frame().width;
-    auto keep = mProgramGuideViewController_;
-    dropContents();
-    mProgramGuideViewController_ = keep;
+    dropContentsBut(Tab::Guide);
     colourCaptions(mGuideLabel_);
     moveButton(mLast15Button_, 112);
     moveButton(mGuideButton_, 224);

@@ -45,7 +45,9 @@ public:
 private:
     std::shared_ptr<platform::Button> tabButton(double x, const char* image, const char* caption, platform::Rect captionFrame,
                                                 int lines, std::shared_ptr<platform::Label>& label, void (WatchPageBottomBarViewController::*press)());
-    void dropContents();
+    enum class Tab { OnAirNow, RecentlyAired, Guide };
+    // Removes and drops the contents of every tab but the one being opened.
+    void dropContentsBut(Tab open);
     void colourCaptions(const std::shared_ptr<platform::Label>& open);
     void moveButton(const std::shared_ptr<platform::Button>& button, double x);
     void rebuildOpenTab();

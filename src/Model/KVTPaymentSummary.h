@@ -2,17 +2,29 @@
 
 #include "Model/KVTModelObject.h"
 
+namespace kvtpayment {
+// The amount as the answer wrote it, for exact money: a number's digits or a
+// string's text; none for null or no amount. Anything else (true, a list, an
+// object) is no amount: its text is empty, which no reading takes for a
+// number, so a re-price that sends one fails instead of charging true as 1.
+inline std::optional<std::string> amountText(const platform::Value& dict) {
+    const platform::Value amount = dict.objectOrNilForKey("amount");
+    if (amount.isNil() || amount.isString() || amount.isInteger() || amount.isDouble()) return amount.stringValue();
+    return std::string();
+}
+} // namespace kvtpayment
+
 // One summary line of the payment sheet.
 class KVTLineItems : public KVTModel<KVTLineItems> {
 public:
     std::optional<std::string> label;
     double amount = 0;
-    // The amount as the answer wrote it, for exact money.
+    // The amount as the answer wrote it (kvtpayment::amountText).
     std::optional<std::string> amountText;
 
     KVTLineItems& initWithDictionary(const platform::Value& dict) {
         KVTModel::initWithDictionary(dict);
-        if (dict.isDictionary()) amountText = dict.objectOrNilForKey("amount").stringValue();
+        if (dict.isDictionary()) amountText = kvtpayment::amountText(dict);
         return *this;
     }
 
@@ -30,12 +42,12 @@ class KVTTotal : public KVTModel<KVTTotal> {
 public:
     std::optional<std::string> label;
     double amount = 0;
-    // The amount as the answer wrote it, for exact money.
+    // The amount as the answer wrote it (kvtpayment::amountText).
     std::optional<std::string> amountText;
 
     KVTTotal& initWithDictionary(const platform::Value& dict) {
         KVTModel::initWithDictionary(dict);
-        if (dict.isDictionary()) amountText = dict.objectOrNilForKey("amount").stringValue();
+        if (dict.isDictionary()) amountText = kvtpayment::amountText(dict);
         return *this;
     }
 

@@ -24,6 +24,8 @@
 #include "Account/NativeAccountHelper.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Account/OlderAccountScreens.h"
+#include "Features/Account/NetworkingManager.h"
+#include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Device.h"
@@ -31,6 +33,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Threads.h"
 #include "Platform/Core/ValueJson.h"
+#include "Platform/Net/HTTP.h"
 #include "Platform/Services/ServiceRecorder.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/Application.h"
@@ -103,6 +106,7 @@ StepResult settled() {
 
 std::string frontName() {
     if (auto alert = platform::AlertCenter::shared().top()) return "the alert \"" + platform::escapeText(alert->alertTitle()) + "\"";
+    if (auto popover = platform::frontPopoverScreen()) return "the popover's " + popover->className();
     auto front = platform::frontScreen();
     return front ? front->className() : std::string("the screen");
 }
@@ -117,8 +121,10 @@ std::shared_ptr<T> findFirst(const std::shared_ptr<platform::View>& view) {
     return nullptr;
 }
 
+// The views a finger reaches: the popover's while one is up, else the front screen's.
 std::shared_ptr<platform::View> frontView() {
-    auto front = platform::frontScreen();
+    auto front = platform::frontPopoverScreen();
+    if (!front) front = platform::frontScreen();
     return front && front->isViewLoaded() ? front->view() : nullptr;
 }
 
@@ -141,35 +147,50 @@ struct Step {
 
 // "tap outside": a finger beside the fields, on the front screen's empty space.
 StepResult tapOutside() {
-    if (platform::AlertCenter::shared().top() || !platform::Popup::visiblePopups().empty() ||
-        !platform::PopoverController::visiblePopovers().empty())
+    if (platform::AlertCenter::shared().top() || !platform::Popup::visiblePopups().empty())
         return fail("tap outside: " + frontName() + " is in front of the screen");
     if (!platform::touchEmptySpace(frontView())) return fail("no empty space to tap on " + frontName());
     return settled();
 }
 
-StepResult tapStep(const Step& step) {
-    std::string text = step.rest;
+// What "tap TEXT [N]" names: the text (quotes taken off) and which of its matches.
+struct TapTarget {
+    std::string text;
     long nth = 1;
     bool counted = false;
-    if (!text.empty() && text.front() == '"') {
-        auto close = text.find('"', 1);
-        std::string after = close == std::string::npos ? "" : trimWhitespace(text.substr(close + 1));
-        text = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    std::string error; // why the step names nothing
+};
+
+TapTarget tapTarget(const Step& step) {
+    TapTarget t;
+    t.text = step.rest;
+    if (!t.text.empty() && t.text.front() == '"') {
+        auto close = t.text.find('"', 1);
+        std::string after = close == std::string::npos ? "" : trimWhitespace(t.text.substr(close + 1));
+        t.text = t.text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
         if (!after.empty()) {
             auto n = number(after);
-            if (!n || *n < 1) return fail("tap \"" + text + "\" N: N counts from 1");
-            nth = *n;
-            counted = true;
+            if (!n || *n < 1) t.error = "tap \"" + t.text + "\" N: N counts from 1";
+            else t.nth = *n;
+            t.counted = true;
         }
     } else if (step.words.size() > 2) {
         if (auto n = number(step.words.back()); n && *n >= 1) {
-            nth = *n;
-            counted = true;
-            text = trimWhitespace(text.substr(0, text.rfind(step.words.back())));
+            t.nth = *n;
+            t.counted = true;
+            t.text = trimWhitespace(t.text.substr(0, t.text.rfind(step.words.back())));
         }
     }
-    if (text.empty()) return fail("tap needs the text of what to tap");
+    if (t.error.empty() && t.text.empty()) t.error = "tap needs the text of what to tap";
+    return t;
+}
+
+StepResult tapStep(const Step& step) {
+    const TapTarget target = tapTarget(step);
+    if (!target.error.empty()) return fail(target.error);
+    const std::string& text = target.text;
+    const long nth = target.nth;
+    const bool counted = target.counted;
     auto items = platform::frontItems();
     bool whole = false;
     auto found = platform::matchItems(items, text, &whole);
@@ -255,15 +276,48 @@ StepResult backStep(const Step&) {
     return fail("nothing to go back from on " + frontName());
 }
 
-// "scroll" (or "scroll down") to the end of the list, "scroll up" back to its top.
+// What "scroll [up|down] [TEXT]" names: the way ("end" for none) and the
+// text the finger is put on (none: the first list in front).
+struct ScrollTarget {
+    std::string way = "end";
+    std::string text;
+};
+
+ScrollTarget scrollTarget(const Step& step) {
+    ScrollTarget t;
+    t.text = step.rest;
+    if (step.words.size() > 1) {
+        const std::string first = lowercaseString(step.words[1]);
+        if (first == "up" || first == "down") {
+            t.way = first;
+            t.text = trimWhitespace(step.rest.substr(step.words[1].size()));
+        }
+    }
+    if (t.text.size() >= 2 && t.text.front() == '"' && t.text.back() == '"') t.text = t.text.substr(1, t.text.size() - 2);
+    return t;
+}
+
+// "scroll" to the end of the list, "scroll up" back to its top, "scroll down"
+// one screen further as a finger's swipe; with a text, the list under it.
 StepResult scrollStep(const Step& step) {
-    const std::string way = step.words.size() > 1 ? lowercaseString(step.words[1]) : "down";
-    if (way != "down" && way != "up") return fail("scroll, scroll down or scroll up");
-    auto scroll = platform::frontScrollView(false);
-    if (!scroll) return fail("no list or grid to scroll on " + frontName());
-    const double top = -scroll->contentInset().top;
+    const ScrollTarget target = scrollTarget(step);
+    auto scroll = platform::frontScrollView(false, target.text);
+    if (!scroll)
+        return fail(target.text.empty() ? "no list or grid to scroll on " + frontName()
+                                        : "no list or grid in sight shows \"" + platform::escapeText(target.text) + "\" on " +
+                                              frontName());
+    const auto inset = scroll->contentInset();
+    const double top = -inset.top;
     const double end = std::max(top, scroll->contentSize().height - scroll->bounds().height);
-    scroll->simulateScroll({scroll->contentOffset().x, way == "up" ? top : end});
+    const double at = scroll->contentOffset().y;
+    double y = target.way == "up" ? top : end;
+    if (target.way == "down") {
+        if (at >= end - 0.5)
+            return fail((target.text.empty() ? "the list" : "the list that shows \"" + platform::escapeText(target.text) + "\"") +
+                        " on " + frontName() + " is already at its end");
+        y = std::min(end, at + std::max(1.0, scroll->bounds().height - inset.top - inset.bottom));
+    }
+    scroll->simulateScroll({scroll->contentOffset().x, y});
     return settled();
 }
 
@@ -297,7 +351,12 @@ StepResult pullStep(const Step&) {
 }
 
 // Only a row a person can see is touched: a hidden or flattened row is none.
+// A row out of sight is scrolled to first, as a finger would.
 bool tapShownRow(platform::TableView& table, const platform::IndexPath& ip) {
+    const auto inSight = table.indexPathsForVisibleRows();
+    if (std::find(inSight.begin(), inSight.end(), ip) == inSight.end() && ip.section >= 0 &&
+        ip.section < table.numberOfSections() && ip.row >= 0 && ip.row < table.numberOfRows(ip.section))
+        table.scrollToRow(ip, platform::ScrollPosition::None, false);
     auto cell = table.cellForRow(ip);
     if (!cell || cell->isHidden() || cell->alpha() < 0.01 || table.rectForRow(ip).height <= 0) return false;
     return table.simulateTapOnRow(ip);
@@ -368,6 +427,9 @@ StepResult rowStep(const Step& step) {
 
 StepResult linksStep(const Step& step) {
     auto web = findFirst<platform::WebView>(frontView());
+    // Listing only looks: the page behind a popover that holds none is read.
+    if (!web && lowercaseString(step.words[0]) == "links")
+        if (auto front = platform::frontScreen(); front && front->isViewLoaded()) web = findFirst<platform::WebView>(front->view());
     if (!web) return fail("no web page on " + frontName());
     if (lowercaseString(step.words[0]) == "links") {
         printLinks(*web);
@@ -483,6 +545,34 @@ StepResult quitStep(const Step&) {
     return r;
 }
 
+// Whether the step's finger lands in the popover in front, not beside it.
+bool landsInPopover(const Step& step, const std::string& verb) {
+    if (verb == "tap") {
+        const TapTarget target = tapTarget(step);
+        if (!target.error.empty() || !platform::matchItems(platform::frontItems(), target.text).empty()) return true;
+        if (!target.counted && lowercaseString(target.text) == "outside") return false;
+        // A name found nowhere touches nothing: the popover stays.
+        return platform::matchItems(platform::frontItems(true), target.text).empty();
+    }
+    if (verb == "scroll") return platform::frontScrollView(false, scrollTarget(step).text) != nullptr;
+    if (verb == "swipe") return platform::frontScrollView(true) != nullptr;
+    if (verb == "pull") return findFirst<platform::RefreshControl>(frontView()) != nullptr;
+    if (verb == "row") return findFirst<platform::TableView>(frontView()) != nullptr;
+    if (verb == "link") return findFirst<platform::WebView>(frontView()) != nullptr;
+    return false; // the tab bar, the side menu's button
+}
+
+// A tap outside the popovers: each closes, the one in front first.
+std::optional<std::string> closePopovers() {
+    for (auto popovers = platform::PopoverController::visiblePopovers(); !popovers.empty();
+         popovers = platform::PopoverController::visiblePopovers()) {
+        const std::string name = frontName();
+        if (!popovers.back()->simulateTapOutside()) return name + " stays up on a tap outside it";
+    }
+    settle(kStepLimit, nullptr);
+    return std::nullopt;
+}
+
 struct Verb {
     const char* name;
     const char* arguments;
@@ -503,14 +593,14 @@ const std::vector<Verb>& verbs() {
         {"enter", "", "presses the return key of the field being edited", enterStep},
         {"clear", "", "empties the field being edited (selects all its text and deletes it)", clearStep},
         {"back", "", "goes back: closes the popup, presses the screen's own Back or the bar's back, closes a panel, goes to the web page before, or closes the presented screen", backStep},
-        {"scroll", "[up|down]", "scrolls the front list or grid to its end, or with up back to its top", scrollStep},
+        {"scroll", "[up|down] [TEXT]", "scrolls the front list or grid to its end, with up back to its top, with down one screen further (a finger's swipe); with TEXT the innermost list in sight that shows it (a list inside a page's cell: scroll down Departments)", scrollStep},
         {"swipe", "left|right", "turns the front pager or strip a page on", swipeStep},
         {"rotate", "portrait|landscape", "turns the tablet", rotateStep},
         {"pay", "contact [us|ny|canada] | authorize [declined] | close", "on the payment sheet: picks a shipping contact, pays with a sample card (or one the site declines), closes the sheet", payStep},
         {"pull", "", "pulls the front list down to refresh it", pullStep},
         {"tab", "N|NAME", "taps a tab (0-4 or SHOP, WATCH, ARCADE, BAG, ACCOUNT)", tabStep},
         {"menu", "open|close|toggle", "the side-menu button; menu tab N|NAME and menu row N [SECTION] tap inside the open menu", menuStep},
-        {"row", "N [SECTION]", "taps a row of the table in front by its number", rowStep},
+        {"row", "N [SECTION]", "taps a row of the table in front by its number (a row out of sight is scrolled into sight first)", rowStep},
         {"links", "", "lists the links of the web page in front", linksStep},
         {"link", "N", "follows a link of the web page in front by its number", linksStep},
         {"open", "URL", "another app opens a URL (a deep link)", openStep},
@@ -620,6 +710,8 @@ std::string stepHelp() {
         head.resize(std::max<std::size_t>(head.size() + 2, 26), ' ');
         out += "  " + head + v.help + "\n";
     }
+    out += "While a popover is up, a step whose finger lands outside it (tab, menu, a tap on something it does not show, a\n"
+           "scroll, swipe, pull, row or link it holds nothing for) first closes it, as a tap outside does on the tablet.\n";
     return out;
 }
 
@@ -634,6 +726,33 @@ std::string stepHeading(const std::string& raw) {
     auto field = platform::focusedField();
     if (!field || !field->isSecureTextEntry()) return line;
     return line.substr(0, verbEnd) + " " + std::string(trimWhitespace(line.substr(verbEnd)).size(), '*');
+}
+
+// What the app owes a server gets a few seconds to finish at the end; past
+// them it is cut short as at the process's exit, so a run ends in seconds
+// whatever its servers do. A write cut short leaves nothing here half done:
+// its answer would go unread anyway.
+constexpr auto kOwedRequestsGrace = std::chrono::seconds(5);
+
+void finishOwedRequests() {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    auto cutter = platform::startThread("the end's grace timer", [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, kOwedRequestsGrace, [&] { return done; })) platform::HTTPTransport::stopForExit();
+    });
+    // Without the timer (the system refused the thread) the writes still end
+    // within their own timeouts.
+    URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+    KVTNetworkingManager::waitUntilAllRequestsAreFinished();
+    NetworkingManager::waitUntilAllRequestsAreFinished();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    if (cutter) cutter->join();
 }
 
 } // namespace
@@ -662,6 +781,13 @@ StepResult runStep(const std::string& raw) {
         return fail("nothing to " + verb + " on " + frontName() + " (answer it first: " +
                     (names.empty() ? std::string("it has no buttons") : "tap " + names) + ")");
     }
+    // A popover takes the touches that land in it; a finger anywhere else
+    // closes it first, as a tap outside it does on the tablet, and the step
+    // goes on with what was behind it. Back has its own way out of a popover;
+    // keys (type, enter, clear) touch no spot on the screen.
+    static const std::set<std::string> fingers = {"tap", "scroll", "swipe", "pull", "tab", "menu", "row", "link"};
+    if (fingers.count(verb) && !platform::PopoverController::visiblePopovers().empty() && !landsInPopover(step, verb))
+        if (auto refused = closePopovers()) return fail(*refused);
     for (const auto& v : verbs())
         if (verb == v.name) return v.run(step);
     if (verb == "exit") return quitStep(step);
@@ -739,13 +865,16 @@ int run(const Options& given) {
         }
     }
 
-    // Requests still on their way are let finish before the process ends; a
-    // video's playlist is not waited for. The main loop no longer turns, so
-    // their answers go unread: none is kept (a page of large pictures would
-    // otherwise pile up every body in the loop's queue).
+    // The main loop no longer turns, so no answer will be read: reads still
+    // on their way (pictures, feeds, pages, a video's playlist) are cancelled,
+    // sent or not, whatever their servers do. What the app owes a server (a
+    // form, a favorite, a payment, a tag) still runs to its end within its own
+    // timeout, its answer not kept (a page of large pictures would otherwise
+    // pile up every body in the loop's queue).
+    platform::HTTPTransport::setReadsStopped(true);
     platform::Player::cancelAllLoads();
     URLConnection::setDiscardsAnswers(true);
-    URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
+    finishOwedRequests();
     platform::globalQueue().drain();
     // The app goes before the process-wide objects it uses do.
     app.reset();

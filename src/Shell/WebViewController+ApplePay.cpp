@@ -167,6 +167,7 @@ void WebViewController::handlePayProviderResponseWithJavaScript() {
     if (!mWebView_) return;
     auto tell = [this](const std::string& script) {
         lastPaymentScript_ = script;
+        lastPaymentScriptPage_ = mWebView_->pageCount();
         mWebView_->stringByEvaluatingJavaScript(script);
     };
     if (appleCancelButtonPressed_) {
@@ -193,6 +194,8 @@ void WebViewController::showAlert(const std::string& message) {
 
 std::string WebViewController::screenNameForDump() const {
     std::string name = RootViewController::screenNameForDump();
-    if (lastPaymentScript_) name += (name.empty() ? "" : " ") + std::string("told the page: ") + *lastPaymentScript_;
+    // Said to one page, it is not news on the pages after it.
+    if (lastPaymentScript_ && mWebView_ && mWebView_->pageCount() == lastPaymentScriptPage_)
+        name += (name.empty() ? "" : " ") + std::string("told the page: ") + *lastPaymentScript_;
     return name;
 }

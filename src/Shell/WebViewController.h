@@ -119,7 +119,8 @@ public:
     std::shared_ptr<PaymentSheetManager> paymentSheetManager() const { return paymentSheetManager_; }
     std::shared_ptr<AddressManager> addressManager() const { return addressManager_; }
     std::shared_ptr<ApplePayAPIClient> applePayAPIClient() const { return applePayAPIClient_; }
-    // The last payment outcome told to the page, for the screen dump.
+    // The last payment outcome told to a page, for the screen dump (which
+    // shows it only while that page is in front).
     const OptString& lastPaymentScript() const { return lastPaymentScript_; }
     std::string screenNameForDump() const override;
 
@@ -158,6 +159,7 @@ protected:
     // sent until a later pick is.
     bool shippingUnpriced_ = false;
     OptString lastPaymentScript_;
+    unsigned long lastPaymentScriptPage_ = 0; // the web view's page it was told to
 
 private:
     // A new screen for a URL the page asked for, with this screen's frames,

@@ -83,6 +83,32 @@ TEST_F(AccountProgramTest, SignInTakeTheFingerprintOfferChangeThePasswordSignOut
         EXPECT_EQ(out.find(secret), std::string::npos) << secret << " shown in the output";
 }
 
+// Signed in, the account's pages agree with its status: "My Alerts | 2" lists
+// two alerts, Order Status greets the shopper instead of offering the sign-in,
+// and the bag holds the items its badge counts.
+TEST_F(AccountProgramTest, SignedInTheAlertsOrdersAndBagAgreeWithTheAccount) {
+    resetAccounts();
+    const std::string out = runSteps(
+        "tab ACCOUNT\n"
+        "tap \"Email Address\"\ntype shopper@kvt.test\ntap Password\ntype Sample-Pass-2024\ntap \"Secure Sign In\"\n"
+        "tab ACCOUNT\ntap \"My Alerts\"\nwait \"You have\"\ntap \"Order Status\"\nwait \"Your orders\"\n"
+        "tab BAG\nwait \"items in your bag\"\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"tab ACCOUNT", {"row \"Sign In\""}},
+        {"tab ACCOUNT", {"row \"My Alerts | 2\""}},
+        {"wait \"You have\"", {"You have 2 alerts.", "text \"Back in stock: Harbor Walnut Serum\"",
+                                "text \"Price drop: Luxe Satin Moisturizer, now $168.95 (was $184.00)\""}},
+        {"wait \"Your orders\"", {"url=" + sampleServer().apiBase() + "/account/orders", "Signed in as Alex."}},
+        {"wait \"items in your bag\"", {"tab 3 \"BAG\" [selected] badge=3", "3 items in your bag.", "Subtotal: $212.85"}},
+    });
+    for (const auto& [step, screen] : screensByStep(out))
+        if (step == platform::escapeText("wait \"Your orders\"") || step == platform::escapeText("wait \"items in your bag\"")) {
+            EXPECT_EQ(screen.find("Sign in to check out"), std::string::npos) << "signed in already\n" << screen;
+        }
+}
+
 // The older sign-in screen, which no tablet screen leads to, through its opener's step.
 TEST_F(AccountProgramTest, TheOlderSignInOpensThroughItsOpenerAndSignsIn) {
     platform::HTTPRequest reset;

@@ -727,6 +727,42 @@ TEST_F(OlderScreensTest, ATapBesideTheFieldsPutsTheKeyboardAway) {
     check("change e-mail", email, email->reenterEmailTextField(), email->tapRecognizer());
 }
 
+// The older forms' panels are rounded and clip to their corners, and each
+// holds its form's rows.
+TEST_F(OlderScreensTest, FormPanelsAreRounded) {
+    auto login = push<LoginViewController>();
+    auto hint = push<ShowHintViewController>();
+    auto noHint = push<NoHintViewController>();
+    auto security = push<SecuritySettingsViewController>();
+    auto password = push<ChangePasswordViewController>();
+    auto email = push<ChangeEmailViewController>();
+    drainNetwork();
+    struct Panel {
+        const char* name;
+        std::shared_ptr<platform::View> panel;
+        std::shared_ptr<platform::View> inside;
+    } panels[] = {
+        {"sign-in", login->secureAccountSigninView(), login->passwordField()},
+        {"create account", login->createAccountView(), nullptr},
+        {"call to order", login->callToOrderView(), nullptr},
+        {"hint", hint->signInView(), hint->passwordField()},
+        {"no hint", noHint->noHintView(), noHint->header2()},
+        {"security", security->securitySettingsView(), security->touchIDSwitch()},
+        {"change password", password->changePasswordView(), password->field(3)},
+        {"change e-mail", email->changeEmailView(), email->reenterEmailTextField()},
+    };
+    for (const auto& p : panels) {
+        ASSERT_TRUE(p.panel) << p.name;
+        EXPECT_EQ(p.panel->cornerRadius(), 5) << p.name;
+        EXPECT_TRUE(p.panel->clipsToBounds()) << p.name;
+        if (p.inside) {
+            EXPECT_TRUE(p.inside->isDescendantOf(*p.panel)) << p.name;
+            const platform::Rect in = p.inside->frame(), bounds = p.panel->bounds();
+            EXPECT_LE(in.y + in.height, bounds.height) << p.name << ": within the panel";
+        }
+    }
+}
+
 // The create form's scroll views and the offsets that bring the lower fields
 // above the keyboard, by device and the way it is held.
 TEST_F(OlderScreensTest, CreateAccountScrollsLowerFieldsIntoSight) {

@@ -45,6 +45,36 @@ TEST_F(AppBinaryBrowseTest, AStorefrontRowOpensItsGridAndACardItsProduct) {
     EXPECT_NE(product.find("PDPViewController"), std::string::npos) << out;
 }
 
+// The middle of the home page comes a screen at a time, and the browse box's
+// own list scrolls under a finger on it: its lower rows come into sight.
+TEST_F(AppBinaryBrowseTest, ScrollDownReachesTheMiddleOfThePageAndTheRowsOfTheBrowseBox) {
+    std::string out = runSteps("scroll down Departments\ntap \"Under $25\"\nback\nscroll down\nscroll down\nscroll down\nscroll up\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 1) << out;
+    auto screens = screensByStep(out);
+    auto screen = [&](std::size_t i) { return i < screens.size() ? screens[i].second : std::string(); };
+    const std::string start = screen(0);
+    EXPECT_NE(start.find("(4 more rows out of sight below)"), std::string::npos) << start;
+    EXPECT_EQ(start.find("row \"Under $25"), std::string::npos) << start;
+    // The browse box's list moved; the page did not.
+    const std::string box = screen(1);
+    for (const char* want : {"cell \"BreadBox at 576,0 192x384\"", "row \"Under $25 (", "(5 more rows out of sight above)"})
+        EXPECT_NE(box.find(want), std::string::npos) << want << "\n" << box;
+    EXPECT_NE(screen(2).find("ProductCollectionViewController"), std::string::npos) << screen(2);
+    // One screen down: the four tall strips (the promo one an empty tile).
+    const std::string middle = screen(4);
+    EXPECT_EQ(screens[4].first, "scroll down") << out;
+    for (const char* want : {"cell \"ProductCardCarouselPromoBadgeVert at 0,1152 192x576\"", "text \"FRESH FINDS\"",
+                             "text \"SHOPPER FAVORITES\"", "text \"GIFT IDEAS\"", "(5 more cells out of sight above, 3 below)"})
+        EXPECT_NE(middle.find(want), std::string::npos) << want << "\n" << middle;
+    EXPECT_EQ(middle.find("BreadBox"), std::string::npos) << middle;
+    EXPECT_NE(screen(5).find("(10 more cells out of sight above)"), std::string::npos) << screen(5);
+    // At the end a swipe moves nothing, and says so; scroll up is the top again.
+    EXPECT_NE(out.find("\n! the list on LayoutViewController is already at its end\n"), std::string::npos) << out;
+    EXPECT_EQ(screens.back().first, "scroll up");
+    EXPECT_NE(screens.back().second.find("cell \"BreadBox at 576,0 192x384\""), std::string::npos) << screens.back().second;
+    EXPECT_NE(screens.back().second.find("(9 more cells out of sight below)"), std::string::npos) << screens.back().second;
+}
+
 TEST_F(AppBinaryBrowseTest, TurningTheTabletRelaysTheStrips) {
     std::string out = runSteps("rotate landscape\nrotate portrait\n");
     EXPECT_EQ(status_, 0) << out;

@@ -39,7 +39,19 @@ TEST_F(AppBinarySearchTest, TypingSuggestsAndSearchesOpenGridsPagesAndAlertsAndR
     EXPECT_NE(typed.find("  Terms"), std::string::npos) << typed;
     EXPECT_NE(typed.find("Silver Rings"), std::string::npos) << typed;
     EXPECT_NE(typed.find("  Products"), std::string::npos) << typed;
-    EXPECT_NE(after(out, "tap Silver Rings").find("ProductCollectionViewController"), std::string::npos) << out;
+    const std::string silverRings = after(out, "tap Silver Rings");
+    EXPECT_NE(silverRings.find("ProductCollectionViewController"), std::string::npos) << out;
+    // Rings only: bands, solitaires and stackables, no earrings or pendants.
+    std::size_t cards = 0;
+    for (std::size_t at = silverRings.find("cell \""); at != std::string::npos; at = silverRings.find("cell \"", at + 1)) {
+        const std::string line = silverRings.substr(at, silverRings.find('\n', at) - at);
+        if (line.find(" | $") == std::string::npos) continue;
+        ++cards;
+        EXPECT_TRUE(line.find(" Band |") != std::string::npos || line.find(" Solitaire |") != std::string::npos ||
+                    line.find(" Stackable |") != std::string::npos)
+            << line;
+    }
+    EXPECT_GT(cards, 0u) << silverRings;
     EXPECT_NE(after(out, "enter").find("ProgramGuideViewController"), std::string::npos) << out;
     std::string silk = after(out, "type silk");
     EXPECT_NE(silk.find("Silk Blouses"), std::string::npos) << silk;

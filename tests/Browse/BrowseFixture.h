@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,14 @@ protected:
     static long itemCount(LayoutViewController& page) {
         return page.mCollectionView() ? page.mCollectionView()->numberOfItems(0) : 0;
     }
+    // The item's cell, scrolled into sight first as a finger would: the page
+    // makes cells only around what is in sight.
     static std::shared_ptr<platform::CollectionViewCell> cell(LayoutViewController& page, long item) {
-        return page.mCollectionView()->cellForItem({0, item});
+        auto grid = page.mCollectionView();
+        const auto inSight = grid->indexPathsForVisibleItems();
+        if (std::find(inSight.begin(), inSight.end(), platform::IndexPath{0, item}) == inSight.end())
+            grid->scrollToItem({0, item}, platform::ScrollPosition::Top, false);
+        return grid->cellForItem({0, item});
     }
     // The one widget view shown in the cell, or null for an empty tile.
     static std::shared_ptr<platform::View> shownWidget(LayoutViewController& page, long item) {

@@ -34,7 +34,6 @@ TEST_F(LayoutScreenTest, HomeShowsEveryWidgetKindInItsOwnFrame) {
     auto hero = widgetAs<SimpleWebView>(*page, 0);
     ASSERT_TRUE(hero);
     EXPECT_EQ(hero->mURL().value_or(""), sampleServer().apiBase() + "/content/browse/home-hero");
-    EXPECT_EQ(page->simpleWebViews().size(), 2u);
     EXPECT_EQ(cell(*page, 1)->frame(), (Rect{576, 0, 192, 384}));
     auto box = widgetAs<BreadBoxView>(*page, 1);
     ASSERT_TRUE(box);
@@ -71,6 +70,13 @@ TEST_F(LayoutScreenTest, HomeShowsEveryWidgetKindInItsOwnFrame) {
             EXPECT_EQ(cell(*page, item)->contentView()->backgroundColor(), platform::Color::white());
         }
     }
+    // The other block is made once its tile has come into sight.
+    long last = -1;
+    for (long i = 0; i < items; ++i)
+        if (page->cellModelForItem(i)->widget && page->cellModelForItem(i)->widget->type == "BlankHtml") last = i;
+    ASSERT_GT(last, 0);
+    ASSERT_TRUE(widgetAs<SimpleWebView>(*page, last));
+    EXPECT_EQ(page->simpleWebViews().size(), 2u);
 }
 
 TEST_F(LayoutScreenTest, BreadBoxRowsOpenStorefrontsAndGridsThroughTheFacade) {

@@ -217,6 +217,10 @@ TEST_P(DepartmentLinksTest, StorefrontAndMenuRowsLandWhereTheirTextSays) {
             rows.push_back(rowName);
             Landing at = follow(row->link.value_or(""));
             EXPECT_EQ(at.title, rowName == "Shop All " + name ? name : rowName);
+            if (rowName == "Shop All " + name) {
+                EXPECT_EQ(at.kind, "grid") << "every product of the department, not its storefront again";
+                EXPECT_EQ(at.total, std::lround(row->productCount));
+            }
             if (at.kind == "grid") {
                 EXPECT_TRUE(allUnder(at.products, departmentId)) << "only the department's products";
                 expectPricedAndPictured(at.products, rowName);

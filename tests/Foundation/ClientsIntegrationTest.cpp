@@ -300,6 +300,25 @@ TEST_F(ClientsTest, CollectorRequestCarriesOnlyItsOwnCookies) {
     EXPECT_EQ(entry.find("kvt-capabilities"), std::string::npos) << entry;
 }
 
+// Both clients refuse the answers that carry nothing: the GET client hands
+// over no answer and says why on the console, as for a failed transfer.
+TEST_F(ClientsTest, AnswersThatCarryNothingFailInBothClients) {
+    for (const char* path : {"test/hostile/switching", "test/hostile/redirect-nowhere", "test/hostile/not-modified"}) {
+        SCOPED_TRACE(path);
+        platform::ConsoleCapture console;
+        Value answer = get(sampleServer().apiBase() + "/" + path);
+        EXPECT_TRUE(answer.isNil()) << answer.description();
+        EXPECT_EQ(console.countContaining("NS URL Error"), 1u);
+
+        const std::string route = path;
+        auto r = api([&](KVTNetworkCompletion c) {
+            KVTNetworkingManager::request(route, "GET", Value(), false, false, c);
+        });
+        EXPECT_TRUE(r.error.has_value());
+        EXPECT_TRUE(r.object.isNil());
+    }
+}
+
 TEST_F(ClientsTest, HostileAnswersEndInTheClientsFailurePaths) {
     auto& config = platform::Configuration::shared();
     config.set("http.maxResponseBytes", Value(1024LL * 1024));

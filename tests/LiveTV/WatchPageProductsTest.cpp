@@ -90,6 +90,34 @@ TEST_F(WatchProductsTest, TheBarsTabsMoveTheirButtonsAndKeepOneContent) {
     drainNetwork();
 }
 
+// A press on the tab already open keeps what it shows: the same strip, still
+// in the bar, and nothing of the other two tabs.
+TEST_F(WatchProductsTest, TheOpenTabPressedAgainKeepsItsContent) {
+    auto bar = WatchPageBottomBarViewController::initWithChannelNamed("KVT", 679);
+    platform::Device::current().setOrientation(platform::Orientation::LandscapeLeft);
+    bar->loadViewIfNeeded();
+    using Bar = WatchPageBottomBarViewController;
+    auto content = [&](void (Bar::*press)()) -> std::shared_ptr<platform::ViewController> {
+        if (press == &Bar::onAirNowButtonPressed) return bar->mOnAirNowViewController();
+        if (press == &Bar::last15ButtonPressed) return bar->mLast15ViewController();
+        return bar->mProgramGuideViewController();
+    };
+    const std::pair<void (Bar::*)(), const char*> tabs[] = {{&Bar::onAirNowButtonPressed, "ON AIR NOW"},
+                                                            {&Bar::last15ButtonPressed, "RECENTLY AIRED"},
+                                                            {&Bar::guideButtonPressed, "PROGRAM GUIDE"}};
+    for (const auto& [press, name] : tabs) {
+        ((*bar).*press)();
+        auto open = content(press);
+        ASSERT_TRUE(open) << name;
+        ((*bar).*press)();
+        EXPECT_EQ(content(press), open) << name << ": the same content";
+        EXPECT_EQ(open->view()->superview(), bar->view()) << name << ": still shown";
+        int contents = !!bar->mOnAirNowViewController() + !!bar->mLast15ViewController() + !!bar->mProgramGuideViewController();
+        EXPECT_EQ(contents, 1) << name;
+    }
+    drainNetwork();
+}
+
 TEST_F(WatchProductsTest, StripsRefetchAfterAMinuteOneRequestAtATime) {
     auto strip = WatchPageLast15ViewController::initWithFrame({224, 0, 688, 84}, "KVT", "25");
     strip->loadViewIfNeeded();

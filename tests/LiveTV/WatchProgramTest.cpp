@@ -26,6 +26,30 @@ TEST_F(WatchProgramTest, TheWatchTabPlaysTheFirstChannelFromTheSampleServer) {
     EXPECT_FALSE(sampleServer().requestsTo("/catalog/roa/1/16").empty()) << "the portrait list's feed";
 }
 
+// What is hidden is not listed: the landscape bar's guide strip after a turn
+// to portrait. A finger outside the channel menu closes it: on another tab a
+// tap no longer reaches the WATCH page through it.
+TEST_F(WatchProgramTest, AHiddenGuideStripIsNotListedAndAnotherTabClosesTheChannelMenu) {
+    std::string out = runSteps(
+        "tab WATCH\nwait \"KVT Live\"\nrotate landscape\ntap \"PROGRAM GUIDE\"\nwait \"with host\"\nrotate portrait\n"
+        "tap CHANNEL\ntab SHOP\ntap \"Jewelry (169)\"\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out;
+    expectScreens(out, {
+        {"wait \"with host\"", {"WatchPageProgramGuideViewController", "card \"12 - 1 AM | "}},
+        {"tap CHANNEL", {"Popover:", "row \"Kitchen\""}},
+        {"tap \"Jewelry (169)\"", {"2. LayoutViewController \"Jewelry\"", "WatchViewController \"KVT Live\""}},
+    });
+    for (const auto& [step, screen] : screensByStep(out)) {
+        if (step == "rotate portrait" || step == "tab SHOP") {
+            EXPECT_EQ(screen.find("WatchPageBottomBarViewController"), std::string::npos) << step << "\n" << screen;
+            EXPECT_EQ(screen.find("card \"12 - 1 AM"), std::string::npos) << step << "\n" << screen;
+        }
+        if (step == "tab SHOP") {
+            EXPECT_EQ(screen.find("Popover:"), std::string::npos) << screen;
+        }
+    }
+}
+
 // A shopper on the WATCH tab: the guide strip in landscape, a department's
 // recorded shows and their playlist (kept through a rotation), then the
 // program guide from the side menu with a reminder set and listed in the

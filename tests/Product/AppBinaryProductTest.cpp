@@ -61,20 +61,34 @@ TEST_F(AppBinaryProductTest, ListProductsTheSpecialsLinkAndTheDefaultVideoTakeTh
 }
 
 // Each step waits for the page or sheet it acts on, so a slow machine only makes it slower.
+// The sheet checks out the bag: its subtotal is the bag's two lines.
 TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
     const std::string steps =
         "tab bag\nwait \"Shopping Bag\"\ntap \"Express checkout\"\nwait \"Express Checkout\"\n"
         "tap \"Buy with the payment sheet\"\nwait PaymentAuthorizationViewController\npay contact ny\n"
-        "wait \"[Tax $5.04]\"\npay authorize\npay close\n";
+        "wait \"[Tax $12.42]\"\npay authorize\npay close\nback\n";
     std::string out = runSteps(steps);
     EXPECT_EQ(status_, 0) << out;
-    EXPECT_NE(out.find("Pay KVT $57.15: [Subtotal $56.85] [Shipping & Handling $0.10] [Tax $0.20]"),
+    expectScreens(out, {
+        {"wait \"Shopping Bag\"", {"text \"Garden Cotton Sheet $102.95\"", "text \"Heritage Cotton Pillow $36.95\"",
+                                    "text \"Subtotal: $139.90\""}},
+        {"wait \"Express Checkout\"", {"text \"Subtotal: $139.90\"", "text \"Shipping & Handling: $7.95\"",
+                                        "text \"Estimated tax: $8.39\"", "text \"Total: $156.24\""}},
+    });
+    EXPECT_NE(out.find("Pay KVT $156.24: [Subtotal $139.90] [Shipping & Handling $7.95] [Tax $8.39]"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("Pay KVT $69.84: [Subtotal $56.85] [Shipping & Handling $7.95] [Tax $5.04]"), std::string::npos)
+    EXPECT_NE(out.find("Pay KVT $160.27: [Subtotal $139.90] [Shipping & Handling $7.95] [Tax $12.42]"), std::string::npos)
         << "re-priced for New York\n" << out;
     EXPECT_NE(out.find("status=success"), std::string::npos) << out;
     EXPECT_NE(out.find("told the page: window.ApplePayComplete();"), std::string::npos) << out;
+    // What was told to the checkout page is not said of the bag page after it.
+    auto screens = screensByStep(out);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back().first, "back");
+    EXPECT_NE(screens.back().second.find("WebViewController url=" + sampleServer().apiBase() + "/checkout/bag"), std::string::npos)
+        << screens.back().second;
+    EXPECT_EQ(screens.back().second.find("told the page"), std::string::npos) << screens.back().second;
 }
 
 } // namespace

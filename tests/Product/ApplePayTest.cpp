@@ -96,6 +96,11 @@ TEST(PaymentSummaryTest, ARepricedAnswerWithoutAChargeableTotalIsRefused) {
         {R"({"LineItemData":{"Total":{"label":"T","amount":12345678901234567890123}}})", std::nullopt},
         {R"({"LineItemData":{"Total":{"label":"T","amount":1e300}}})", std::nullopt},
         {R"({"LineItemData":{"Total":{"label":"T","amount":"0.0000000000000000001"}}})", std::nullopt},
+        // Only a number or a numeric string is an amount: true is not $1.00.
+        {R"({"LineItemData":{"Total":{"label":"T","amount":true}}})", std::nullopt},
+        {R"({"LineItemData":{"Total":{"label":"T","amount":[5]}}})", std::nullopt},
+        {R"({"LineItemData":{"LineItems":[{"label":"Tax","amount":false}],"Total":{"label":"T","amount":5}}})", std::nullopt},
+        {R"({"LineItemData":{"LineItems":[{"label":"Tax","amount":{}}],"Total":{"label":"T","amount":5}}})", std::nullopt},
         {R"({"LineItemData":{"LineItems":[{"label":"Tax"},{"label":"Ship","amount":"5.04"}],"Total":{"label":"T","amount":" 123456789012345678 "}}})",
          std::vector<PaymentSummaryItem>{{"Tax", money("0")}, {"Ship", money("5.04")}, {"T", money("123456789012345678")}}},
         // A total that reads as $0.00 is no price, whatever its lines add up to.
@@ -177,8 +182,8 @@ TEST_F(ApplePayTest, TheRequestCarriesThePageSummaryAndTheFixedSettings) {
     ASSERT_TRUE(sheet);
     const auto& request = sheet->request();
     EXPECT_EQ(request.paymentSummaryItems,
-              (std::vector<PaymentSummaryItem>{{"Subtotal", money("56.85")}, {"Shipping & Handling", money("0.1")},
-                                               {"Tax", money("0.2")}, {"KVT", money("57.15")}}));
+              (std::vector<PaymentSummaryItem>{{"Subtotal", money("139.9")}, {"Shipping & Handling", money("7.95")},
+                                               {"Tax", money("8.39")}, {"KVT", money("156.24")}}));
     EXPECT_EQ(request.merchantIdentifier, "merchant.test.kvt.tablet");
     EXPECT_EQ(request.countryCode, "US");
     EXPECT_EQ(request.currencyCode, "USD");
@@ -203,8 +208,8 @@ TEST_F(ApplePayTest, ShippingIsRepricedOnlyForAUnitedStatesAddress) {
     ASSERT_TRUE(settle(sheet));
     EXPECT_EQ(sheet->lastStatus(), PaymentAuthorizationStatus::Success);
     ASSERT_EQ(sheet->summaryItems().size(), 4u);
-    EXPECT_EQ(sheet->summaryItems()[2].amount, money("5.04"));
-    EXPECT_EQ(sheet->summaryItems()[3].amount, money("69.84"));
+    EXPECT_EQ(sheet->summaryItems()[2].amount, money("12.42"));
+    EXPECT_EQ(sheet->summaryItems()[3].amount, money("160.27"));
     auto posts = sampleServer().requestsTo("/api/applepay-change-shipping");
     ASSERT_EQ(posts.size(), 1u);
     auto body = nlohmann::json::parse(posts[0].value("body", "{}"), nullptr, false);
@@ -215,7 +220,7 @@ TEST_F(ApplePayTest, ShippingIsRepricedOnlyForAUnitedStatesAddress) {
     platform::Device::current().setSystemVersion("8.4");
     ASSERT_TRUE(sheet->simulateSelectShippingContact(contact("United States", "PA")));
     ASSERT_TRUE(settle(sheet));
-    EXPECT_EQ(sheet->summaryItems()[3].amount, money("68.21"));
+    EXPECT_EQ(sheet->summaryItems()[3].amount, money("156.24"));
 }
 
 TEST_F(ApplePayTest, AShippingAnswerThatCannotBeChargedFailsTheStepAndKeepsNothing) {
@@ -227,7 +232,7 @@ TEST_F(ApplePayTest, AShippingAnswerThatCannotBeChargedFailsTheStepAndKeepsNothi
     // Answers that cannot be charged, then re-pricings that fail outright: the
     // sheet must not keep a total the site never quoted for the address.
     for (const char* shape : {"object", "array", "string", "number", "no-total", "negative", "too-long", "zero", "tiny",
-                              "minus-zero", "server-error", "garbage", "too-deep", "too-large"}) {
+                              "minus-zero", "boolean", "server-error", "garbage", "too-deep", "too-large"}) {
         SCOPED_TRACE(shape);
         URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/reprice/" + shape);
         ASSERT_TRUE(sheet->simulateSelectShippingContact(contact()));

@@ -1,9 +1,16 @@
 // The app binary driven by steps through product grids: paging, the heart,
-// and the sort and filter panel with its pickers.
+// the sort and filter panel with its pickers, and a grid of 30,000 products.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <vector>
+
+#include "Platform/Core/Paths.h"
 #include "Shell/AppBinaryFixture.h"
 
 namespace {
@@ -22,6 +29,36 @@ protected:
         if (at == std::string::npos) return {};
         auto end = out_.find("\n== ", at + 1);
         return out_.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    // Runs the app on the steps as runSteps does; its peak resident memory,
+    // in MB, as the kernel counted it for the app's process.
+    std::string runStepsMeasured(const std::string& steps, double& peakMB) {
+        auto script = dataRoot() / "steps.txt";
+        std::ofstream(script) << steps;
+        const auto outFile = (dataRoot() / "out.txt").string();
+        std::vector<std::string> args = {kvttest::binaryDir().string() + "/kvt-tablet",
+                                         "--config", writeConfig(), "--data", (dataRoot() / "app").string(),
+                                         "--keys", keyFolder().string(), "--now", kvttest::kFixedNowText,
+                                         "--script", script.string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only what is safe between fork and exec.
+            const int in = ::open("/dev/null", O_RDONLY), out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                      err = ::open("/dev/null", O_WRONLY);
+            if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = -1;
+        rusage usage{};
+        if (pid > 0) ::wait4(pid, &status, 0, &usage);
+        status_ = status;
+        peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        out_ = platform::readFile(outFile).value_or("");
+        return out_;
     }
     static std::size_t count(const std::string& text, const std::string& what) {
         std::size_t n = 0;
@@ -143,6 +180,46 @@ TEST_F(GridProgramTest, TheBrandIndexTurnsTheLongBrandListToALetter) {
     EXPECT_EQ(turned.find("row \"Ardenvale\""), std::string::npos) << turned;
     EXPECT_NE(after("tap Sablewood").find("row \"Sablewood\" [selected]"), std::string::npos);
     EXPECT_NE(after("tap Done").find("row \"Brand | Sablewood\""), std::string::npos) << after("tap Done");
+}
+
+// Best sellers of 30,000 products, one page of 20 MB: the grid shows, scrolls
+// to its end and back within the step limit, in memory that a screenful
+// bounds (the sanitizers' own bookkeeping allowed for).
+TEST_F(GridProgramTest, ThirtyThousandBestSellersOpenAndScrollInAScreenfulsMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double kBudgetMB = 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr double kBudgetMB = 1024;
+#else
+    constexpr double kBudgetMB = 300;
+#endif
+#else
+    constexpr double kBudgetMB = 300;
+#endif
+    auto& config = platform::Configuration::shared();
+    config.set("environments.PROD.api", platform::Value(sampleServer().apiBase() + "/test/many/30000"));
+    double peakMB = 0;
+    runStepsMeasured("open kvtapp://shop/bestsellers\nwait (30000 Products)\nscroll\nscroll up\nquit\n", peakMB);
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
+    EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
+    EXPECT_LT(peakMB, kBudgetMB) << out_.substr(out_.size() > 3000 ? out_.size() - 3000 : 0);
+
+    std::string opened = after("wait (30000 Products)");
+    EXPECT_NE(opened.find("cell \"\xE2\x99\xA1 | Signature Satin Sweater No. 1 |"), std::string::npos) << opened;
+    EXPECT_NE(opened.find(" more cells out of sight below)"), std::string::npos) << opened;
+    std::string end = after("scroll");
+    EXPECT_NE(end.find(" No. 30000 |"), std::string::npos) << end;
+    EXPECT_NE(end.find(" more cells out of sight above)"), std::string::npos) << end;
+    EXPECT_NE(after("scroll up").find(" No. 1 |"), std::string::npos) << after("scroll up");
+    // The scrolls make a screenful of cells each: neither waits out the step limit.
+    for (const char* step : {"\n== scroll ==\n", "\n== scroll up ==\n"}) {
+        const auto at = out_.find(step);
+        ASSERT_NE(at, std::string::npos) << step;
+        const auto lineStart = out_.rfind('\n', at - 1) + 1;
+        const std::string lineBefore = out_.substr(lineStart, at - lineStart);
+        EXPECT_NE(lineBefore.rfind("(the step limit", 0), 0u) << lineBefore;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Model/KVTPageLayout.h"
 #include "Platform/Core/Device.h"
 #include "Platform/UI/Alerts.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/ViewController.h"
 #include "Product/FavoritesManager.h"
 #include "SharedSources/Features/ProductGrid/Grid/ProductCollectionViewController.h"
@@ -305,6 +306,44 @@ TEST_F(ProductGridTest, ARefetchReplacesTheGridOrKeepsItWhenItFails) {
     settle();
     ASSERT_EQ(pagingTargets("/api/search/").size(), 1u);
     EXPECT_EQ(pagingTargets("/api/search/")[0], "/api/search/classic?store=9101&skip=0&take=36&sort=default_Sort");
+}
+
+// A best sellers' answer of 3,000 products: the grid holds them all but makes
+// cells, and asks for pictures, only around what is in sight, at the top and
+// at the end alike. (The app walks one of 30,000 in GridProgramTest.)
+TEST_F(ProductGridTest, ALongGridHoldsOnlyTheCellsAroundWhatIsInSight) {
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/many/3000");
+    auto model = page("bestsellers");
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->getProducts().size(), 3000u);
+    sampleServer().clearRequestLog();
+    const long views = platform::View::liveCount();
+    auto pictures = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : sampleServer().requestLog()) n += entry.value("path", "").rfind("/is/image/", 0) == 0;
+        return n;
+    };
+    // A screenful and a half on each side: a few dozen cells of some twenty views.
+    constexpr long kViewBudget = 2500;
+    constexpr std::size_t kPictureBudget = 100;
+
+    auto grid = open(model);
+    auto cv = grid->productCollectionView();
+    ASSERT_EQ(cv->numberOfItems(0), 3000);
+    ASSERT_FALSE(cv->indexPathsForVisibleItems().empty());
+    EXPECT_NE(platform::readableText(cv->cellForItem({0, 0})).find("No. 1 |"), std::string::npos);
+    EXPECT_LE(pictures(), kPictureBudget);
+    EXPECT_LE(platform::View::liveCount() - views, kViewBudget);
+
+    scrollToEnd(*grid);
+    settle();
+    auto last = cv->cellForItem({0, 2999});
+    ASSERT_TRUE(last);
+    EXPECT_NE(platform::readableText(last).find("No. 3000 |"), std::string::npos);
+    EXPECT_EQ(cv->cellForItem({0, 0}), nullptr);
+    EXPECT_LE(pictures(), 2 * kPictureBudget);
+    EXPECT_LE(platform::View::liveCount() - views, kViewBudget);
+    EXPECT_TRUE(sampleServer().requestsTo("/test/many/3000/api/product/list/bestsellers").empty()) << "one page holds them all";
 }
 
 TEST_F(ProductGridTest, TheRecentlyAiredListHasNoBarAndNoPaging) {

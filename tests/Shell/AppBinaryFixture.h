@@ -42,7 +42,7 @@ protected:
                        bool withErrors = false) {
         std::string binary = kvttest::binaryDir().string() + "/kvt-tablet";
         EXPECT_EQ(::access(binary.c_str(), X_OK), 0) << binary;
-        std::string command = binary + " --config " + writeConfig() + " --data " + (dataRoot() / "app").string() +
+        std::string command = launcher + binary + " --config " + writeConfig() + " --data " + (dataRoot() / "app").string() +
                               " --keys " + keyFolder().string() + " --now " + kvttest::kFixedNowText + " " + arguments + " <" + inputFile +
                               (withErrors ? " 2>&1" : " 2>/dev/null");
         std::string output;
@@ -94,6 +94,8 @@ protected:
         }
     }
 
+    // Put before the app's command line (a time limit).
+    std::string launcher;
     // Merged into the configuration the app is given (a JSON merge patch).
     nlohmann::json configPatch = nlohmann::json::object();
     // Then given to this, for what a patch cannot say (adding to a list).

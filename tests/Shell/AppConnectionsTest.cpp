@@ -1,15 +1,35 @@
-// How the app binary uses its connections: a cold launch reuses them, and a
-// refused one ends its request at once.
+// How the app binary uses its connections: a cold launch reuses them, a
+// refused one ends its request at once, and the end of a run does not wait
+// for pictures.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 
 #include "AppBinaryFixture.h"
+#include "Platform/Net/HTTP.h"
+#include "SampleServer/LenientServer.h"
 #include "support/RawServer.h"
 
 namespace shelltest {
 namespace {
 
 using AppConnectionsTest = AppBinaryTest;
+
+// One of the sample server's switches of hostile answers, put back to usual
+// when the test ends.
+class HostileSwitch {
+public:
+    explicit HostileSwitch(std::string url) : url_(std::move(url)) {}
+    ~HostileSwitch() { set("usual"); }
+    bool set(const std::string& answer) {
+        platform::HTTPRequest request;
+        request.url = url_ + answer;
+        return platform::HTTPTransport::perform(request).status == 200;
+    }
+
+private:
+    std::string url_;
+};
 
 TEST_F(AppConnectionsTest, AColdLaunchReusesItsConnections) {
     auto& server = sampleServer().server();
@@ -41,6 +61,40 @@ TEST_F(AppConnectionsTest, SettingsFromAPortThatRefusesEndAtOnce) {
     // The mode ends with the request's own failure, not after waiting out its limit.
     EXPECT_NE(out.find("no settings answer was applied: "), std::string::npos) << out;
     EXPECT_NE(out.find("www.kvt.test:" + port), std::string::npos) << out;
+}
+
+// Pictures still on their way when the run ends are let go: the app ends
+// soon after its last step whatever the image host does, long before the
+// 45 s each picture's request may last.
+TEST_F(AppConnectionsTest, ARunEndsSoonWhateverItsImageHostDoes) {
+    HostileSwitch imageHost(sampleServer().apiBase() + "/test/hostile/image-host/");
+    launcher = "timeout -s KILL 40 ";
+    for (const char* answer : {"never", "trickle"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(imageHost.set(answer));
+        const long givenUp = sampleserver::answersGivenUp();
+        std::string out = runApp("", "/dev/null", /*withErrors=*/true);
+        EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)
+            << "exit status " << WEXITSTATUS(status_) << " (137: stopped at the time limit)\n" << out;
+        EXPECT_NE(out.find("LayoutViewController screen=\"Home\""), std::string::npos) << out;
+        EXPECT_EQ(out.find("timed out"), std::string::npos) << "no picture waited for to its limit\n" << out;
+        EXPECT_GT(sampleserver::answersGivenUp(), givenUp) << "the pictures were asked for and left";
+    }
+}
+
+// What the app owes a server gets a few seconds at the end, then is cut
+// short: forms never answered do not hold the end for their own 60 s.
+TEST_F(AppConnectionsTest, FormsNeverAnsweredHoldTheEndOnlyAFewSeconds) {
+    HostileSwitch forms(sampleServer().apiBase() + "/test/hostile/forms/");
+    ASSERT_TRUE(forms.set("never"));
+    launcher = "timeout -s KILL 40 ";
+    const long givenUp = sampleserver::answersGivenUp();
+    // A grid's page view is posted to the site's metrics.
+    std::string out = runSteps("open kvtapp://shop/bestsellers\n");
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)
+        << "exit status " << WEXITSTATUS(status_) << " (137: stopped at the time limit)\n" << out;
+    EXPECT_NE(out.find("Best Sellers"), std::string::npos) << out;
+    EXPECT_GT(sampleserver::answersGivenUp(), givenUp) << "the forms were cut short";
 }
 
 } // namespace

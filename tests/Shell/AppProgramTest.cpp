@@ -2,11 +2,18 @@
 // the sample server and prints the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Shell/AppMode.h"
 #include "Shell/PushController.h"
 #include "AppBinaryFixture.h"
 #include "Platform/UI/Alerts.h"
+#include "Platform/UI/FrontScreen.h"
+#include "Platform/UI/Overlays.h"
+#include "Platform/UI/RevealViewController.h"
 #include "Platform/UI/ScreenDump.h"
+#include "Platform/UI/TabBarController.h"
+#include "Platform/UI/TableView.h"
 
 namespace shelltest {
 namespace {
@@ -174,12 +181,82 @@ TEST_F(AppProgramTest, StepsDoWhatAPersonWouldAndRefuseWhatTheyCannot) {
     runs("tab WATCH");
 }
 
+// A popover takes the steps whose finger lands in it; a finger anywhere else
+// closes it first, as a tap outside does on the tablet, and the step goes on
+// with the screen behind it.
+TEST_F(AppProgramTest, AFingerOutsideAPopoverClosesItFirst) {
+    auto app = launch();
+    settleStartUp(app);
+    auto tabs = app->mTabBarController();
+    auto reveal = app->slidemenuViewController();
+    auto popoverUp = [] { return !platform::PopoverController::visiblePopovers().empty(); };
+    auto shows = [](const std::string& text) { return platform::describeScreen().find(text) != std::string::npos; };
+    struct Case {
+        const char* step;
+        bool ok;      // the step did what it says
+        bool stillUp; // the channel menu is still up after it
+        std::function<bool()> then;
+    };
+    const std::vector<Case> cases = {
+        {"scroll", true, true, nullptr},                    // the menu's own list
+        {"tap Nowhere At All", false, true, nullptr},       // names nothing anywhere: nothing is touched
+        {"type abc", false, true, nullptr},                 // a key is no finger on the screen
+        {"back", true, false, nullptr},
+        {"tab SHOP", true, false, [&] { return tabs->selectedIndex() == AppDelegate::kShopTab; }},
+        {"menu open", true, false, [&] { return reveal->frontViewPosition() < platform::FrontViewPosition::Left; }},
+        {"tap \"KVT2 Live\"", true, false, [&] { return shows("WatchViewController \"KVT2 Live\""); }}, // in it
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(appmode::runStep("menu close").ok);
+        ASSERT_TRUE(appmode::runStep("tab WATCH").ok);
+        ASSERT_TRUE(waitFor([&] { return shows("button \"CHANNEL\""); })) << platform::describeScreen();
+        ASSERT_TRUE(appmode::runStep("tap CHANNEL").ok);
+        ASSERT_TRUE(popoverUp());
+        auto r = appmode::runStep(c.step);
+        EXPECT_EQ(r.ok, c.ok) << c.step << ": " << r.message;
+        EXPECT_EQ(popoverUp(), c.stillUp) << c.step << "\n" << platform::describeScreen();
+        if (c.then) {
+            EXPECT_TRUE(c.then()) << c.step << "\n" << platform::describeScreen();
+        }
+        if (popoverUp()) {
+            EXPECT_TRUE(appmode::runStep("back").ok);
+        }
+    }
+}
+
+// A row out of sight is scrolled into sight before the finger taps it.
+TEST_F(AppProgramTest, ARowOutOfSightComesIntoSightBeforeItsTap) {
+    auto app = launch();
+    settleStartUp(app);
+    ASSERT_TRUE(appmode::runStep("tab WATCH").ok);
+    ASSERT_TRUE(appmode::runStep("wait \"On Air Now\"").ok) << platform::describeScreen();
+    std::function<std::shared_ptr<platform::TableView>(const std::shared_ptr<platform::View>&)> firstTable =
+        [&](const std::shared_ptr<platform::View>& v) -> std::shared_ptr<platform::TableView> {
+        if (auto t = std::dynamic_pointer_cast<platform::TableView>(v); t && !t->isHidden()) return t;
+        for (const auto& sub : v->subviews())
+            if (auto t = firstTable(sub)) return t;
+        return nullptr;
+    };
+    auto table = firstTable(platform::frontScreen()->view());
+    ASSERT_TRUE(table);
+    const auto row = platform::IndexPath::forRow(12, 0);
+    auto inSight = [&] {
+        auto visible = table->indexPathsForVisibleRows();
+        return std::find(visible.begin(), visible.end(), row) != visible.end();
+    };
+    ASSERT_FALSE(inSight()) << platform::describeScreen();
+    EXPECT_TRUE(appmode::runStep("row 12").ok);
+    EXPECT_TRUE(inSight()) << platform::describeScreen();
+    EXPECT_EQ(table->indexPathForSelectedRow(), row);
+}
+
 TEST_F(AppProgramTest, HelpListsEveryModeOptionAndStepAndAWrongArgumentFails) {
     std::string help = runApp("--help");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << help;
     for (const char* word : {"fetch", "api", "settings", "page", "product", "--config", "--data", "--url", "--notification",
                              "--universal-link", "--script", "--journal", "  tap TEXT [N]", "  type TEXT", "  back ",
-                             "  scroll ", "  swipe left|right", "  rotate portrait|landscape", "  pull ", "  tab N|NAME",
+                             "  scroll [up|down] [TEXT]", "one screen further", "first closes it", "  swipe left|right",
+                             "  rotate portrait|landscape", "  pull ", "  tab N|NAME",
                              "  menu ", "  row N [SECTION]", "  links ", "  link N", "  open URL", "  wait SECONDS",
                              "  dump ", "  tags ", "  quit "})
         EXPECT_NE(help.find(word), std::string::npos) << word << "\n" << help;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string_view>
+
+#include "Platform/Core/Text.h"
 
 namespace platform {
 
@@ -16,7 +19,13 @@ Console::Sink& currentSink() {
 }
 } // namespace
 
-void Console::log(const std::string& line) {
+void Console::log(const std::string& text) {
+    // One call is one line, whatever an answer put into it: a line break or
+    // a terminal's escape sequence is printed escaped. A line break that
+    // ends the text is the line's own end.
+    std::string_view body = text;
+    if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+    const std::string line = escapeControlCharacters(body);
     Sink sink;
     {
         std::lock_guard<std::mutex> lock(sinkMutex());
@@ -26,8 +35,7 @@ void Console::log(const std::string& line) {
         sink(line);
         return;
     }
-    std::string out = line;
-    if (out.empty() || out.back() != '\n') out += '\n';
+    std::string out = line + '\n';
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
 }

@@ -7,12 +7,13 @@
 
 namespace platform {
 
-// The console of the app: one line per call, no levels. Goes to standard
-// error unless a test captures it.
+// The console of the app: one line per call, no levels, its control
+// characters escaped as the screen dump escapes them. Goes to standard error
+// unless a sink takes it.
 class Console {
 public:
     using Sink = std::function<void(const std::string&)>;
-    static void log(const std::string& line);
+    static void log(const std::string& text);
     // Replaces the sink; returns the previous one. An empty sink restores stderr.
     static Sink setSink(Sink sink);
 };

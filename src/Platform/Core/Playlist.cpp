@@ -3,14 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "Platform/Core/Text.h"
 #include "Platform/Core/Value.h"
 
 namespace platform {
 
 namespace {
-
-constexpr std::size_t kMaxEntries = 10000;
-constexpr std::size_t kMaxLine = 4096;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -19,6 +17,12 @@ std::string_view trim(std::string_view s) {
 }
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+Playlist invalid(std::string failure) {
+    Playlist p;
+    p.failure = std::move(failure);
+    return p;
+}
 
 } // namespace
 
@@ -34,12 +38,13 @@ Playlist Playlist::parse(std::string_view text) {
         if (first) {
             // A byte-order mark may stand before the header.
             if (startsWith(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
-            if (line != "#EXTM3U") return Playlist{};
+            if (line != "#EXTM3U") return invalid("not a playlist");
             first = false;
             continue;
         }
         if (line.empty()) continue;
-        if (line.size() > kMaxLine) return Playlist{};
+        if (line.size() > kMaxLineBytes)
+            return invalid("a playlist line longer than " + std::to_string(kMaxLineBytes) + " bytes");
         if (line[0] == '#') {
             if (startsWith(line, "#EXTINF:")) {
                 std::string number(line.substr(8, line.find(',') == std::string_view::npos ? std::string_view::npos
@@ -53,7 +58,11 @@ Playlist Playlist::parse(std::string_view text) {
             }
             continue;
         }
-        if (p.entries.size() >= kMaxEntries) return Playlist{};
+        if (p.entries.size() >= kMaxEntries)
+            return invalid("a playlist of more than " + std::to_string(kMaxEntries) + " entries");
+        // An entry is a URI: a NUL would cut it short wherever it is passed on.
+        if (line.find('\0') != std::string_view::npos) return invalid("a playlist entry holding a NUL byte");
+        if (!isValidUTF8(line)) return invalid("a playlist entry that is not UTF-8");
         p.entries.emplace_back(line);
     }
     p.valid = !first;

@@ -10,6 +10,8 @@ namespace platform {
 // durations. No media is decoded.
 struct Playlist {
     bool valid = false;
+    // Why an invalid playlist is one; empty for a valid one.
+    std::string failure;
     // A master playlist: its entries are variant playlists.
     bool isMaster = false;
     // "#EXT-X-ENDLIST": a video with an end (else a live stream).
@@ -17,8 +19,12 @@ struct Playlist {
     std::vector<std::string> entries;
     double totalDuration = 0;
 
-    // Reads playlist text; an answer that is not a playlist is invalid. Entry
-    // count and line length are bounded so a hostile answer stays small.
+    static constexpr std::size_t kMaxEntries = 10000;
+    static constexpr std::size_t kMaxLineBytes = 4096;
+
+    // Reads playlist text; an answer that is not a playlist is invalid, and
+    // so is one past the entry or line-length bound (a hostile answer stays
+    // small) or one with an entry that holds a NUL byte or is not UTF-8.
     static Playlist parse(std::string_view text);
 };
 

@@ -120,7 +120,7 @@ void RunLoop::setWallNow(std::chrono::system_clock::time_point now) {
 void RunLoop::enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled, bool repeating) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push(Task{due, nextSeq_++, std::move(fn), std::move(cancelled), repeating});
+        tasks_.insert(Task{due, nextSeq_++, std::move(fn), std::move(cancelled), repeating});
     }
     cv_.notify_all();
 }
@@ -157,9 +157,8 @@ bool RunLoop::runOneDue(double limit) {
     Task task;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (tasks_.empty() || tasks_.top().due > limit) return false;
-        task = tasks_.top();
-        tasks_.pop();
+        if (tasks_.empty() || tasks_.begin()->due > limit) return false;
+        task = std::move(tasks_.extract(tasks_.begin()).value());
         if (kind_ == ClockKind::Virtual && task.due > virtualNow_.load()) virtualNow_.store(task.due);
     }
     if (!task.cancelled || !task.cancelled->load()) {
@@ -178,7 +177,7 @@ void RunLoop::run() {
         if (tasks_.empty()) {
             cv_.wait(lock);
         } else {
-            double wait = tasks_.top().due - now();
+            double wait = tasks_.begin()->due - now();
             if (wait > 0) cv_.wait_for(lock, std::chrono::duration<double>(wait));
         }
     }
@@ -195,7 +194,7 @@ void RunLoop::runFor(double seconds) {
         if (runOneDue(now())) continue;
         std::unique_lock<std::mutex> lock(mutex_);
         double until = end;
-        if (!tasks_.empty() && tasks_.top().due < until) until = tasks_.top().due;
+        if (!tasks_.empty() && tasks_.begin()->due < until) until = tasks_.begin()->due;
         double wait = until - now();
         if (wait > 0) cv_.wait_for(lock, std::chrono::duration<double>(wait));
     }
@@ -233,7 +232,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeco
             lock.unlock();
             return pred();
         }
-        bool dueNow = !tasks_.empty() && tasks_.top().due <= now();
+        bool dueNow = !tasks_.empty() && tasks_.begin()->due <= now();
         if (!dueNow) {
             // Short slices: pred() may also depend on work that posts nothing.
             auto wake = std::min<std::chrono::steady_clock::time_point>(
@@ -241,7 +240,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeco
             if (kind_ == ClockKind::Real && !tasks_.empty()) {
                 auto due = std::chrono::steady_clock::now() +
                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(tasks_.top().due - now()));
+                               std::chrono::duration<double>(tasks_.begin()->due - now()));
                 if (due < wake) wake = due;
             }
             cv_.wait_until(lock, wake);
@@ -251,12 +250,8 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeco
 
 std::optional<double> RunLoop::secondsUntilNextOneShot() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto queue = tasks_;
-    while (!queue.empty()) {
-        const Task& task = queue.top();
+    for (const Task& task : tasks_)
         if (!task.repeating && !(task.cancelled && task.cancelled->load())) return std::max(0.0, task.due - now());
-        queue.pop();
-    }
     return std::nullopt;
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <queue>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -137,9 +137,10 @@ private:
         std::shared_ptr<std::atomic<bool>> cancelled;
         bool repeating = false;
     };
-    struct Later {
+    // Due-time order, ties in post order.
+    struct Earlier {
         bool operator()(const Task& a, const Task& b) const {
-            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
         }
     };
 
@@ -155,7 +156,8 @@ private:
     std::atomic<double> virtualNow_{0.0};
     mutable std::mutex mutex_;
     std::condition_variable cv_;
-    std::priority_queue<Task, std::vector<Task>, Later> tasks_;
+    // Ordered, so the idle check walks from the front without a copy.
+    std::set<Task, Earlier> tasks_;
     std::uint64_t nextSeq_ = 0;
     std::atomic<bool> quit_{false};
     std::atomic<std::thread::id> thread_;

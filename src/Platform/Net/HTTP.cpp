@@ -156,6 +156,7 @@ Settings currentSettings() {
 }
 
 std::atomic<bool> gStopped{false};
+std::atomic<bool> gReadsStopped{false};
 
 // A request's timeout as given (60 s when none); a day at most, so that the
 // deadline stays inside the clock's range whatever a caller passes.
@@ -193,13 +194,32 @@ struct HopResult {
     std::optional<HTTPError> error;
 };
 
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// Answers that come whole and still carry nothing to read: what follows a 101
+// the request never asked for is another protocol's bytes, a redirect without
+// a Location leads nowhere, and a 304 tells a request that held no copy to
+// keep it. Empty for any other answer.
+std::string whyNothingCarried(const HTTPHeaders& sent, int status, const HTTPHeaders& received) {
+    if (status == 101 && !sent.contains("Upgrade")) return "a 101 Switching Protocols answer the request never asked for";
+    if (isRedirect(status) && !received.contains("Location"))
+        return "a " + std::to_string(status) + " redirect without a Location";
+    if (status == 304 && !sent.contains("If-None-Match") && !sent.contains("If-Modified-Since"))
+        return "a 304 Not Modified answer to a request that was not conditional";
+    return {};
+}
+
+bool isCancelled(const std::atomic<bool>* cancel, bool read) {
+    return gStopped.load() || (read && gReadsStopped.load()) || (cancel && cancel->load());
+}
+
 // One hop on its way through the transfer thread. The caller's thread fills
 // in the request and then only waits; everything else belongs to the
 // transfer thread until `done` is set.
 struct Job {
     Job(const Settings& settings, const Hop& hop, Clock::duration idle, Clock::time_point deadline,
-        const std::atomic<bool>* cancel)
-        : settings(settings), hop(hop), idle(idle), deadline(deadline), cancel(cancel) {}
+        const std::atomic<bool>* cancel, bool read)
+        : settings(settings), hop(hop), idle(idle), deadline(deadline), cancel(cancel), read(read) {}
 
     const Settings& settings;
     const Hop& hop;
@@ -207,7 +227,9 @@ struct Job {
     const Clock::time_point deadline;
     // The request's own cancel flag, if any; read on the transfer thread.
     const std::atomic<bool>* const cancel;
-    bool cancelled() const { return gStopped.load() || (cancel && cancel->load()); }
+    // A GET or HEAD, which stopping the reads ends.
+    const bool read;
+    bool cancelled() const { return isCancelled(cancel, read); }
 
     HopResult result;
     CURL* easy = nullptr;
@@ -221,6 +243,8 @@ struct Job {
     curl_off_t down = 0, up = 0;
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
+    // Why the answer carries nothing, once its header block said so.
+    std::string nothingCarried;
     void touch() { lastActivity = Clock::now(); }
 
     // Under the transfer thread's mutex.
@@ -251,6 +275,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         return 0;
     }
     job->result.status = job->headerReader.status();
+    // Such an answer ends with its header block: after a 101 libcurl would
+    // read the other protocol's bytes for as long as the server sends them.
+    const bool blockEnded = std::string_view(data, n).find_first_not_of("\r\n") == std::string_view::npos;
+    if (blockEnded && (job->headerReader.complete() || job->result.status == 101)) {
+        job->nothingCarried = whyNothingCarried(job->hop.headers, job->result.status, job->headerReader.headers());
+        if (!job->nothingCarried.empty()) return 0;
+    }
     return n;
 }
 
@@ -399,7 +430,9 @@ void settle(Job& job, CURLcode rc) {
     job.result.headers = job.headerReader.takeHeaders();
     if (rc == CURLE_OK) return;
     const std::string url = job.hop.url.string();
-    if (job.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (!job.nothingCarried.empty()) {
+        job.result.error = makeError(HTTPError::Kind::Other, CURLE_WEIRD_SERVER_REPLY, job.nothingCarried, url);
+    } else if (job.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_FILESIZE_EXCEEDED,
                                      "The answer is larger than " + std::to_string(job.settings.maxResponseBytes) +
                                          " bytes.",
@@ -458,7 +491,7 @@ public:
         job.finished.wait(lock, [&] { return job.done; });
     }
 
-    // Ends every transfer under way as cancelled.
+    // Has the loop look at every transfer's cancel flags now.
     void wakeForStop() { wake(); }
 
 private:
@@ -621,8 +654,8 @@ private:
 };
 
 HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline,
-                     const std::atomic<bool>* cancel) {
-    if (gStopped.load() || (cancel && cancel->load())) {
+                     const std::atomic<bool>* cancel, bool read) {
+    if (isCancelled(cancel, read)) {
         HopResult result;
         result.error = makeError(HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled", hop.url.string());
         return result;
@@ -635,12 +668,10 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     }
     double seconds = boundedTimeout(timeoutSeconds);
     Job job(settings, hop, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-            deadline, cancel);
+            deadline, cancel, read);
     TransferThread::shared().run(job);
     return std::move(job.result);
 }
-
-bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 bool isValidMethod(const std::string& method) { return isToken(method); }
 
@@ -657,6 +688,12 @@ bool isListedHost(const Settings& settings, const URL& url) {
 void HTTPTransport::stopForExit() {
     gStopped.store(true);
     if (auto* thread = TransferThread::ifStarted()) thread->wakeForStop();
+}
+
+void HTTPTransport::setReadsStopped(bool stopped) {
+    gReadsStopped.store(stopped);
+    // They end now, not at the loop's next look (within a second).
+    if (auto* thread = TransferThread::ifStarted(); thread && stopped) thread->wakeForStop();
 }
 
 void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve) {
@@ -705,6 +742,8 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Hop hop{request.method, url, request.headers, request.body};
     if (hop.method == "GET" || hop.method == "HEAD") hop.body.reset();
+    // Decided by the request as sent: a form's redirect to a page is not a read.
+    const bool read = (hop.method == "GET" || hop.method == "HEAD") && !request.sentForEffect;
     auto& cookies = CookieStore::shared();
 
     for (int redirects = 0;; ++redirects) {
@@ -724,7 +763,7 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
             if (auto header = cookies.cookieHeaderForURL(hop.url.string())) sent.add("Cookie", *header);
         }
         HopResult result = performHop(settings, Hop{hop.method, hop.url, sent, hop.body}, request.timeoutSeconds, deadline,
-                                      request.cancel.get());
+                                      request.cancel.get(), read);
         response.status = result.status;
         response.headers = std::move(result.headers);
         response.body = std::move(result.body);

@@ -73,6 +73,9 @@ struct HTTPRequest {
     bool redirectsStayInOrigin = false;
     // Set (from any thread) to end the transfer as cancelled.
     std::shared_ptr<const std::atomic<bool>> cancel;
+    // A GET sent for what it does rather than for its answer (a tag, a
+    // pixel): stopping the reads leaves it running.
+    bool sentForEffect = false;
 };
 
 struct HTTPError {
@@ -93,7 +96,9 @@ struct HTTPError {
 };
 
 // An HTTP error status is an answer like any other; `error` is set only when
-// no complete answer arrived.
+// no complete answer arrived, or one that carries nothing: a 101 the request
+// never asked for, a redirect without a Location, a 304 to a request that was
+// not conditional.
 struct HTTPResponse {
     int status = 0;
     HTTPHeaders headers;
@@ -124,6 +129,11 @@ public:
     // For the process's exit: transfers under way end as cancelled and new
     // ones fail at once.
     static void stopForExit();
+    // For the end of a run, when no answer will be read any more: GET and
+    // HEAD requests under way end as cancelled and new ones fail at once,
+    // unless sent for their effect; requests of other methods go on. False
+    // lets reads through again.
+    static void setReadsStopped(bool stopped);
 
     // Reads the CA bundle ("http.caBundle"), the resolver overrides
     // ("http.resolve", "host:port:address"), the body cap

@@ -4,11 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "Platform/Core/Text.h"
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
-bool isValidUTF8(std::string_view s);
+namespace platform {
 
 // ASCII letters folded to lower case; other bytes as they are (hosts, schemes,
 // cookie domains and attribute names compare this way).

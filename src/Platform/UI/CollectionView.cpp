@@ -6,18 +6,32 @@
 
 namespace platform {
 
+std::vector<LayoutAttributes> CollectionViewLayout::layoutAttributesForElementsInRect(CollectionView& cv, Rect rect) {
+    std::vector<LayoutAttributes> out;
+    for (long s = 0, sections = cv.numberOfSections(); s < sections; ++s)
+        for (long i = 0, items = cv.numberOfItems(s); i < items; ++i) {
+            Rect f = frameForItem(cv, {s, i});
+            if (sectioned::overlaps(f, rect)) out.push_back({{s, i}, f});
+        }
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // Flow layout
 
 void CollectionViewFlowLayout::prepareLayout(CollectionView& cv) {
     frames_.clear();
+    deepest_.clear();
     headers_.clear();
+    ordered_ = true;
     auto flow = std::dynamic_pointer_cast<CollectionViewDelegateFlowLayout>(cv.delegate());
     bool vertical = scrollDirection == ScrollDirection::Vertical;
     double extent = vertical ? cv.frame().width : cv.frame().height; // across the scrolling direction
     double along = 0;                                                 // in the scrolling direction
     double maxAcross = 0;
     long sections = cv.numberOfSections();
+    frames_.resize(static_cast<std::size_t>(std::max(0L, sections)));
+    deepest_.assign(frames_.size(), 0);
     for (long s = 0; s < sections; ++s) {
         EdgeInsets inset = sectionInset;
         if (flow)
@@ -32,7 +46,9 @@ void CollectionViewFlowLayout::prepareLayout(CollectionView& cv) {
         double leadAcross = vertical ? inset.left : inset.top;
         double limit = extent - (vertical ? inset.right : inset.bottom);
         double cursor = leadAcross, lineDepth = 0;
-        long items = cv.numberOfItems(s);
+        long items = std::max(0L, cv.numberOfItems(s));
+        auto& frames = frames_[static_cast<std::size_t>(s)];
+        frames.reserve(static_cast<std::size_t>(items));
         for (long i = 0; i < items; ++i) {
             IndexPath ip{s, i};
             Size size = itemSize;
@@ -45,10 +61,13 @@ void CollectionViewFlowLayout::prepareLayout(CollectionView& cv) {
                 cursor = leadAcross;
                 lineDepth = 0;
             }
-            frames_[ip] = vertical ? Rect{cursor, along, size.width, size.height} : Rect{along, cursor, size.width, size.height};
+            // A negative line spacing may take a line back above the one before.
+            if (!frames.empty() && along < (vertical ? frames.back().y : frames.back().x)) ordered_ = false;
+            frames.push_back(vertical ? Rect{cursor, along, size.width, size.height} : Rect{along, cursor, size.width, size.height});
             cursor += a + minimumInteritemSpacing;
             maxAcross = std::max(maxAcross, cursor);
             lineDepth = std::max(lineDepth, d);
+            deepest_[static_cast<std::size_t>(s)] = std::max(deepest_[static_cast<std::size_t>(s)], d);
         }
         along += lineDepth + (vertical ? inset.bottom : inset.right);
     }
@@ -56,8 +75,29 @@ void CollectionViewFlowLayout::prepareLayout(CollectionView& cv) {
 }
 
 Rect CollectionViewFlowLayout::frameForItem(CollectionView&, const IndexPath& ip) {
-    auto it = frames_.find(ip);
-    return it == frames_.end() ? Rect{} : it->second;
+    if (ip.section < 0 || ip.section >= static_cast<long>(frames_.size())) return {};
+    const auto& frames = frames_[static_cast<std::size_t>(ip.section)];
+    if (ip.row < 0 || ip.row >= static_cast<long>(frames.size())) return {};
+    return frames[static_cast<std::size_t>(ip.row)];
+}
+
+std::vector<LayoutAttributes> CollectionViewFlowLayout::layoutAttributesForElementsInRect(CollectionView& cv, Rect rect) {
+    if (!ordered_) return CollectionViewLayout::layoutAttributesForElementsInRect(cv, rect);
+    const bool vertical = scrollDirection == ScrollDirection::Vertical;
+    auto start = [vertical](const Rect& f) { return vertical ? f.y : f.x; };
+    const double from = vertical ? rect.y : rect.x, to = from + (vertical ? rect.height : rect.width);
+    std::vector<LayoutAttributes> out;
+    for (std::size_t s = 0; s < frames_.size(); ++s) {
+        const auto& frames = frames_[s];
+        // Only items starting before the rectangle's end and after its start
+        // less the deepest item can meet it.
+        auto first = std::partition_point(frames.begin(), frames.end(),
+                                          [&](const Rect& f) { return start(f) <= from - deepest_[s]; });
+        auto last = std::partition_point(first, frames.end(), [&](const Rect& f) { return start(f) < to; });
+        for (auto it = first; it != last; ++it)
+            if (sectioned::overlaps(*it, rect)) out.push_back({{static_cast<long>(s), static_cast<long>(it - frames.begin())}, *it});
+    }
+    return out;
 }
 
 Rect CollectionViewFlowLayout::frameForSupplementaryView(CollectionView&, const std::string& kind, const IndexPath& ip) {
@@ -123,7 +163,9 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setSelected(false);
     cell->setHighlighted(false);
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+    if (cell->reuseIdentifier().empty()) return;
+    auto& pool = pool_[cell->reuseIdentifier()];
+    if (pool.size() < sectioned::kPoolLimit) pool.push_back(cell);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& ip) {
@@ -141,20 +183,16 @@ void CollectionView::ensureLoaded() {
 void CollectionView::reloadData() {
     auto keep = shared_from_this();
     ++reloadCount_;
-    for (auto& s : cells_)
-        for (auto& c : s) enqueue(c);
-    cells_.clear();
+    auto old = std::move(cells_.live);
+    cells_ = {};
+    for (auto& [ip, c] : old) enqueue(c);
     selected_.clear();
     displayed_.clear();
     pending_ = {};
     loaded_ = true;
     if (auto ds = dataSource_.lock()) {
         long sections = std::max(0L, ds->numberOfSections(*this));
-        cells_.resize(static_cast<std::size_t>(sections));
-        for (long s = 0; s < sections; ++s) {
-            long items = std::max(0L, ds->numberOfItems(*this, s));
-            for (long i = 0; i < items; ++i) cells_[static_cast<std::size_t>(s)].push_back(makeCell({s, i}));
-        }
+        for (long s = 0; s < sections; ++s) cells_.counts.push_back(std::max(0L, ds->numberOfItems(*this, s)));
     }
     layoutItems();
 }
@@ -169,10 +207,8 @@ void CollectionView::layoutItems() {
         if (v) v->removeFromSuperview();
     supplementary_.clear();
     layout_->prepareLayout(*this);
-    frames_.clear();
     auto ds = dataSource_.lock();
-    for (std::size_t s = 0; s < cells_.size(); ++s) {
-        long section = static_cast<long>(s);
+    for (long section = 0; section < cells_.sectionCount(); ++section) {
         Rect hf = layout_->frameForSupplementaryView(*this, kCollectionElementKindSectionHeader, {section, 0});
         if (ds && hf.width > 0 && hf.height > 0) {
             if (auto header = ds->viewForSupplementaryElement(*this, kCollectionElementKindSectionHeader, {section, 0})) {
@@ -181,35 +217,49 @@ void CollectionView::layoutItems() {
                 supplementary_[{kCollectionElementKindSectionHeader, section}] = header;
             }
         }
-        for (std::size_t i = 0; i < cells_[s].size(); ++i) {
-            IndexPath ip{section, static_cast<long>(i)};
-            Rect f = layout_->frameForItem(*this, ip);
-            frames_[ip] = f;
-            auto& cell = cells_[s][i];
-            cell->setFrame(f);
-            cell->setSelected(selected_.count(ip) > 0);
-            if (cell->superview().get() != this) addSubview(cell);
-        }
     }
     setContentSize(layout_->collectionViewContentSize(*this));
-    updateDisplayed();
+    updateCells();
 }
 
-void CollectionView::updateDisplayed() {
-    Rect b = bounds();
-    std::set<IndexPath> now;
-    for (const auto& [ip, f] : frames_)
-        if (f.x + f.width > b.x && f.x < b.x + b.width && f.y + f.height > b.y && f.y < b.y + b.height) now.insert(ip);
-    auto previous = displayed_;
-    displayed_ = now;
-    auto d = delegate_.lock();
-    if (!d) return;
-    for (const auto& ip : previous)
-        if (!now.count(ip))
-            if (auto c = cellForItem(ip)) d->didEndDisplayingCell(*this, *c, ip);
-    for (const auto& ip : now)
-        if (!previous.count(ip))
-            if (auto c = cellForItem(ip)) d->willDisplayCell(*this, *c, ip);
+void CollectionView::updateCells() {
+    // A delegate that scrolls or reloads while being told runs this again once it returns.
+    if (updatingCells_) {
+        cellsStale_ = true;
+        return;
+    }
+    auto keep = shared_from_this();
+    updatingCells_ = true;
+    do {
+        cellsStale_ = false;
+        const Rect b = bounds();
+        std::map<IndexPath, Rect> near;
+        if (b.width > 0 && b.height > 0)
+            for (const auto& a : layout_->layoutAttributesForElementsInRect(*this, sectioned::withMargin(b)))
+                if (cells_.holds(a.indexPath)) near[a.indexPath] = a.frame;
+        std::set<IndexPath> now;
+        for (const auto& [ip, f] : near)
+            if (sectioned::overlaps(f, b)) now.insert(ip);
+        auto d = delegate_.lock();
+        try {
+            sectioned::refresh(
+                *this, cells_, displayed_, near, now,
+                [&](bool shown, CollectionViewCell& c, const IndexPath& ip) {
+                    if (!d) return;
+                    if (shown) d->willDisplayCell(*this, c, ip);
+                    else d->didEndDisplayingCell(*this, c, ip);
+                },
+                [&](const std::shared_ptr<CollectionViewCell>& c) { enqueue(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
+                [&](CollectionViewCell& c, const IndexPath& ip, const Rect& f) {
+                    c.setFrame(f);
+                    c.setSelected(selected_.count(ip) > 0);
+                });
+        } catch (...) {
+            updatingCells_ = false;
+            throw;
+        }
+    } while (cellsStale_);
+    updatingCells_ = false;
 }
 
 void CollectionView::layoutSubviews() {
@@ -221,29 +271,29 @@ void CollectionView::didScroll() {
         if (layout_->shouldInvalidateLayoutForBoundsChange(bounds()))
             layoutItems();
         else
-            updateDisplayed();
+            updateCells();
     }
     ScrollView::didScroll();
 }
 
 long CollectionView::numberOfSections() {
     ensureLoaded();
-    return sectioned::sectionCount(cells_);
+    return cells_.sectionCount();
 }
 
 long CollectionView::numberOfItems(long section) {
     ensureLoaded();
-    return sectioned::itemCount(cells_, section);
+    return cells_.itemCount(section);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(const IndexPath& ip) {
     ensureLoaded();
-    return sectioned::cellAt(cells_, ip);
+    return cells_.at(ip);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) {
     ensureLoaded();
-    return sectioned::indexOf(cells_, cell);
+    return cells_.indexOf(cell);
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
@@ -253,14 +303,14 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
     std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (const auto& ip : indexPathsForVisibleItems()) out.push_back(cellForItem(ip));
+    for (const auto& ip : indexPathsForVisibleItems())
+        if (auto c = cells_.at(ip)) out.push_back(c);
     return out;
 }
 
 Rect CollectionView::frameForItem(const IndexPath& ip) {
     ensureLoaded();
-    auto it = frames_.find(ip);
-    return it == frames_.end() ? Rect{} : it->second;
+    return cells_.holds(ip) ? layout_->frameForItem(*this, ip) : Rect{};
 }
 
 std::shared_ptr<View> CollectionView::supplementaryView(const std::string& kind, long section) {
@@ -308,21 +358,19 @@ void CollectionView::applyPending() {
     auto keep = shared_from_this();
     long sections = std::max(0L, ds->numberOfSections(*this));
     auto result = applyBatch<CollectionViewCell>(
-        cells_, u, sections, [&](long s) { return std::max(0L, ds->numberOfItems(*this, s)); }, "items");
-    for (std::size_t s = 0; s < cells_.size(); ++s)
-        for (std::size_t i = 0; i < cells_[s].size(); ++i) {
-            IndexPath ip{static_cast<long>(s), static_cast<long>(i)};
-            if (!result.oldToNew.count(ip) || std::find(u.reloaded.begin(), u.reloaded.end(), ip) != u.reloaded.end())
-                enqueue(cells_[s][i]);
-        }
+        cells_.counts, cells_.live, u, sections, [&](long s) { return std::max(0L, ds->numberOfItems(*this, s)); }, "items");
+    // Cells that did not survive (or are reloaded) go back to the pool.
+    for (const auto& [ip, cell] : cells_.live) {
+        auto it = result.oldToNew.find(ip);
+        if (it == result.oldToNew.end() || result.cells.find(it->second) == result.cells.end()) enqueue(cell);
+    }
     std::set<IndexPath> selected;
     for (const auto& ip : selected_) {
         auto it = result.oldToNew.find(ip);
         if (it != result.oldToNew.end()) selected.insert(it->second);
     }
-    cells_ = std::move(result.cells);
-    for (const auto& ip : result.fresh)
-        cells_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)] = makeCell(ip);
+    cells_.counts = std::move(result.counts);
+    cells_.live = std::move(result.cells);
     selected_ = std::move(selected);
     displayed_.clear();
     layoutItems();
@@ -336,30 +384,28 @@ void CollectionView::selectItem(const std::optional<IndexPath>& ip, bool animate
         for (const auto& s : std::set<IndexPath>(selected_)) deselectItem(s, animated);
         return;
     }
-    auto cell = cellForItem(*ip);
-    if (!cell || !allowsSelection_) return;
+    if (!cells_.holds(*ip) || !allowsSelection_) return;
     if (!allowsMultiple_) {
         for (const auto& s : std::set<IndexPath>(selected_))
             if (s != *ip) deselectItem(s, animated);
     }
     selected_.insert(*ip);
-    cell->setSelected(true);
+    if (auto cell = cells_.at(*ip)) cell->setSelected(true);
     if (position != ScrollPosition::None) scrollToItem(*ip, position, animated);
 }
 
 void CollectionView::deselectItem(const IndexPath& ip, bool) {
     selected_.erase(ip);
-    if (auto c = cellForItem(ip)) c->setSelected(false);
+    if (auto c = cells_.at(ip)) c->setSelected(false);
 }
 
 void CollectionView::scrollToItem(const IndexPath& ip, ScrollPosition position, bool animated) {
     ensureLoaded();
     scrolls_.push_back({ip, position, animated});
-    auto it = frames_.find(ip);
-    if (it == frames_.end()) return;
+    if (!cells_.holds(ip)) return;
     Rect b = bounds();
     Size content = contentSize();
-    Rect f = it->second;
+    Rect f = layout_->frameForItem(*this, ip);
     double y = position == ScrollPosition::Bottom ? f.y + f.height - b.height
              : position == ScrollPosition::Middle ? f.y + f.height / 2 - b.height / 2
                                                   : f.y;
@@ -369,7 +415,8 @@ void CollectionView::scrollToItem(const IndexPath& ip, ScrollPosition position, 
 bool CollectionView::simulateTapOnItem(const IndexPath& ip) {
     ensureLoaded();
     auto keep = shared_from_this();
-    if (!cellForItem(ip) || !receivesTouches() || !allowsSelection_) return false;
+    // A finger reaches only an item in sight.
+    if (!displayed_.count(ip) || !cells_.at(ip) || !receivesTouches() || !allowsSelection_) return false;
     auto d = delegate_.lock();
     if (d && !d->shouldSelectItem(*this, ip)) return false;
     if (!allowsMultiple_) {
@@ -380,7 +427,7 @@ bool CollectionView::simulateTapOnItem(const IndexPath& ip) {
         }
     }
     selected_.insert(ip);
-    if (auto c = cellForItem(ip)) c->setSelected(true);
+    if (auto c = cells_.at(ip)) c->setSelected(true);
     if (d) d->didSelectItem(*this, ip);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/UI/IndexPath.h"
+#include "Platform/UI/SectionedCells.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/View.h"
 
@@ -63,8 +64,9 @@ public:
     // A supplementary view (section header or footer); empty when none.
     virtual Rect frameForSupplementaryView(CollectionView&, const std::string& kind, const IndexPath&) { return {}; }
     virtual bool shouldInvalidateLayoutForBoundsChange(Rect newBounds) { return false; }
-    // The items whose frames meet the rectangle, in item order.
-    virtual std::vector<LayoutAttributes> layoutAttributesForElementsInRect(CollectionView&, Rect) { return {}; }
+    // The items whose frames meet the rectangle, in item order. This one asks
+    // for every item's frame; a layout that knows its order answers faster.
+    virtual std::vector<LayoutAttributes> layoutAttributesForElementsInRect(CollectionView&, Rect);
 };
 
 inline constexpr const char* kCollectionElementKindSectionHeader = "UICollectionElementKindSectionHeader";
@@ -113,9 +115,15 @@ public:
     Size collectionViewContentSize(CollectionView&) override { return contentSize_; }
     Rect frameForItem(CollectionView&, const IndexPath& ip) override;
     Rect frameForSupplementaryView(CollectionView&, const std::string& kind, const IndexPath& ip) override;
+    std::vector<LayoutAttributes> layoutAttributesForElementsInRect(CollectionView&, Rect rect) override;
 
 private:
-    std::map<IndexPath, Rect> frames_;
+    // Per section, in item order: lines follow one another, so the items'
+    // starts in the scrolling direction never go back.
+    std::vector<std::vector<Rect>> frames_;
+    // Per section, the deepest item, which bounds how far back a line reaches.
+    std::vector<double> deepest_;
+    bool ordered_ = true;
     std::map<long, Rect> headers_;
     Size contentSize_;
 };
@@ -143,12 +151,15 @@ public:
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& ip);
     std::shared_ptr<View> dequeueReusableSupplementaryView(const std::string& kind, const std::string& identifier, const IndexPath& ip);
 
+    // Asks the data source for its counts again; cells are made only for the
+    // items in sight (and a little around them), as they come into it.
     void reloadData();
     int reloadCount() const { return reloadCount_; }
     // Recomputes the frames from the layout object.
     void invalidateLayout();
     long numberOfSections();
     long numberOfItems(long section);
+    // Null for an item out of sight (past the few made beside it), as on the platform.
     std::shared_ptr<CollectionViewCell> cellForItem(const IndexPath& ip);
     std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell);
     std::vector<IndexPath> indexPathsForVisibleItems();
@@ -186,7 +197,9 @@ private:
     void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
     void applyPending();
     void layoutItems();
-    void updateDisplayed();
+    // Makes the cells that came near sight, gives back those that left it,
+    // and tells the delegate what came into sight and what left.
+    void updateCells();
 
     std::shared_ptr<CollectionViewLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -198,11 +211,11 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
     bool loaded_ = false;
     int reloadCount_ = 0;
-    std::vector<std::vector<std::shared_ptr<CollectionViewCell>>> cells_;
+    sectioned::Cells<CollectionViewCell> cells_;
     std::map<std::pair<std::string, long>, std::shared_ptr<View>> supplementary_;
-    std::map<IndexPath, Rect> frames_;
     std::set<IndexPath> selected_;
     std::set<IndexPath> displayed_;
+    bool updatingCells_ = false, cellsStale_ = false;
     int batchDepth_ = 0;
     BatchUpdate pending_;
     std::vector<ScrollRecord> scrolls_;

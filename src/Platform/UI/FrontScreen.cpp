@@ -447,11 +447,20 @@ private:
                     if (auto headerView = d->viewForHeader(*table, s)) title = readableText(headerView);
             if (!title.empty()) add(ScreenItem::Kind::Header, title, depth);
         };
-        // A table without rows still shows its section headers, stacked at the top.
-        if (total == 0)
-            for (long s = 0; s < table->numberOfSections(); ++s) header(s);
+        // A table without rows still shows its section headers, stacked at the
+        // top; a section with none in sight shows its header where it lies.
+        const Rect seen = table->bounds();
+        auto headerInSight = [&](long s) {
+            const Rect h = table->rectForHeader(s);
+            return total == 0 || (h.height > 0 && h.y < seen.y + seen.height && h.y + h.height > seen.y);
+        };
+        auto headersUpTo = [&](long last) {
+            for (long s = section + 1; s < last; ++s)
+                if (headerInSight(s)) header(s);
+        };
         for (const auto& ip : visible) {
             if (ip.section != section) {
+                headersUpTo(ip.section);
                 section = ip.section;
                 header(section);
             }
@@ -476,6 +485,7 @@ private:
             if (auto accessory = cell->accessoryView()) controlsInside(accessory, depth + 1);
             if (auto editing = cell->editingControl()) controlsInside(editing, depth + 1);
         }
+        headersUpTo(table->numberOfSections());
         if (visible.size() < total) {
             std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return table->numberOfRows(s); });
             add(ScreenItem::Kind::Note, outOfSight("rows", above, total - visible.size()), depth);
@@ -707,7 +717,12 @@ std::shared_ptr<ViewController> frontScreen() {
     return window ? frontOf(window->rootViewController(), nullptr, nullptr) : nullptr;
 }
 
-std::vector<ScreenItem> frontItems() {
+std::shared_ptr<ViewController> frontPopoverScreen() {
+    auto popovers = PopoverController::visiblePopovers();
+    return popovers.empty() ? nullptr : frontOf(popovers.back()->contentViewController(), nullptr, nullptr);
+}
+
+std::vector<ScreenItem> frontItems(bool underPopovers) {
     std::vector<ScreenItem> items;
     if (auto alert = AlertCenter::shared().top()) {
         std::weak_ptr<AlertPresentable> weak = alert;
@@ -728,7 +743,8 @@ std::vector<ScreenItem> frontItems() {
     }
     if (auto popups = Popup::visiblePopups(); !popups.empty() && popups.back()->contentView())
         return readView(popups.back()->contentView());
-    if (auto popovers = PopoverController::visiblePopovers(); !popovers.empty() && popovers.back()->contentViewController()) {
+    if (auto popovers = PopoverController::visiblePopovers();
+        !underPopovers && !popovers.empty() && popovers.back()->contentViewController()) {
         std::vector<ScreenItem> bar, tabs;
         auto front = frontOf(popovers.back()->contentViewController(), &bar, &tabs);
         items = bar;
@@ -765,13 +781,17 @@ bool holdsWords(const std::string& text, const std::string& want) {
 
 } // namespace
 
-std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text, bool* wholeText) {
+namespace {
+
+// The items named by text (see matchItems); with touchableOnly, only those a tap reaches.
+std::vector<ScreenItem> matching(const std::vector<ScreenItem>& items, const std::string& text, bool* wholeText,
+                                 bool touchableOnly) {
     const std::string want = normalized(text);
     std::vector<ScreenItem> whole, part;
     if (wholeText) *wholeText = false;
     if (want.empty()) return whole;
     for (const auto& item : items) {
-        if (!item.tap) continue;
+        if (touchableOnly ? !item.tap : item.kind == ScreenItem::Kind::Note || item.kind == ScreenItem::Kind::Index) continue;
         const std::string a = normalized(item.text), b = normalized(item.otherName);
         if (a == want || b == want) whole.push_back(item);
         else if (holdsWords(a, want) || holdsWords(b, want)) part.push_back(item);
@@ -780,66 +800,80 @@ std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const s
     return whole.empty() ? part : whole;
 }
 
+} // namespace
+
+std::vector<ScreenItem> matchItems(const std::vector<ScreenItem>& items, const std::string& text, bool* wholeText) {
+    return matching(items, text, wholeText, true);
+}
+
 namespace {
+
+// The view as a finger scrolls it: a pager or strip sideways (horizontal),
+// a list, grid or taller content up and down.
+std::shared_ptr<ScrollView> scrollsThatWay(const std::shared_ptr<View>& v, bool horizontal) {
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
+    if (!scroll || !scroll->isScrollEnabled() || std::dynamic_pointer_cast<TextView>(v)) return nullptr;
+    bool grid = std::dynamic_pointer_cast<CollectionView>(v) != nullptr;
+    bool sideways = scroll->contentSize().width > scroll->bounds().width + 0.5 || scroll->isPagingEnabled();
+    if (grid) {
+        auto flow = std::dynamic_pointer_cast<CollectionViewFlowLayout>(
+            std::static_pointer_cast<CollectionView>(scroll)->collectionViewLayout());
+        if (flow) sideways = flow->scrollDirection == CollectionViewFlowLayout::ScrollDirection::Horizontal;
+    }
+    bool list = std::dynamic_pointer_cast<TableView>(v) != nullptr || (grid && !sideways) ||
+                scroll->contentSize().height > scroll->bounds().height + 0.5;
+    return (horizontal ? sideways : list) ? scroll : nullptr;
+}
 
 std::shared_ptr<ScrollView> findScrollView(const std::shared_ptr<View>& v, bool horizontal) {
     if (!v || !shown(*v)) return nullptr;
     if (std::dynamic_pointer_cast<WebView>(v)) return nullptr;
-    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scroll->isScrollEnabled() &&
-                                                                  !std::dynamic_pointer_cast<TextView>(v)) {
-        bool grid = std::dynamic_pointer_cast<CollectionView>(v) != nullptr;
-        bool sideways = scroll->contentSize().width > scroll->bounds().width + 0.5 || scroll->isPagingEnabled();
-        if (grid) {
-            auto flow = std::dynamic_pointer_cast<CollectionViewFlowLayout>(
-                std::static_pointer_cast<CollectionView>(scroll)->collectionViewLayout());
-            if (flow) sideways = flow->scrollDirection == CollectionViewFlowLayout::ScrollDirection::Horizontal;
-        }
-        bool list = std::dynamic_pointer_cast<TableView>(v) != nullptr || (grid && !sideways) ||
-                    scroll->contentSize().height > scroll->bounds().height + 0.5;
-        if (horizontal ? sideways : list) return scroll;
-    }
+    if (auto scroll = scrollsThatWay(v, horizontal)) return scroll;
     for (const auto& sub : v->subviews())
         if (auto found = findScrollView(sub, horizontal)) return found;
     return nullptr;
 }
 
+// The innermost scrolling view in sight under v that shows the text: only
+// what a scroll view holds within its bounds is in sight.
+std::shared_ptr<ScrollView> findScrollViewShowing(const std::shared_ptr<View>& v, bool horizontal, const std::string& text) {
+    if (!v || !shown(*v) || std::dynamic_pointer_cast<WebView>(v)) return nullptr;
+    const bool scrolls = std::dynamic_pointer_cast<ScrollView>(v) != nullptr;
+    const Rect seen = v->bounds();
+    std::vector<std::shared_ptr<View>> children = v->subviews();
+    if (auto cell = std::dynamic_pointer_cast<TableViewCell>(v); cell && cell->contentView() && !cell->contentView()->superview())
+        children.insert(children.begin(), cell->contentView());
+    for (const auto& sub : children) {
+        const Rect f = sub->frame();
+        if (scrolls && (f.x >= seen.x + seen.width || f.x + f.width <= seen.x || f.y >= seen.y + seen.height ||
+                        f.y + f.height <= seen.y))
+            continue;
+        if (auto inner = findScrollViewShowing(sub, horizontal, text)) return inner;
+    }
+    auto scroll = scrollsThatWay(v, horizontal);
+    return scroll && !matching(readView(v), text, nullptr, false).empty() ? scroll : nullptr;
+}
+
 } // namespace
 
-std::shared_ptr<ScrollView> frontScrollView(bool horizontal) {
-    if (auto popups = Popup::visiblePopups(); !popups.empty() && popups.back()->contentView())
-        return findScrollView(popups.back()->contentView(), horizontal);
-    auto front = frontScreen();
-    return front && front->isViewLoaded() ? findScrollView(front->view(), horizontal) : nullptr;
+std::shared_ptr<ScrollView> frontScrollView(bool horizontal, const std::string& showing) {
+    std::shared_ptr<View> root;
+    if (auto popups = Popup::visiblePopups(); !popups.empty()) {
+        root = popups.back()->contentView();
+    } else if (auto popover = frontPopoverScreen()) {
+        root = popover->isViewLoaded() ? popover->view() : nullptr;
+    } else {
+        auto front = frontScreen();
+        root = front && front->isViewLoaded() ? front->view() : nullptr;
+    }
+    if (!root) return nullptr;
+    return showing.empty() ? findScrollView(root, horizontal) : findScrollViewShowing(root, horizontal, showing);
 }
 
 std::shared_ptr<TextField> focusedField() {
     auto* field = dynamic_cast<TextField*>(Responder::current());
     if (!field || !field->window() || !field->receivesTouches()) return nullptr;
     return std::static_pointer_cast<TextField>(field->shared_from_this());
-}
-
-std::string escapeText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
 }
 
 } // namespace platform

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Text.h" // escapeText, the dump's form of a text
+
 namespace platform {
 
 class View;
@@ -61,11 +63,15 @@ std::string readableText(const std::shared_ptr<View>& view);
 // over everything else, the side panel when it is out, the selected tab's
 // top screen.
 std::shared_ptr<ViewController> frontScreen();
+// The screen shown in the popover in front (the top of its navigation);
+// none while no popover is up.
+std::shared_ptr<ViewController> frontPopoverScreen();
 // Everything touchable in front, in reading order: the buttons of the alert
-// in front (alone, as it is modal), or the popup's content, or the front
-// screen's navigation bar items, its views (screens inside it included) and
-// the tab bar.
-std::vector<ScreenItem> frontItems();
+// in front (alone, as it is modal), or the popup's content, or the content of
+// the popover in front, or the front screen's navigation bar items, its views
+// (screens inside it included) and the tab bar. With underPopovers, what lies
+// under the popovers instead of their content: where a finger outside them lands.
+std::vector<ScreenItem> frontItems(bool underPopovers = false);
 // Finds the touchables named by text, case and runs of blanks ignored: those
 // whose whole text (or other name) it is, else those that hold it as whole
 // words ("password" in "Change Password", not "ok" in "Address Book");
@@ -87,13 +93,13 @@ bool touchElement(const std::shared_ptr<View>& element, const std::function<bool
 bool touchEmptySpace(const std::shared_ptr<View>& root);
 
 // The first list, grid or other scrolling view in front (horizontal pagers
-// and strips with horizontal).
-std::shared_ptr<ScrollView> frontScrollView(bool horizontal);
+// and strips with horizontal): in the popup or the popover in front when one
+// is up (none when it holds no such view), else on the front screen. With
+// `showing`, the innermost one in sight that shows that text (a row, section
+// header, card or text inside it, matched as by matchItems): where a finger
+// on that text would scroll, a list inside a page's cell included.
+std::shared_ptr<ScrollView> frontScrollView(bool horizontal, const std::string& showing = {});
 // The field being edited, when it is in front.
 std::shared_ptr<TextField> focusedField();
-
-// Text with control characters escaped (\n, \t, \0, \xNN) and quotes and
-// backslashes escaped, so that one text is one dump line.
-std::string escapeText(const std::string& text);
 
 } // namespace platform

@@ -41,24 +41,26 @@ struct BatchUpdate {
     }
 };
 
-// The new arrangement of cells after a batch.
+// The new arrangement after a batch: how many items each section holds, and
+// the cells that were made before it, at their new places.
 template <typename Cell>
 struct BatchResult {
-    std::vector<std::vector<std::shared_ptr<Cell>>> cells; // null where a fresh cell is needed
-    std::vector<IndexPath> fresh;                          // positions to ask the data source for
-    std::map<IndexPath, IndexPath> oldToNew;               // rows that survived, where they went
+    std::vector<long> counts;
+    std::map<IndexPath, std::shared_ptr<Cell>> cells;
+    std::map<IndexPath, IndexPath> oldToNew; // rows that survived, where they went
 };
 
 // Checks the batch against the data source's new counts as the platform does
 // and lays the surviving cells out in their new places; a moved cell keeps
-// its object. Throws InternalInconsistencyException on any mismatch.
+// its object, a reloaded or inserted item has none. Throws
+// InternalInconsistencyException on any mismatch.
 template <typename Cell>
-BatchResult<Cell> applyBatch(const std::vector<std::vector<std::shared_ptr<Cell>>>& old, const BatchUpdate& u,
-                             long newSectionCount, const std::function<long(long)>& rowsInNewSection,
+BatchResult<Cell> applyBatch(const std::vector<long>& oldCounts, const std::map<IndexPath, std::shared_ptr<Cell>>& old,
+                             const BatchUpdate& u, long newSectionCount, const std::function<long(long)>& rowsInNewSection,
                              const std::string& rowWord) {
     auto fail = [](const std::string& what) { throw InternalInconsistencyException("Invalid update: " + what); };
     auto has = [](const auto& list, const auto& v) { return std::find(list.begin(), list.end(), v) != list.end(); };
-    long oldSections = static_cast<long>(old.size());
+    long oldSections = static_cast<long>(oldCounts.size());
     for (long s : u.deletedSections)
         if (s < 0 || s >= oldSections) fail("attempt to delete section " + std::to_string(s) + ", but there are only " + std::to_string(oldSections) + " sections before the update");
     for (long s : u.reloadedSections)
@@ -82,7 +84,7 @@ BatchResult<Cell> applyBatch(const std::vector<std::vector<std::shared_ptr<Cell>
             newToOld[static_cast<std::size_t>(ns)] = os++;
         }
     }
-    auto oldCount = [&](long s) { return static_cast<long>(old[static_cast<std::size_t>(s)].size()); };
+    auto oldCount = [&](long s) { return oldCounts[static_cast<std::size_t>(s)]; };
     for (const auto& ip : u.deleted)
         if (ip.section < 0 || ip.section >= oldSections || ip.row < 0 || ip.row >= oldCount(ip.section))
             fail("attempt to delete " + rowWord + " " + std::to_string(ip.row) + " from section " + std::to_string(ip.section) + " which only contains " + (ip.section >= 0 && ip.section < oldSections ? std::to_string(oldCount(ip.section)) : std::string("0")) + " " + rowWord + " before the update");
@@ -95,8 +97,11 @@ BatchResult<Cell> applyBatch(const std::vector<std::vector<std::shared_ptr<Cell>
         if (has(u.deleted, m.first)) fail("attempt to delete and move the same " + rowWord + " " + m.first.description());
     }
 
+    auto oldCell = [&](const IndexPath& ip) -> std::shared_ptr<Cell> {
+        auto it = old.find(ip);
+        return it == old.end() ? nullptr : it->second;
+    };
     BatchResult<Cell> result;
-    result.cells.resize(static_cast<std::size_t>(newSectionCount));
     for (long ns = 0; ns < newSectionCount; ++ns) {
         long count = rowsInNewSection(ns);
         long os = newToOld[static_cast<std::size_t>(ns)];
@@ -118,26 +123,21 @@ BatchResult<Cell> applyBatch(const std::vector<std::vector<std::shared_ptr<Cell>
                      std::to_string(insertedHere) + " inserted, " + std::to_string(deletedHere) + " deleted) and plus or minus the number of " +
                      rowWord + " moved into or out of that section (" + std::to_string(movedIn) + " moved in, " + std::to_string(movedOut) + " moved out).");
         }
-        auto& slots = result.cells[static_cast<std::size_t>(ns)];
-        slots.assign(static_cast<std::size_t>(count), nullptr);
+        result.counts.push_back(count);
+        if (wholeFresh) continue;
         std::vector<bool> taken(static_cast<std::size_t>(count), false);
-        if (wholeFresh) {
-            for (long r = 0; r < count; ++r) result.fresh.push_back({ns, r});
-            continue;
-        }
         for (const auto& ip : u.inserted) {
             if (ip.section != ns) continue;
             if (ip.row < 0 || ip.row >= count) fail("attempt to insert " + rowWord + " " + std::to_string(ip.row) + " into section " + std::to_string(ns) + ", but there are only " + std::to_string(count) + " " + rowWord + " in section " + std::to_string(ns) + " after the update");
             if (taken[static_cast<std::size_t>(ip.row)]) fail("attempt to insert or move more than one " + rowWord + " to " + ip.description());
             taken[static_cast<std::size_t>(ip.row)] = true;
-            result.fresh.push_back(ip);
         }
         for (const auto& m : u.moves) {
             if (m.second.section != ns) continue;
             if (m.second.row < 0 || m.second.row >= count) fail("attempt to move " + rowWord + " to " + m.second.description() + " which does not exist after the update");
             if (taken[static_cast<std::size_t>(m.second.row)]) fail("attempt to insert or move more than one " + rowWord + " to " + m.second.description());
             taken[static_cast<std::size_t>(m.second.row)] = true;
-            slots[static_cast<std::size_t>(m.second.row)] = old[static_cast<std::size_t>(m.first.section)][static_cast<std::size_t>(m.first.row)];
+            if (auto cell = oldCell(m.first)) result.cells[m.second] = std::move(cell);
             result.oldToNew[m.first] = m.second;
         }
         // The rest of the old section fills the free slots in order.
@@ -152,14 +152,10 @@ BatchResult<Cell> applyBatch(const std::vector<std::vector<std::shared_ptr<Cell>
             if (next >= count) fail("internal row mapping in section " + std::to_string(ns));
             IndexPath to{ns, next};
             taken[static_cast<std::size_t>(next)] = true;
-            if (has(u.reloaded, from))
-                result.fresh.push_back(to);
-            else
-                slots[static_cast<std::size_t>(next)] = old[static_cast<std::size_t>(os)][static_cast<std::size_t>(r)];
+            if (auto cell = oldCell(from); cell && !has(u.reloaded, from)) result.cells[to] = std::move(cell);
             result.oldToNew[from] = to;
         }
     }
-    std::sort(result.fresh.begin(), result.fresh.end());
     return result;
 }
 

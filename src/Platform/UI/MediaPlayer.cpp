@@ -65,7 +65,7 @@ Playlist load(const std::string& url, const CancelFlag& cancel, std::string& rea
         return {};
     }
     Playlist playlist = Playlist::parse(body);
-    if (!playlist.valid) reason = "not a playlist";
+    if (!playlist.valid) reason = playlist.failure;
     return playlist;
 }
 

@@ -33,11 +33,22 @@ std::shared_ptr<WebView> findWebView(const std::shared_ptr<View>& view, const Vi
     return nullptr;
 }
 
+bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+// Whether a person could see the view: it and every view around it shown.
+bool shownInWindow(const std::shared_ptr<View>& view) {
+    for (auto v = view; v; v = v->superview())
+        if (!shown(*v)) return false;
+    return true;
+}
+
 // Screens whose views were laid over this screen's view without being its
-// children (a popup screen put on top of the visible screen).
+// children (a popup screen put on top of the visible screen); a hidden view
+// and what it holds are no such screens, as a person sees none of them.
 void findOverlays(const std::shared_ptr<View>& view, const ViewController& owner,
                   std::vector<std::shared_ptr<ViewController>>& out) {
     for (const auto& sub : view->subviews()) {
+        if (!shown(*sub)) continue;
         auto vc = sub->viewController();
         if (vc && vc.get() != &owner) {
             auto& children = owner.childViewControllers();
@@ -148,8 +159,11 @@ public:
         bool container = dynamic_cast<const NavigationController*>(&vc) || dynamic_cast<const TabBarController*>(&vc) ||
                          dynamic_cast<const RevealViewController*>(&vc);
         if (!container) {
-            for (const auto& child : vc.childViewControllers())
-                controller(*child, depth, onShow && child->isViewLoaded() && child->view()->window() && !vc.presentedViewController());
+            for (const auto& child : vc.childViewControllers()) {
+                const bool inWindow = child->isViewLoaded() && child->view()->window();
+                if (inWindow && !shownInWindow(child->view())) continue; // hidden: nothing of it is seen
+                controller(*child, depth, onShow && inWindow && !vc.presentedViewController());
+            }
             if (vc.isViewLoaded()) {
                 std::vector<std::shared_ptr<ViewController>> overlays;
                 auto self = std::const_pointer_cast<ViewController>(vc.shared_from_this());

@@ -72,7 +72,9 @@ void TableView::enqueueForReuse(const std::shared_ptr<TableViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setSelected(false);
     cell->setHighlighted(false);
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+    if (cell->reuseIdentifier().empty()) return;
+    auto& pool = pool_[cell->reuseIdentifier()];
+    if (pool.size() < sectioned::kPoolLimit) pool.push_back(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
@@ -111,9 +113,7 @@ void TableView::setEditing(bool editing, bool) {
     if (editing == editing_) return;
     editing_ = editing;
     if (!loaded_) return;
-    for (std::size_t s = 0; s < cells_.size(); ++s)
-        for (std::size_t r = 0; r < cells_[s].size(); ++r)
-            if (cells_[s][r]) updateEditingControl(cells_[s][r], {static_cast<long>(s), static_cast<long>(r)});
+    for (const auto& [ip, cell] : cells_.live) updateEditingControl(cell, ip);
 }
 
 void TableView::ensureLoaded() {
@@ -123,48 +123,41 @@ void TableView::ensureLoaded() {
 void TableView::reloadData() {
     auto keep = shared_from_this();
     ++reloadCount_;
-    for (auto& section : cells_)
-        for (auto& cell : section) enqueueForReuse(cell);
+    auto old = std::move(cells_.live);
+    cells_ = {};
+    for (auto& [ip, cell] : old) enqueueForReuse(cell);
     for (auto& h : sectionHeaders_)
         if (h) h->removeFromSuperview();
-    cells_.clear();
     sectionHeaders_.clear();
     displayed_.clear();
     selected_.clear();
     pending_ = {};
     loaded_ = true;
-    auto ds = dataSource_.lock();
-    if (!ds) {
-        layoutRows();
-        return;
-    }
-    long sections = std::max(0L, ds->numberOfSections(*this));
-    cells_.resize(static_cast<std::size_t>(sections));
-    for (long s = 0; s < sections; ++s) {
-        long rows = std::max(0L, ds->numberOfRows(*this, s));
-        for (long r = 0; r < rows; ++r) cells_[static_cast<std::size_t>(s)].push_back(makeCell({s, r}));
+    if (auto ds = dataSource_.lock()) {
+        long sections = std::max(0L, ds->numberOfSections(*this));
+        for (long s = 0; s < sections; ++s) cells_.counts.push_back(std::max(0L, ds->numberOfRows(*this, s)));
     }
     layoutRows();
 }
 
 long TableView::numberOfSections() {
     ensureLoaded();
-    return sectioned::sectionCount(cells_);
+    return cells_.sectionCount();
 }
 
 long TableView::numberOfRows(long section) {
     ensureLoaded();
-    return sectioned::itemCount(cells_, section);
+    return cells_.itemCount(section);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(const IndexPath& ip) {
     ensureLoaded();
-    return sectioned::cellAt(cells_, ip);
+    return cells_.at(ip);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
     ensureLoaded();
-    return sectioned::indexOf(cells_, cell);
+    return cells_.indexOf(cell);
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
@@ -174,14 +167,21 @@ std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
     std::vector<std::shared_ptr<TableViewCell>> out;
-    for (const auto& ip : indexPathsForVisibleRows()) out.push_back(cellForRow(ip));
+    for (const auto& ip : indexPathsForVisibleRows())
+        if (auto c = cells_.at(ip)) out.push_back(c);
     return out;
 }
 
 Rect TableView::rectForRow(const IndexPath& ip) {
     ensureLoaded();
-    auto it = rowFrames_.find(ip);
-    return it == rowFrames_.end() ? Rect{} : it->second;
+    if (!cells_.holds(ip) || ip.section >= static_cast<long>(rowFrames_.size())) return {};
+    const auto& frames = rowFrames_[static_cast<std::size_t>(ip.section)];
+    return ip.row < static_cast<long>(frames.size()) ? frames[static_cast<std::size_t>(ip.row)] : Rect{};
+}
+
+Rect TableView::rectForHeader(long section) {
+    ensureLoaded();
+    return section >= 0 && section < static_cast<long>(headerFrames_.size()) ? headerFrames_[static_cast<std::size_t>(section)] : Rect{};
 }
 
 std::optional<std::string> TableView::headerTitle(long section) {
@@ -209,29 +209,29 @@ void TableView::layoutRows() {
     rowFrames_.clear();
     for (auto& h : sectionHeaders_)
         if (h) h->removeFromSuperview();
-    sectionHeaders_.assign(cells_.size(), nullptr);
-    for (std::size_t s = 0; s < cells_.size(); ++s) {
-        long section = static_cast<long>(s);
+    const long sections = cells_.sectionCount();
+    sectionHeaders_.assign(static_cast<std::size_t>(sections), nullptr);
+    rowFrames_.resize(static_cast<std::size_t>(sections));
+    headerFrames_.assign(static_cast<std::size_t>(sections), Rect{});
+    for (long section = 0; section < sections; ++section) {
         std::shared_ptr<View> header = d ? d->viewForHeader(*this, section) : nullptr;
         bool titled = ds && ds->titleForHeader(*this, section).has_value();
         double hh = d ? d->heightForHeader(*this, section) : -1;
         if (hh < 0) hh = (header || titled || style_ == Style::Grouped) ? headerHeight_ : 0;
+        headerFrames_[static_cast<std::size_t>(section)] = {0, y, width, hh};
         if (header) {
             header->setFrame({0, y, width, hh});
             addSubview(header);
-            sectionHeaders_[s] = header;
+            sectionHeaders_[static_cast<std::size_t>(section)] = header;
         }
         y += hh;
-        for (std::size_t r = 0; r < cells_[s].size(); ++r) {
-            IndexPath ip{section, static_cast<long>(r)};
-            double h = heightOfRow(ip);
-            Rect f{0, y, width, h};
-            rowFrames_[ip] = f;
-            auto& cell = cells_[s][r];
-            cell->setFrame(f);
-            cell->contentView()->setFrame({0, 0, width, h});
-            cell->setSelected(selected_.count(ip) > 0);
-            if (cell->superview().get() != this) addSubview(cell);
+        auto& frames = rowFrames_[static_cast<std::size_t>(section)];
+        const long rows = cells_.itemCount(section);
+        frames.reserve(static_cast<std::size_t>(rows));
+        for (long r = 0; r < rows; ++r) {
+            // A negative height from the delegate would take rows back up.
+            double h = std::max(0.0, heightOfRow({section, r}));
+            frames.push_back({0, y, width, h});
             y += h;
         }
         double fh = d ? d->heightForFooter(*this, section) : -1;
@@ -243,27 +243,58 @@ void TableView::layoutRows() {
         y += f.height;
     }
     setContentSize({width, y});
-    updateDisplayed();
+    updateCells();
 }
 
-void TableView::updateDisplayed() {
-    auto d = delegate_.lock();
-    Rect b = bounds();
-    std::set<IndexPath> now;
-    for (const auto& [ip, f] : rowFrames_)
-        if (f.y + f.height > b.y && f.y < b.y + b.height) now.insert(ip);
-    // A table without a size yet shows nothing, so nothing is displayed.
-    std::vector<IndexPath> gone;
-    for (const auto& ip : displayed_)
-        if (!now.count(ip)) gone.push_back(ip);
-    auto previous = displayed_;
-    displayed_ = now;
-    if (!d) return;
-    for (const auto& ip : gone)
-        if (auto c = cellForRow(ip)) d->didEndDisplayingCell(*this, *c, ip);
-    for (const auto& ip : now)
-        if (!previous.count(ip))
-            if (auto c = cellForRow(ip)) d->willDisplayCell(*this, *c, ip);
+void TableView::updateCells() {
+    // A delegate that scrolls or reloads while being told runs this again once it returns.
+    if (updatingCells_) {
+        cellsStale_ = true;
+        return;
+    }
+    auto keep = shared_from_this();
+    updatingCells_ = true;
+    do {
+        cellsStale_ = false;
+        const Rect b = bounds();
+        const Rect reach = sectioned::withMargin(b);
+        // Rows stack down the table: the ones meeting a band are a run.
+        std::map<IndexPath, Rect> near;
+        std::set<IndexPath> now;
+        if (b.width > 0 && b.height > 0) {
+            for (std::size_t s = 0; s < rowFrames_.size(); ++s) {
+                const auto& frames = rowFrames_[s];
+                auto first = std::partition_point(frames.begin(), frames.end(),
+                                                  [&](const Rect& f) { return f.y + f.height <= reach.y; });
+                for (auto it = first; it != frames.end() && it->y < reach.y + reach.height; ++it) {
+                    IndexPath ip{static_cast<long>(s), static_cast<long>(it - frames.begin())};
+                    near[ip] = *it;
+                    if (it->y + it->height > b.y && it->y < b.y + b.height) now.insert(ip);
+                }
+            }
+        }
+        auto d = delegate_.lock();
+        const double width = frame().width;
+        try {
+            sectioned::refresh(
+                *this, cells_, displayed_, near, now,
+                [&](bool shown, TableViewCell& c, const IndexPath& ip) {
+                    if (!d) return;
+                    if (shown) d->willDisplayCell(*this, c, ip);
+                    else d->didEndDisplayingCell(*this, c, ip);
+                },
+                [&](const std::shared_ptr<TableViewCell>& c) { enqueueForReuse(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
+                [&](TableViewCell& c, const IndexPath& ip, const Rect& f) {
+                    c.setFrame(f);
+                    c.contentView()->setFrame({0, 0, width, f.height});
+                    c.setSelected(selected_.count(ip) > 0);
+                });
+        } catch (...) {
+            updatingCells_ = false;
+            throw;
+        }
+    } while (cellsStale_);
+    updatingCells_ = false;
 }
 
 void TableView::layoutSubviews() {
@@ -271,7 +302,7 @@ void TableView::layoutSubviews() {
 }
 
 void TableView::didScroll() {
-    if (loaded_) updateDisplayed();
+    if (loaded_) updateCells();
     ScrollView::didScroll();
 }
 
@@ -331,22 +362,20 @@ void TableView::applyPending() {
     if (!ds) return;
     auto keep = shared_from_this();
     long sections = std::max(0L, ds->numberOfSections(*this));
-    auto result = applyBatch<TableViewCell>(cells_, u, sections,
+    auto result = applyBatch<TableViewCell>(cells_.counts, cells_.live, u, sections,
                                             [&](long s) { return std::max(0L, ds->numberOfRows(*this, s)); }, "rows");
-    // Cells that did not survive go back to the pool.
-    for (std::size_t s = 0; s < cells_.size(); ++s)
-        for (std::size_t r = 0; r < cells_[s].size(); ++r)
-            if (!result.oldToNew.count({static_cast<long>(s), static_cast<long>(r)}) ||
-                std::find(u.reloaded.begin(), u.reloaded.end(), IndexPath{static_cast<long>(s), static_cast<long>(r)}) != u.reloaded.end())
-                enqueueForReuse(cells_[s][r]);
+    // Cells that did not survive (or are reloaded) go back to the pool.
+    for (const auto& [ip, cell] : cells_.live) {
+        auto it = result.oldToNew.find(ip);
+        if (it == result.oldToNew.end() || result.cells.find(it->second) == result.cells.end()) enqueueForReuse(cell);
+    }
     std::set<IndexPath> selected;
     for (const auto& ip : selected_) {
         auto it = result.oldToNew.find(ip);
         if (it != result.oldToNew.end()) selected.insert(it->second);
     }
-    cells_ = std::move(result.cells);
-    for (const auto& ip : result.fresh)
-        cells_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)] = makeCell(ip);
+    cells_.counts = std::move(result.counts);
+    cells_.live = std::move(result.cells);
     selected_ = std::move(selected);
     displayed_.clear();
     layoutRows();
@@ -361,19 +390,19 @@ void TableView::selectRow(const std::optional<IndexPath>& ip, bool animated, Scr
         for (const auto& s : std::set<IndexPath>(selected_)) deselectRow(s, animated);
         return;
     }
-    auto cell = cellForRow(*ip);
-    if (!cell || !allowsSelection_) return;
+    // A row out of sight is selected too; its cell shows it once made.
+    if (!cells_.holds(*ip) || !allowsSelection_) return;
     if (!allowsMultiple_)
         for (const auto& s : std::set<IndexPath>(selected_))
             if (s != *ip) deselectRow(s, animated);
     selected_.insert(*ip);
-    cell->setSelected(true, animated);
+    if (auto cell = cells_.at(*ip)) cell->setSelected(true, animated);
     if (position != ScrollPosition::None) scrollToRow(*ip, position, animated);
 }
 
 void TableView::deselectRow(const IndexPath& ip, bool animated) {
     selected_.erase(ip);
-    if (auto cell = cellForRow(ip)) cell->setSelected(false, animated);
+    if (auto cell = cells_.at(ip)) cell->setSelected(false, animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
@@ -384,9 +413,8 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
 void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool animated) {
     ensureLoaded();
     scrolls_.push_back({ip, position, animated});
-    auto it = rowFrames_.find(ip);
-    if (it == rowFrames_.end()) return;
-    Rect f = it->second;
+    if (!cells_.holds(ip)) return;
+    Rect f = rectForRow(ip);
     Rect b = bounds();
     double y = b.y;
     switch (position) {
@@ -405,7 +433,8 @@ void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool a
 bool TableView::simulateTapOnRow(const IndexPath& ip) {
     ensureLoaded();
     auto keep = shared_from_this();
-    auto cell = cellForRow(ip);
+    // A finger reaches only a row in sight.
+    auto cell = displayed_.count(ip) ? cells_.at(ip) : nullptr;
     if (!cell || !receivesTouches() || !allowsSelection_) return false;
     if (editing_ && !allowsSelectionDuringEditing_) return false;
     auto d = delegate_.lock();
@@ -419,7 +448,7 @@ bool TableView::simulateTapOnRow(const IndexPath& ip) {
         return true;
     }
     if (d) target = d->willSelectRow(*this, ip);
-    if (!target || !cellForRow(*target)) return false;
+    if (!target || !cells_.holds(*target)) return false;
     if (!allowsMultiple_) {
         for (const auto& old : std::set<IndexPath>(selected_)) {
             if (old == *target) continue;
@@ -430,7 +459,7 @@ bool TableView::simulateTapOnRow(const IndexPath& ip) {
         }
     }
     selected_.insert(*target);
-    if (auto c = cellForRow(*target)) c->setSelected(true, false);
+    if (auto c = cells_.at(*target)) c->setSelected(true, false);
     if (d) d->didSelectRow(*this, *target);
     return true;
 }
@@ -447,7 +476,8 @@ bool TableView::simulateSectionIndexTap(const std::string& title) {
 }
 
 bool TableView::simulateAccessoryTap(const IndexPath& ip) {
-    auto cell = cellForRow(ip);
+    ensureLoaded();
+    auto cell = displayed_.count(ip) ? cells_.at(ip) : nullptr;
     if (!cell || !receivesTouches()) return false;
     auto a = cell->accessoryType();
     if (a != TableViewCell::Accessory::DetailDisclosureButton && a != TableViewCell::Accessory::DetailButton) return false;
@@ -457,7 +487,8 @@ bool TableView::simulateAccessoryTap(const IndexPath& ip) {
 
 bool TableView::simulateDeleteRow(const IndexPath& ip) {
     auto keep = shared_from_this();
-    auto cell = cellForRow(ip);
+    ensureLoaded();
+    auto cell = displayed_.count(ip) ? cells_.at(ip) : nullptr;
     auto ds = dataSource_.lock();
     if (!cell || !cell->editingControl() || !ds || !receivesTouches()) return false;
     ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, ip);

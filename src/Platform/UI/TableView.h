@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/UI/IndexPath.h"
+#include "Platform/UI/SectionedCells.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewController.h"
 
@@ -121,8 +122,10 @@ struct ScrollRecord {
     bool animated;
 };
 
-// A list of rows. Every row is made when the data is loaded, so tests can
-// read any cell; the rows on screen are the ones inside the bounds.
+// A list of rows. Every row has its frame once the data is loaded, but a cell
+// is made only for a row in sight (or just beside it), as it comes into
+// sight, and given back for reuse once it is well out of it; the rows on
+// screen are the ones inside the bounds.
 class TableView : public ScrollView {
 public:
     enum class Style { Plain, Grouped };
@@ -170,16 +173,19 @@ public:
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier);
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath&);
 
-    // Asks the data source for everything again and makes every row.
+    // Asks the data source for its counts again, and for the rows in sight.
     void reloadData();
     int reloadCount() const { return reloadCount_; }
     long numberOfSections();
     long numberOfRows(long section);
+    // Null for a row out of sight (past the few made beside it), as on the platform.
     std::shared_ptr<TableViewCell> cellForRow(const IndexPath& ip);
     std::optional<IndexPath> indexPathForCell(const TableViewCell& cell);
     std::vector<std::shared_ptr<TableViewCell>> visibleCells();
     std::vector<IndexPath> indexPathsForVisibleRows();
     Rect rectForRow(const IndexPath& ip);
+    // Where a section's header lies (no height when it has none).
+    Rect rectForHeader(long section);
     std::optional<std::string> headerTitle(long section);
 
     // Batch updates, checked against the data source like the platform does
@@ -228,7 +234,9 @@ private:
     void enqueueForReuse(const std::shared_ptr<TableViewCell>& cell);
     void applyPending();
     void layoutRows();
-    void updateDisplayed();
+    // Makes the cells that came near sight, gives back those that left it,
+    // and tells the delegate what came into sight and what left.
+    void updateCells();
     double heightOfRow(const IndexPath& ip);
 
     Style style_;
@@ -245,11 +253,14 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     bool loaded_ = false;
     int reloadCount_ = 0;
-    std::vector<std::vector<std::shared_ptr<TableViewCell>>> cells_;
+    sectioned::Cells<TableViewCell> cells_;
     std::vector<std::shared_ptr<View>> sectionHeaders_;
-    std::map<IndexPath, Rect> rowFrames_;
+    // Per section, the rows' frames, top to bottom, and its header's.
+    std::vector<std::vector<Rect>> rowFrames_;
+    std::vector<Rect> headerFrames_;
     std::set<IndexPath> selected_;
     std::set<IndexPath> displayed_;
+    bool updatingCells_ = false, cellsStale_ = false;
     int batchDepth_ = 0;
     BatchUpdate pending_;
     std::vector<ScrollRecord> scrolls_;

@@ -1,6 +1,7 @@
 #include "Platform/UI/View.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -69,9 +70,16 @@ std::vector<AnimationRecord>& animationLog() {
 }
 } // namespace
 
-View::View(Rect frame) : frame_(frame) {}
+namespace {
+std::atomic<long> liveViews{0};
+} // namespace
+
+long View::liveCount() { return liveViews.load(std::memory_order_relaxed); }
+
+View::View(Rect frame) : frame_(frame) { liveViews.fetch_add(1, std::memory_order_relaxed); }
 
 View::~View() {
+    liveViews.fetch_sub(1, std::memory_order_relaxed);
     for (auto& s : subviews_) s->superview_.reset();
     if (Responder::current() == this) Responder::reset();
 }

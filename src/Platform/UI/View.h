@@ -228,6 +228,9 @@ public:
     // The class name shown in the screen dump.
     virtual std::string className() const;
 
+    // Views alive in the process, so a test can bound what a screen holds.
+    static long liveCount();
+
 protected:
     virtual void didMoveToSuperview() {}
     virtual void didMoveToWindow() {}

@@ -322,6 +322,7 @@ bool WebView::navigate(const URLRequest& request, NavigationType type, bool fetc
         if (backList_.size() > kMaxBackList) backList_.erase(backList_.begin());
     }
     current_ = request;
+    ++pages_;
     setLoading(true);
     unsigned long generation = ++generation_;
     loaded_.push_back(request);

@@ -124,6 +124,10 @@ public:
     // The page's request (the last main-document request allowed).
     std::optional<URLRequest> request() const { return current_; }
     std::string currentURL() const { return current_ ? current_->url : std::string(); }
+    // How many pages the view has started to show: every main-document
+    // navigation (a reload and a step back too) counts, so what was said to
+    // one page is known not to belong to the next.
+    unsigned long pageCount() const { return pages_; }
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
@@ -176,6 +180,7 @@ private:
     bool loading_ = false;
     bool scalesPageToFit_ = false;
     unsigned long generation_ = 0;
+    unsigned long pages_ = 0;
     std::vector<URLRequest> loaded_;
     std::vector<URLRequest> frames_;
     std::vector<std::string> scripts_;

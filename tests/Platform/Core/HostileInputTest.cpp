@@ -214,3 +214,23 @@ TEST_F(HostileInputTest, NumbersBecomeIntegersAndDatesOnlyWithinRange) {
     EXPECT_EQ(platform::integerWithin(9.2e18, 0, std::numeric_limits<std::int64_t>::max()), 9200000000000000000);
     EXPECT_EQ(platform::dateFromEpochSeconds(1.5)->time_since_epoch(), std::chrono::milliseconds(1500));
 }
+
+TEST_F(HostileInputTest, AConsoleLineIsOneLineWhateverTheTextItCarries) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"splashPortrait = \r\nX-Injected: 1", "splashPortrait = \\r\\nX-Injected: 1"},
+        {std::string("a") + '\0' + "b\tc\x1b[2J\x7f", "a\\0b\\tc\\x1b[2J\\x7f"},
+        {"caf\xc3\xa9 \"quoted\" back\\slash", "caf\xc3\xa9 \"quoted\" back\\slash"}, // ordinary text as it is
+        {"ends with its own line break\n", "ends with its own line break"},
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(line);
+        {
+            platform::ConsoleCapture console;
+            platform::Console::log(text);
+            EXPECT_EQ(console.lines(), std::vector<std::string>{line});
+        }
+        testing::internal::CaptureStderr();
+        platform::Console::log(text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line + "\n");
+    }
+}

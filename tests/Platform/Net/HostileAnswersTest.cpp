@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/Net/HTTPErrorText.h"
+#include "SampleServer/LenientServer.h"
 #include "support/RawServer.h"
 #include "support/SampleServer.h"
 
@@ -116,6 +118,47 @@ TEST_F(HostileAnswersTest, CutShortAndResetTransfersAreFailures) {
     ASSERT_FALSE(reset.ok());
 }
 
+TEST_F(HostileAnswersTest, AnswersThatCarryNothingAreFailures) {
+    struct Case {
+        const char* path;
+        const char* header; // sent with the request ("name: value"), or nullptr
+        const char* error;  // nullptr: the answer comes
+    };
+    const Case cases[] = {
+        // Refused as its header block ends, not once the server stops sending.
+        {"/test/hostile/switching?hold=600", nullptr, "a 101 Switching Protocols answer the request never asked for"},
+        {"/test/hostile/redirect-nowhere", nullptr, "a 302 redirect without a Location"},
+        {"/test/hostile/not-modified", nullptr, "a 304 Not Modified answer to a request that was not conditional"},
+        // A request that holds a copy may be told to keep it.
+        {"/test/hostile/not-modified", "If-None-Match: \"v1\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + std::string(c.header ? " with a condition" : ""));
+        HTTPRequest request;
+        request.url = api(c.path);
+        request.timeoutSeconds = 30;
+        if (c.header) {
+            std::string header = c.header;
+            request.headers.set(header.substr(0, header.find(':')), header.substr(header.find(':') + 2));
+        }
+        HTTPResponse r = HTTPTransport::perform(request);
+        if (!c.error) {
+            ASSERT_TRUE(r.ok()) << errorText(r);
+            EXPECT_EQ(r.status, 304);
+            continue;
+        }
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error->description.rfind(c.error, 0), 0u) << r.error->description;
+        EXPECT_TRUE(r.body.empty()) << r.bodyText();
+    }
+    // The same from a bare server, the other protocol's bytes straight after the 101.
+    kvttest::RawServer switching("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n"
+                                 "{\"Layout\":{\"Cells\":[]}}");
+    HTTPResponse r = get(switching.url(), 5);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error->description.find("101"), std::string::npos) << r.error->description;
+}
+
 TEST_F(HostileAnswersTest, FoldedHeadersAreJoinedAndAHugeHeaderBlockIsRefused) {
     kvttest::RawServer folded("HTTP/1.1 200 OK\r\nX-Note: first\r\n  second\r\n\tthird\r\nContent-Length: 2\r\n\r\nok");
     HTTPResponse r = get(folded.url());
@@ -212,4 +255,54 @@ TEST_F(HostileAnswersTest, OnlyListedHostsCanBeReachedWhenTheConfigurationSaysSo
     ASSERT_FALSE(away.ok());
     EXPECT_EQ(away.error->kind, HTTPError::Kind::CannotFindHost) << away.error->description;
     EXPECT_TRUE(sampleServer().requestsTo("/test/echo").size() == 1u) << "only the listed host's echo was asked";
+}
+
+// At the end of a run no answer will be read: reads end at once however their
+// servers hold them, sent or not yet; writes and reads sent for their effect go on.
+TEST_F(HostileAnswersTest, StoppedReadsEndAtOnceWhileWritesGoOn) {
+    const long givenUp = sampleserver::answersGivenUp();
+    HTTPResponse never, trickle, write, tag;
+    std::thread a([&] { never = get(api("/test/hostile/held")); });
+    std::thread b([&] { trickle = get(api("/test/hostile/held?ms=1000")); });
+    const auto heldBy = Clock::now() + std::chrono::seconds(20);
+    while (sampleserver::answersHeld() < 2 && Clock::now() < heldBy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(sampleserver::answersHeld(), 2) << "both answers held back";
+
+    std::thread c([&] {
+        HTTPRequest request;
+        request.method = "POST";
+        request.url = api("/test/slow?ms=300");
+        request.body = "favorite=1";
+        write = HTTPTransport::perform(request);
+    });
+    std::thread d([&] {
+        HTTPRequest request;
+        request.url = api("/test/slow?ms=300&tag=1");
+        request.sentForEffect = true;
+        tag = HTTPTransport::perform(request);
+    });
+    const auto stoppedAt = Clock::now();
+    HTTPTransport::setReadsStopped(true);
+    a.join();
+    b.join();
+    // Long before the requests' own 60 s timeout.
+    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(10));
+    HTTPResponse late = get(api("/test/echo"));
+    c.join();
+    d.join();
+    HTTPTransport::setReadsStopped(false);
+
+    for (const HTTPResponse* read : {&never, &trickle, &late}) {
+        ASSERT_FALSE(read->ok());
+        EXPECT_EQ(read->error->kind, HTTPError::Kind::Cancelled) << read->error->description;
+    }
+    EXPECT_TRUE(sampleServer().requestsTo("/test/echo").empty()) << "a read after the stop is not sent";
+    EXPECT_EQ(write.status, 200) << errorText(write);
+    EXPECT_EQ(tag.status, 200) << errorText(tag);
+    // The server saw both held answers left.
+    const auto leftBy = Clock::now() + std::chrono::seconds(20);
+    while (sampleserver::answersGivenUp() < givenUp + 2 && Clock::now() < leftBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(sampleserver::answersGivenUp(), givenUp + 2);
+    EXPECT_TRUE(get(api("/test/echo")).ok()) << "reads go through again";
 }

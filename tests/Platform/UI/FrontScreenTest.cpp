@@ -313,6 +313,40 @@ TEST_F(FrontScreenTest, ATapLandsOnTheDeepestViewUnderTheFinger) {
     EXPECT_TRUE(list->taps.empty());
 }
 
+// A heading over no rows, as a list's last link heading: read where it lies
+// once scrolled into sight, not before.
+class HeadingsScreen : public ViewController, public TableViewDataSource {
+public:
+    std::shared_ptr<TableView> table;
+    void viewDidLoad() override {
+        table = std::make_shared<TableView>(Rect{0, 0, 600, 160});
+        table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+        view()->addSubview(table);
+    }
+    long numberOfSections(TableView&) override { return 3; }
+    long numberOfRows(TableView&, long section) override { return section == 2 ? 0 : 3; }
+    std::optional<std::string> titleForHeader(TableView&, long section) override {
+        return std::string(section == 0 ? "Departments" : section == 1 ? "Popular" : "Brands >");
+    }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath& ip) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row");
+        cell->textLabel()->setText((ip.section == 0 ? "Department " : "Link ") + std::to_string(ip.row + 1));
+        return cell;
+    }
+};
+
+TEST_F(FrontScreenTest, AHeadingOverNoRowsIsReadWhereItLies) {
+    auto list = std::make_shared<HeadingsScreen>();
+    auto window = show(NavigationController::withRoot(list));
+    std::string top = describeScreen();
+    EXPECT_NE(top.find("section \"Departments\""), std::string::npos) << top;
+    EXPECT_EQ(top.find("Brands"), std::string::npos) << "below the rows in sight\n" << top;
+    list->table->simulateScroll({0, list->table->contentSize().height - list->table->bounds().height});
+    std::string end = describeScreen();
+    EXPECT_NE(end.find("row \"Link 3\"\n      section \"Brands >\"\n"), std::string::npos) << end;
+    EXPECT_EQ(end.find("Departments"), std::string::npos) << end;
+}
+
 // A password meter reads as its fraction and tint; the keyboard closes the dump.
 TEST_F(FrontScreenTest, MetersAndTheKeyboardAreInTheDump) {
     auto form = screen("Form");

@@ -152,6 +152,26 @@ TEST_F(MediaPlayerTest, APlaylistWithNothingToPlayIsAFailedVideoThatSaysWhy) {
     EXPECT_EQ(loaded("https://v.test/master.m3u8")->failureReason(), "a playlist without a playable entry");
 }
 
+TEST_F(MediaPlayerTest, APlaylistPastABoundOrWithABadEntrySaysWhich) {
+    std::string many = "#EXTM3U\n";
+    for (int i = 0; i <= 10000; ++i) many += "#EXTINF:1,\n" + std::to_string(i) + ".ts\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"<html>not a playlist</html>", "not a playlist"},
+        {many, "a playlist of more than 10000 entries"},
+        {"#EXTM3U\n#EXTINF:1," + std::string(5000, 'x') + "\na.ts\n", "a playlist line longer than 4096 bytes"},
+        {std::string("#EXTM3U\n#EXTINF:1,\na") + '\0' + "b.ts\n", "a playlist entry holding a NUL byte"},
+        {"#EXTM3U\n#EXTINF:1,\nseg\xff\xfe.ts\n", "a playlist entry that is not UTF-8"},
+        {"#EXTM3U\n#EXTINF:1,\ncaf\xc3\xa9.ts\n", ""}, // UTF-8 plays
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(reason);
+        answers["https://v.test/bad.m3u8"] = {200, text};
+        auto player = loaded("https://v.test/bad.m3u8");
+        EXPECT_EQ(player->failureReason(), reason);
+        EXPECT_EQ(player->stateText(), reason.empty() ? "paused" : "failed");
+    }
+}
+
 class PlayerLoadTest : public kvttest::SampleServerTest {};
 
 TEST_F(PlayerLoadTest, CancellingLoadsEndsAStalledFetchAndSparesLaterOnes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UI/Alerts.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/Overlays.h"
 #include "Platform/UI/RevealViewController.h"
 #include "Platform/UI/ScreenDump.h"
@@ -83,6 +84,46 @@ TEST_F(ScreenDumpTest, TheTextDumpOfASmallTree) {
                         "              uitest::JournalScreen screen=\"Search\"\n"),
               std::string::npos)
         << text;
+}
+
+// A screen hidden in any way a view can be (its own flag, no alpha, a hidden
+// view around it) is not listed, laid over another screen or as its child,
+// and a tap finds nothing it holds: the dump and the finger agree.
+TEST_F(ScreenDumpTest, NothingHiddenIsListedAndATapFindsNoneOfIt) {
+    auto page = screen("Page");
+    auto window = show(NavigationController::withRoot(page));
+    const std::vector<std::pair<std::string, std::function<void(View& bar, View& screen)>>> shapes = {
+        {"Shown", [](View&, View&) {}},
+        {"Hidden", [](View&, View& v) { v.setHidden(true); }},
+        {"Faded", [](View&, View& v) { v.setAlpha(0); }},
+        {"Under a hidden bar", [](View& bar, View&) { bar.setHidden(true); }},
+    };
+    std::vector<std::shared_ptr<ViewController>> keep;
+    for (const auto& [name, hide] : shapes) {
+        for (bool child : {false, true}) {
+            auto bar = std::make_shared<View>(Rect{0, 0, 768, 100});
+            page->view()->addSubview(bar);
+            auto inside = screen(name + (child ? " child" : " over"));
+            auto button = std::make_shared<Button>(Button::Type::System, Rect{0, 0, 200, 40});
+            button->setTitle(inside->name() + " button");
+            inside->view()->addSubview(button);
+            if (child) page->addChildViewController(inside);
+            bar->addSubview(inside->view());
+            hide(*bar, *inside->view());
+            keep.push_back(inside);
+        }
+    }
+    const std::string text = describeScreen();
+    const auto items = frontItems();
+    for (const auto& [name, hide] : shapes) {
+        for (const char* way : {" over", " child"}) {
+            const std::string title = name + way + " button";
+            const bool shown = name == "Shown";
+            EXPECT_EQ(text.find("screen=\"" + name + way + "\"") != std::string::npos, shown) << title << "\n" << text;
+            EXPECT_EQ(text.find(title) != std::string::npos, shown) << title << "\n" << text;
+            EXPECT_EQ(matchItems(items, title).size(), shown ? 1u : 0u) << title;
+        }
+    }
 }
 
 } // namespace

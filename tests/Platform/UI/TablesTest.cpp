@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/UI/CollectionView.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/TableView.h"
 #include "UITestSupport.h"
 
@@ -56,14 +59,31 @@ protected:
     std::shared_ptr<TableView> table;
 };
 
-TEST_F(TablesTest, ReloadMaterialisesEveryRowButOnlyTheBoundsAreVisible) {
+TEST_F(TablesTest, RowsAreMadeAroundTheBoundsOnlyAndReusedAsTheyLeave) {
     table->reloadData();
-    EXPECT_EQ(rows->made, 4);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c", "d"})) << "the row just below the bounds is made ahead";
     EXPECT_EQ(table->cellForRow({0, 3})->detailTextLabel()->text(), "detail");
     EXPECT_EQ(table->indexPathsForVisibleRows().size(), 3u) << "100 points show rows at 0, 44 and 88";
     EXPECT_EQ(table->contentSize().height, 4 * 44);
     EXPECT_EQ(table->cellForRow({0, 9}), nullptr);
+
+    rows->sections[0].clear();
+    for (int i = 0; i < 3000; ++i) rows->sections[0].push_back("row " + std::to_string(i));
+    const long views = View::liveCount();
+    rows->made = 0;
+    table->reloadData();
+    EXPECT_EQ(table->contentSize().height, 3000 * 44) << "every row has its place";
+    EXPECT_EQ(table->rectForRow({0, 2999}), (Rect{0, 2999 * 44, 320, 44}));
+    EXPECT_EQ(table->visibleCells().size(), 3u);
+    EXPECT_EQ(table->cellForRow({0, 9}), nullptr) << "nothing is made further down";
+    EXPECT_LE(rows->made, 8);
+    // Down a screen at a time to the end, as a finger would, then back up.
+    for (double y = 0; y < table->contentSize().height; y += 100) table->simulateScroll({0, y});
+    EXPECT_EQ(table->cellForRow({0, 2999})->textLabel()->text(), "row 2999");
+    table->simulateScroll({0, 0});
+    EXPECT_EQ(table->cellForRow({0, 0})->textLabel()->text(), "row 0");
+    EXPECT_EQ(table->cellForRow({0, 2999}), nullptr);
+    EXPECT_LE(View::liveCount() - views, 60) << "cells that leave sight are reused, not piled up";
 }
 
 TEST_F(TablesTest, BatchUpdatesRejectACountMismatch) {
@@ -101,6 +121,7 @@ TEST_F(TablesTest, SectionChangesAreCheckedToo) {
     rows->sections.push_back({"s1"});
     table->insertSections({1});
     EXPECT_EQ(table->numberOfSections(), 2);
+    table->scrollToRow({1, 0}, ScrollPosition::Bottom, false);
     EXPECT_EQ(table->cellForRow({1, 0})->textLabel()->text(), "s1");
     rows->sections.pop_back();
     rows->sections.pop_back();
@@ -136,10 +157,15 @@ TEST_F(TablesTest, ScrollingToARowIsRecordedAndMovesTheOffset) {
 class Items : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
     long count = 5;
+    long inSight = 0; // told in, less told out
     long numberOfItems(CollectionView&, long) override { return count; }
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, const IndexPath& ip) override {
-        return cv.dequeueReusableCell("Item", ip);
+        auto cell = cv.dequeueReusableCell("Item", ip);
+        cell->setAccessibilityLabel("item " + std::to_string(ip.item()));
+        return cell;
     }
+    void willDisplayCell(CollectionView&, CollectionViewCell&, const IndexPath&) override { ++inSight; }
+    void didEndDisplayingCell(CollectionView&, CollectionViewCell&, const IndexPath&) override { --inSight; }
 };
 
 // Every item in its own full-width row: a stand-in for a custom layout.
@@ -173,6 +199,54 @@ TEST_F(TablesTest, ACollectionTakesItsFramesFromThePluggedLayout) {
     cv->moveItem({0, 5}, {0, 0});
     EXPECT_EQ(cv->cellForItem({0, 0}), moved);
     EXPECT_THROW(cv->dequeueReusableCell("Unknown", {0, 0}), InternalInconsistencyException);
+}
+
+TEST_F(TablesTest, AGridOfThirtyThousandMakesCellsAroundWhatIsInSightOnly) {
+    auto items = std::make_shared<Items>();
+    items->count = 30000;
+    auto flow = std::make_shared<CollectionViewFlowLayout>();
+    flow->itemSize = {100, 100};
+    auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
+    cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
+    cv->setDataSource(items);
+    cv->setDelegate(items);
+    const long views = View::liveCount();
+    cv->reloadData();
+    // Three a line, 110 points a line: lines at 0, 110, 220, 330 and 440 show.
+    EXPECT_EQ(cv->contentSize().height, 10000 * 110 - 10);
+    EXPECT_EQ(cv->indexPathsForVisibleItems().size(), 15u);
+    EXPECT_EQ(items->inSight, 15);
+    EXPECT_EQ(cv->cellForItem({0, 29999}), nullptr);
+    EXPECT_EQ(cv->frameForItem({0, 29999}), (Rect{220, 9999 * 110, 100, 100}));
+    EXPECT_EQ(platform::readView(cv).back().text, "29985 more cells out of sight below");
+
+    cv->selectItem(IndexPath{0, 29999}, false);
+    EXPECT_FALSE(cv->simulateTapOnItem({0, 29999})) << "a finger reaches only what is in sight";
+    cv->scrollToItem({0, 29999}, ScrollPosition::Bottom, false);
+    auto last = cv->cellForItem({0, 29999});
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->accessibilityLabel(), "item 29999");
+    EXPECT_TRUE(last->isSelected()) << "chosen out of sight, shown once made";
+    EXPECT_EQ(cv->cellForItem({0, 0}), nullptr);
+    EXPECT_EQ(items->inSight, static_cast<long>(cv->indexPathsForVisibleItems().size()));
+    EXPECT_NE(platform::readView(cv).back().text.find("more cells out of sight above"), std::string::npos);
+    // Half a screen back up: the cells made above lie before those kept, as a
+    // walk of the views (the first strip of a page) expects.
+    cv->simulateScroll({0, cv->contentOffset().y - 240});
+    std::vector<long> order;
+    for (const auto& v : cv->subviews())
+        if (auto c = std::dynamic_pointer_cast<CollectionViewCell>(v)) order.push_back(cv->indexPathForCell(*c)->item());
+    EXPECT_GT(order.size(), 15u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    cv->scrollToItem({0, 29999}, ScrollPosition::Bottom, false);
+
+    // An item taken away far above: the cells in sight move up one place, kept.
+    items->count = 29999;
+    cv->deleteItems({{0, 0}});
+    EXPECT_EQ(cv->cellForItem({0, 29998}), last);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_TRUE(cv->simulateTapOnItem({0, 29998}));
+    EXPECT_LE(View::liveCount() - views, 200) << "a screenful of cells and their content views";
 }
 
 } // namespace

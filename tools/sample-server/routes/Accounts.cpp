@@ -15,7 +15,9 @@
 #include <mutex>
 #include <regex>
 
+#include "SampleServer/Catalogue.h"
 #include "SampleServer/Routes.h"
+#include "SampleServer/Shopper.h"
 
 using nlohmann::json;
 using sampleserver::Exchange;
@@ -34,8 +36,8 @@ struct Account {
     std::string firstName, lastName, phone;
     std::string hint;
     std::string customerId;
-    int bagItems = 0;
-    int alerts = 0;
+    std::vector<std::string> bag; // product ids
+    std::vector<sampleserver::ShopperAlert> alerts;
 };
 
 std::string lower(std::string text) {
@@ -89,8 +91,9 @@ public:
         sessions_.clear();
         resets_.clear();
         nextId_ = 50001;
-        add("shopper@kvt.test", "Sample-Pass-2024", "Alex", "Rivera", "5550100111", "the color of the sky", 3, 2);
-        add("nohint@kvt.test", "Sample-Pass-2024", "Sam", "Okafor", "5550100222", "", 0, 0);
+        add("shopper@kvt.test", "Sample-Pass-2024", "Alex", "Rivera", "5550100111", "the color of the sky",
+            {"K100174", "K100214", "K100503"}, {{"Back in stock", "K100560"}, {"Price drop", "K100540"}});
+        add("nohint@kvt.test", "Sample-Pass-2024", "Sam", "Okafor", "5550100222", "", {}, {});
     }
 
     template <typename Fn>
@@ -105,7 +108,8 @@ public:
     }
 
     Account& add(const std::string& email, const std::string& password, const std::string& first,
-                 const std::string& last, const std::string& phone, const std::string& hint, int bag, int alerts) {
+                 const std::string& last, const std::string& phone, const std::string& hint,
+                 std::vector<std::string> bag, std::vector<sampleserver::ShopperAlert> alerts) {
         Account a;
         a.email = email;
         a.firstName = first;
@@ -113,8 +117,8 @@ public:
         a.phone = phone;
         a.hint = hint;
         a.customerId = std::to_string(nextId_++);
-        a.bagItems = bag;
-        a.alerts = alerts;
+        a.bag = std::move(bag);
+        a.alerts = std::move(alerts);
         setPassword(a, password);
         return accounts_[lower(email)] = std::move(a);
     }
@@ -207,7 +211,7 @@ json changeFailure(const std::string& key, const std::string& message) {
 void setSessionCookies(Exchange& ex, const std::string& token, const Account& account) {
     const std::string domain = ex.cookieDomain();
     ex.response.headers.emplace("Set-Cookie", ".A=" + token + "; Domain=" + domain + "; Path=/; Secure; HttpOnly");
-    ex.response.headers.emplace("Set-Cookie", "m.AlertCount=" + std::to_string(account.alerts) + "; Domain=" + domain +
+    ex.response.headers.emplace("Set-Cookie", "m.AlertCount=" + std::to_string(account.alerts.size()) + "; Domain=" + domain +
                                                   "; Path=/; Secure");
 }
 
@@ -250,7 +254,7 @@ void createAccount(Exchange& ex, bool older) {
         else if (auto problem = passwordProblem(password)) answer = failure("Password", *problem);
         else if (password != confirm) answer = failure("PasswordConfirm", "The passwords do not match.");
         else {
-            Account& a = accounts.add(email, password, first, last, phone, hint.size() > 200 ? "" : hint, 0, 0);
+            Account& a = accounts.add(email, password, first, last, phone, hint.size() > 200 ? "" : hint, {}, {});
             std::string token = accounts.openSession(a.email);
             answer = customer(a);
             answer["success"] = true;
@@ -262,6 +266,29 @@ void createAccount(Exchange& ex, bool older) {
 }
 
 } // namespace
+
+namespace sampleserver {
+
+const std::vector<std::string>& guestBag() {
+    static const std::vector<std::string> bag = {"K100174", "K100214"};
+    return bag;
+}
+
+Shopper shopperOf(const Exchange& ex) {
+    Shopper shopper;
+    Accounts::shared().with([&](Accounts& accounts) {
+        if (Account* a = accounts.bySession(cookieValue(ex, ".A"))) {
+            shopper.signedIn = true;
+            shopper.firstName = a->firstName;
+            shopper.bag = a->bag;
+            shopper.alerts = a->alerts;
+        }
+    });
+    if (!shopper.signedIn) shopper.bag = guestBag();
+    return shopper;
+}
+
+} // namespace sampleserver
 
 KVT_SAMPLE_ROUTES(Accounts) {
     router.post(Site::API, "/signin/?", [](Exchange& ex) {
@@ -291,7 +318,7 @@ KVT_SAMPLE_ROUTES(Accounts) {
             if (Account* a = accounts.bySession(cookieValue(ex, ".A")))
                 answer = json{{"custId", a->customerId},  {"custState", 2},
                               {"emailAddress", a->email}, {"name", a->firstName + " " + a->lastName},
-                              {"bagItems", a->bagItems},  {"alerts", a->alerts},
+                              {"bagItems", a->bag.size()}, {"alerts", a->alerts.size()},
                               {"isAuthenticated", true},  {"isMobileAuthenticated", true}};
         });
         if (answer) ex.json(*answer);
@@ -387,9 +414,38 @@ KVT_SAMPLE_ROUTES(Accounts) {
                 "text/html; charset=utf-8");
     });
 
+    // The shopper's alerts, as many as the account status counts, each
+    // linking to the product it is about.
+    router.get(Site::API, "/account/alerts/?", [](Exchange& ex) {
+        const sampleserver::Shopper shopper = sampleserver::shopperOf(ex);
+        if (!shopper.signedIn) return toSignIn(ex);
+        const auto& shop = sampleserver::catalogue::Catalogue::shared();
+        const std::size_t n = shopper.alerts.size();
+        std::string body = "<p>Signed in as " + sampleserver::escapeMarkup(shopper.firstName) + ".</p>\n<p>" +
+                           (n == 0   ? std::string("You have no alerts.")
+                            : n == 1 ? std::string("You have 1 alert.")
+                                     : "You have " + std::to_string(n) + " alerts.") +
+                           "</p>\n<ul>\n";
+        for (const auto& alert : shopper.alerts) {
+            const auto* product = shop.productById(alert.productId);
+            if (!product) continue;
+            std::string text = alert.kind + ": " + product->name;
+            if (alert.kind == "Price drop" && product->wasCents)
+                text += ", now " + sampleserver::catalogue::money(product->priceCents) + " (was " +
+                        sampleserver::catalogue::money(product->wasCents) + ")";
+            body += "<li><a href=\"" + sampleserver::escapeMarkup(ex.baseURL(Site::API) + "/products/" + product->slug + "/" +
+                                                                  product->id) +
+                    "\">" + sampleserver::escapeMarkup(text) + "</a></li>\n";
+        }
+        body += "<li><a href=\"kvt://KVTWebView.CloseWebView/\">Done</a></li>\n</ul>\n";
+        ex.text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>My Alerts</title></head>\n<body><h1>My "
+                "Alerts</h1>\n" +
+                    body + "</body></html>\n",
+                "text/html; charset=utf-8");
+    });
+
     // Account pages of the menu that the site's web pages answer.
     const std::pair<const char*, const char*> pages[] = {
-        {"alerts", "My Alerts"},
         {"change-email", "Change Email"},
         {"change-password", "Change Password"},
         {"address-book", "Address Book"},

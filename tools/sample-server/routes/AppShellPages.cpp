@@ -11,6 +11,7 @@
 
 #include "SampleServer/Catalogue.h"
 #include "SampleServer/Routes.h"
+#include "SampleServer/Shopper.h"
 
 using sampleserver::Exchange;
 using sampleserver::Site;
@@ -128,7 +129,7 @@ KVT_SAMPLE_ROUTES(AppShellPages) {
     router.get(Site::API, "/Article/slug/([^/]+)/?", [](Exchange& ex) {
         std::string body = "<p>Ideas and stories from our hosts.</p>\n<ul>\n" +
                            listItem("kvt://KVTWebView.ContentPage/1100", "Shop the rings in this story") +
-                           listItem("kvt://KVTWebView.Search/rings/best_sellers/", "Best-selling rings") + "</ul>\n";
+                           listItem("kvt://KVTWebView.Search/1100/best_sellers/rings", "Best-selling rings") + "</ul>\n";
         html(ex, page(titleFromSlug(ex.captures[1]), body));
     });
 
@@ -139,16 +140,20 @@ KVT_SAMPLE_ROUTES(AppShellPages) {
         html(ex, page("Sign In", body));
     });
 
+    // A signed-in shopper is greeted; only a guest is offered the sign-in.
     router.get(Site::API, "/account/orders/?", [](Exchange& ex) {
         const std::string api = ex.baseURL(Site::API);
-        std::string body = "<p>Your orders of the last 90 days.</p>\n<ul>\n" +
-                           listItem("kvt://KVTWebView.Goto/order-1001/" + argument("products/heritage-stoneware-band/K100012"),
-                                "Order 1001: Heritage Stoneware Band") +
-                           listItem("kvt://KVTWebView.GotoNoGap/" + argument(api + "/account/settings"), "Account settings") +
-                           listItem("kvt://KVTWebView.closeWithUrl/orders/" + argument(api + "/account/favorites"),
-                                "Close and show favorites") +
-                           listItem("kvt://KVTWebView.Signin/true", "Sign in to check out") + "</ul>\n";
-        html(ex, page("Order Status", body));
+        const sampleserver::Shopper shopper = sampleserver::shopperOf(ex);
+        std::string body;
+        if (shopper.signedIn) body += "<p>Signed in as " + sampleserver::escapeMarkup(shopper.firstName) + ".</p>\n";
+        body += "<p>Your orders of the last 90 days.</p>\n<ul>\n" +
+                listItem("kvt://KVTWebView.Goto/order-1001/" + argument("products/heritage-stoneware-band/K100012"),
+                         "Order 1001: Heritage Stoneware Band") +
+                listItem("kvt://KVTWebView.GotoNoGap/" + argument(api + "/account/settings"), "Account settings") +
+                listItem("kvt://KVTWebView.closeWithUrl/orders/" + argument(api + "/account/favorites"),
+                         "Close and show favorites");
+        if (!shopper.signedIn) body += listItem("kvt://KVTWebView.Signin/true", "Sign in to check out");
+        html(ex, page("Order Status", body + "</ul>\n"));
     });
 
     router.get(Site::API, "/account/settings/?", [](Exchange& ex) {

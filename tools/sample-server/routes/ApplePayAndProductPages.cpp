@@ -1,16 +1,19 @@
-// The express checkout page that starts the native payment sheet, the two
-// payment calls it leads to, and product records with named images and a
-// chosen number of videos.
+// The shopping bag, the express checkout page that starts the native payment
+// sheet, the two payment calls it leads to, and product records with named
+// images and a chosen number of videos.
 //
-// The checkout summary and the re-priced answers carry amounts as JSON
-// numbers and as numeric strings, so the app's exact money reading is
-// exercised both ways.
+// The bag is the shopper's (a guest's, or the signed-in account's); the
+// checkout summary and the re-priced answers add up its lines, shipping and
+// tax. They carry amounts as JSON numbers and as numeric strings, so the
+// app's exact money reading is exercised both ways.
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "SampleServer/Catalogue.h"
 #include "SampleServer/Routes.h"
+#include "SampleServer/Shopper.h"
 
 using nlohmann::json;
 using sampleserver::Exchange;
@@ -35,20 +38,74 @@ std::string pathPart(const std::string& text) {
 
 json line(const std::string& label, json amount) { return {{"label", label}, {"amount", std::move(amount)}}; }
 
+using sampleserver::catalogue::money;
+using sampleserver::catalogue::Product;
+
+// "139.90" for 13990 cents.
+std::string amountText(int cents) { return money(cents).substr(1); }
+double amount(int cents) { return static_cast<double>(cents) / 100; }
+
+// The shopper's bag with what the checkout adds to it. Shipping is a flat
+// $7.95, free when every line ships free (from $50, as the product cards
+// say); tax is on the lines: 8.875% in New York, 6% elsewhere and before an
+// address is known.
+struct PricedBag {
+    bool guest = true;
+    std::vector<const Product*> lines;
+    int subtotal = 0; // cents, as every amount here
+    int shipping = 0;
+
+    int tax(const std::string& state) const {
+        const long long perHundredThousand = state == "NY" ? 8875 : 6000;
+        return static_cast<int>((subtotal * perHundredThousand + 50000) / 100000);
+    }
+    int total(const std::string& state) const { return subtotal + shipping + tax(state); }
+};
+
+PricedBag pricedBag(const Exchange& ex) {
+    const sampleserver::Shopper shopper = sampleserver::shopperOf(ex);
+    PricedBag bag;
+    bag.guest = !shopper.signedIn;
+    bool everyLineShipsFree = true;
+    for (const auto& id : shopper.bag) {
+        const Product* product = sampleserver::catalogue::Catalogue::shared().productById(id);
+        if (!product) continue;
+        bag.lines.push_back(product);
+        bag.subtotal += product->priceCents;
+        everyLineShipsFree = everyLineShipsFree && product->priceCents >= 5000;
+    }
+    bag.shipping = bag.lines.empty() || everyLineShipsFree ? 0 : 795;
+    return bag;
+}
+
 // What the checkout page asks the sheet to show before an address is known.
-json checkoutSummary() {
+json checkoutSummary(const PricedBag& bag) {
     return {{"LineItemData",
-             {{"LineItems", json::array({line("Subtotal", 56.85), line("Shipping & Handling", "0.1"), line("Tax", 0.2)})},
-              {"Total", line("KVT", "57.15")}}}};
+             {{"LineItems", json::array({line("Subtotal", amount(bag.subtotal)),
+                                         line("Shipping & Handling", amountText(bag.shipping)),
+                                         line("Tax", amount(bag.tax("")))})},
+              {"Total", line("KVT", amountText(bag.total("")))}}}};
 }
 
 // The re-priced summary for a shipping state.
-json repriced(const std::string& state) {
-    const bool newYork = state == "NY";
+json repriced(const PricedBag& bag, const std::string& state) {
     return {{"LineItemData",
-             {{"LineItems", json::array({line("Subtotal", 56.85), line("Shipping & Handling", 7.95),
-                                         line("Tax", newYork ? 5.04 : 3.41)})},
-              {"Total", line("KVT", newYork ? 69.84 : 68.21)}}}};
+             {{"LineItems", json::array({line("Subtotal", amount(bag.subtotal)), line("Shipping & Handling", amount(bag.shipping)),
+                                         line("Tax", amount(bag.tax(state)))})},
+              {"Total", line("KVT", amount(bag.total(state)))}}}};
+}
+
+std::string bagLines(const Exchange& ex, const PricedBag& bag) {
+    std::string out = "<ul>\n";
+    for (const auto* product : bag.lines)
+        out += "<li><a href=\"" + sampleserver::escapeMarkup(ex.baseURL(Site::API) + "/products/" + product->slug + "/" + product->id) +
+               "\">" + sampleserver::escapeMarkup(product->name) + "</a> " + money(product->priceCents) + "</li>\n";
+    return out + "</ul>\n";
+}
+
+std::string webPage(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" + title + "</title></head>\n<body>\n" + body +
+           "</body>\n</html>\n";
 }
 
 json productRecord(const std::string& id, int videos) {
@@ -76,14 +133,39 @@ json productRecord(const std::string& id, int videos) {
 } // namespace
 
 KVT_SAMPLE_ROUTES(ApplePayAndProductPages) {
+    router.get(Site::API, "/checkout/bag/?", [](Exchange& ex) {
+        const PricedBag bag = pricedBag(ex);
+        const std::string api = sampleserver::escapeMarkup(ex.baseURL(Site::API));
+        std::string body = "<h1>Shopping Bag</h1>\n";
+        if (bag.lines.empty()) {
+            body += "<p>Your bag is empty.</p>\n<p><a href=\"" + api + "/\">Continue shopping</a></p>\n";
+        } else {
+            const std::size_t n = bag.lines.size();
+            body += "<p>" + std::to_string(n) + (n == 1 ? " item" : " items") + " in your bag.</p>\n" + bagLines(ex, bag) +
+                    "<p>Subtotal: " + money(bag.subtotal) + "</p>\n<p><a href=\"" + api +
+                    "/checkout/Commerce/begin\">Check Out</a></p>\n<p><a href=\"" + api +
+                    "/checkout/express\">Express checkout</a></p>\n";
+            if (bag.guest)
+                body += "<p><a href=\"kvt://KVTWebView.Signin/true\">Sign in to check out</a></p>\n";
+        }
+        ex.text(webPage("Shopping Bag", body), "text/html; charset=utf-8");
+    });
+
     router.get(Site::API, "/checkout/express/?", [](Exchange& ex) {
-        const std::string href = "kvt://KVTWebView.ApplePay/start/" + pathPart(checkoutSummary().dump());
-        std::string body = "<p>Express checkout</p>\n<ul>\n<li><a href=\"" + sampleserver::escapeMarkup(href) +
-                           "\">Buy with the payment sheet</a></li>\n<li><a href=\"" + sampleserver::escapeMarkup(ex.baseURL(Site::API)) +
-                           "/checkout/bag\">Back to the bag</a></li>\n</ul>\n";
-        ex.text("<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>Express Checkout</title></head>\n<body>\n" +
-                    body + "</body>\n</html>\n",
-                "text/html; charset=utf-8");
+        const PricedBag bag = pricedBag(ex);
+        const std::string back = "<li><a href=\"" + sampleserver::escapeMarkup(ex.baseURL(Site::API)) +
+                                 "/checkout/bag\">Back to the bag</a></li>\n";
+        std::string body = "<p>Express checkout</p>\n";
+        if (bag.lines.empty()) {
+            body += "<p>Your bag is empty.</p>\n<ul>\n" + back + "</ul>\n";
+        } else {
+            const std::string href = "kvt://KVTWebView.ApplePay/start/" + pathPart(checkoutSummary(bag).dump());
+            body += bagLines(ex, bag) + "<p>Subtotal: " + money(bag.subtotal) + "</p>\n<p>Shipping &amp; Handling: " +
+                    money(bag.shipping) + "</p>\n<p>Estimated tax: " + money(bag.tax("")) + "</p>\n<p>Total: " +
+                    money(bag.total("")) + "</p>\n<ul>\n<li><a href=\"" +
+                    sampleserver::escapeMarkup(href) + "\">Buy with the payment sheet</a></li>\n" + back + "</ul>\n";
+        }
+        ex.text(webPage("Express Checkout", body), "text/html; charset=utf-8");
     });
 
     router.post(Site::API, "/api/applepay-change-shipping/?", [](Exchange& ex) {
@@ -92,7 +174,7 @@ KVT_SAMPLE_ROUTES(ApplePayAndProductPages) {
             ex.json({{"Message", "An address with a ZIP code is required"}}, 400);
             return;
         }
-        ex.json(repriced(address.value("State", "")));
+        ex.json(repriced(pricedBag(ex), address.value("State", "")));
     });
 
     // A card whose name says "Declined" is refused, with a message the page shows.

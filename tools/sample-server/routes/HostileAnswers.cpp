@@ -1,17 +1,25 @@
 // Answers of a misbehaving server, for the tests that check the app survives
 // them: deep nesting, an image that declares a huge size, oversize and
-// compressed-bomb bodies, a body cut short, a catalogue that never ends,
-// payment summaries that cannot be charged, and a flood of cookies.
+// compressed-bomb bodies, a body cut short, answers that carry nothing, a
+// catalogue that never ends, a grid of tens of thousands of products,
+// payment summaries that cannot be charged, a flood of cookies, and answers
+// held back (never sent, or a byte at a time).
 // They answer on every host.
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleServer/Catalogue.h"
 #include "SampleServer/HostileImages.h"
+#include "SampleServer/LenientServer.h"
 #include "SampleServer/Routes.h"
 
 using sampleserver::Exchange;
@@ -24,6 +32,13 @@ long longParam(const Exchange& ex, const std::string& name, long fallback, long 
     } catch (const std::exception&) {
         return fallback;
     }
+}
+
+// A switch's answers from now on (its path's last part): as usual (-1), never
+// (0), or one byte per second (or per `ms` milliseconds).
+long switchedGap(const Exchange& ex) {
+    const std::string& answer = ex.captures[1];
+    return answer == "usual" ? -1 : answer == "never" ? 0 : longParam(ex, "ms", 1000, 1, 60000);
 }
 
 // `mb` megabytes of zeros, gzip-compressed (about a thousandth of that).
@@ -62,6 +77,52 @@ void answerEndless(Exchange& ex, std::optional<nlohmann::json> body, long skip) 
     if (!body) return ex.json({{"Message", "not found"}}, 404);
     offerMore(*body, skip, ex.captures[1] == "endless");
     ex.substitutedJSON(*body);
+}
+
+// The best sellers' grid with `count` products on its one page: the shop's
+// best sellers over and over, each named with its place in the grid (its
+// links are the product's own). Nothing for another page. Written as text
+// card by card: a tree of tens of thousands of cards is slow to build.
+std::optional<std::string> manyBestSellers(long count, const std::string& pageId, const std::string& sort) {
+    const auto& shop = sampleserver::catalogue::Catalogue::shared();
+    if (!shop.bestSellersNarrowing(pageId)) return std::nullopt;
+    auto body = shop.pageLayout(pageId, 0, static_cast<long>(sampleserver::catalogue::Catalogue::kBestSellers), sort,
+                                false, "");
+    if (!body) return std::nullopt;
+    static const std::string kMarker = "(the products)";
+    std::vector<std::pair<std::string, std::string>> best; // name, the rest of the card after its opening brace
+    for (auto& cell : (*body)["Layout"]["Cells"]) {
+        auto& widget = cell["Widget"];
+        if (cell.value("Type", "") != "Grid" || !widget.contains("Products") || widget["Products"].empty()) continue;
+        for (auto card : widget["Products"]) {
+            std::string name = card.value("TopLine", "");
+            card.erase("TopLine");
+            std::string rest = card.dump().substr(1);
+            best.emplace_back(std::move(name), rest == "}" ? rest : "," + rest);
+        }
+        widget["Products"] = kMarker;
+        widget["TotalProductCount"] = count;
+        widget["NextSkip"] = count;
+        widget["NextTake"] = 0;
+        break;
+    }
+    std::string text = body->dump();
+    const auto at = text.find(nlohmann::json(kMarker).dump());
+    if (best.empty() || at == std::string::npos) return text;
+    std::string products = "[";
+    for (long i = 0; i < count; ++i) {
+        const auto& [name, rest] = best[static_cast<std::size_t>(i) % best.size()];
+        if (i) products += ',';
+        products += "{\"TopLine\":" + nlohmann::json(name + " No. " + std::to_string(i + 1)).dump() + rest;
+    }
+    products += ']';
+    return text.replace(at, kMarker.size() + 2, products);
+}
+
+// A request under a test prefix sent on to the same path without it.
+void forwardWithout(Exchange& ex, const std::string& prefix) {
+    ex.text("", "text/plain", 307);
+    ex.response.set_header("Location", ex.request.target.substr(std::min(prefix.size(), ex.request.target.size())));
 }
 
 } // namespace
@@ -119,6 +180,30 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         ex.json({{"everyImage", width}, {"height", height}, {"interlaced", interlaced}});
     });
 
+    // /test/hostile/held[?ms=<gap>]: a small JSON answer held back: without a
+    // gap it never comes, with one each byte (the header block's first) comes
+    // that long after the one before; until the client hangs up.
+    router.any("/test/hostile/held", [](Exchange& ex) {
+        const long gap = longParam(ex, "ms", 0, 0, 60000);
+        sampleserver::holdAnswer(gap > 0 ? std::optional(std::chrono::milliseconds(gap)) : std::nullopt);
+        ex.json({{"held", gap}});
+    });
+
+    // /test/hostile/image-host/<never|trickle|usual>[?ms=<gap>]: from now on
+    // every catalogue image is answered never, one byte per second (or per
+    // `gap` ms), or as usual again.
+    router.any("/test/hostile/image-host/(never|trickle|usual)", [](Exchange& ex) {
+        sampleserver::hostile::imageAnswerGap() = switchedGap(ex);
+        ex.json({{"imageHost", ex.captures[1]}, {"ms", sampleserver::hostile::imageAnswerGap().load()}});
+    });
+
+    // /test/hostile/forms/<never|trickle|usual>[?ms=<gap>]: the same for
+    // every form the site is sent (favorites, sign-in, metrics, payments).
+    router.any("/test/hostile/forms/(never|trickle|usual)", [](Exchange& ex) {
+        sampleserver::hostile::postAnswerGap() = switchedGap(ex);
+        ex.json({{"forms", ex.captures[1]}, {"ms", sampleserver::hostile::postAnswerGap().load()}});
+    });
+
     // /test/hostile/zeros-json?mb=<n>: n megabytes of [0,0,...]: tiny values, many of them.
     router.any("/test/hostile/zeros-json", [](Exchange& ex) {
         const long mb = longParam(ex, "mb", 30, 1, 32);
@@ -159,6 +244,40 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         });
     });
 
+    // /test/hostile/switching[?hold=<s>]: a 101 Switching Protocols nobody
+    // asked for, followed by bytes that read as JSON; with `hold`, a blank a
+    // second for that many seconds after them, as a peer of the other
+    // protocol may go on sending.
+    router.any("/test/hostile/switching", [](Exchange& ex) {
+        const std::string json = R"({"Layout":{"Cells":[]},"switched":"never asked for"})";
+        const long hold = longParam(ex, "hold", 0, 0, 600);
+        ex.response.set_header("Upgrade", "kvt-private/1");
+        ex.response.set_header("Connection", "Upgrade");
+        if (hold == 0) return ex.text(json, "application/json; charset=utf-8", 101);
+        ex.response.status = 101;
+        auto wait = ex.waiter();
+        ex.response.set_chunked_content_provider(
+            "application/json", [json, hold, wait, sent = 0L](std::size_t, httplib::DataSink& sink) mutable {
+                if (sent == 0) {
+                    ++sent;
+                    return sink.write(json.data(), json.size());
+                }
+                if (sent++ > hold || !wait(std::chrono::seconds(1))) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(" ", 1);
+            });
+    });
+
+    // /test/hostile/redirect-nowhere: a 302 with a page but no Location.
+    router.any("/test/hostile/redirect-nowhere", [](Exchange& ex) {
+        ex.text("<!DOCTYPE html>\n<html><body><h1>Moved</h1></body></html>\n", "text/html; charset=utf-8", 302);
+    });
+
+    // /test/hostile/not-modified: a 304 Not Modified, whatever the request held.
+    router.any("/test/hostile/not-modified", [](Exchange& ex) { ex.text("", "text/plain", 304); });
+
     // /test/hostile/slow-redirect/<n>?ms=<gap>: n hops, each answered after `gap` ms.
     router.any("/test/hostile/slow-redirect/([0-9]+)", [](Exchange& ex) {
         long remaining = std::min(std::stol(ex.captures[1]), 100L);
@@ -187,7 +306,7 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
 
     // /test/reprice/<shape>/api/applepay-change-shipping: a re-priced summary
     // that cannot be charged (object, array, string, number, no-total, negative,
-    // too-long, zero, tiny, minus-zero), or a re-pricing that fails
+    // too-long, zero, tiny, minus-zero, boolean), or a re-pricing that fails
     // (server-error, garbage, too-deep, too-large).
     router.any("/test/reprice/([a-z-]+)/api/applepay-change-shipping/?", [](Exchange& ex) {
         static const std::string lines = R"("LineItems":[{"label":"Subtotal","amount":56.85},{"label":"Tax","amount":5.04}])";
@@ -228,6 +347,7 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
             {"zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":0}}})"},
             {"tiny", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"0.001"}}})"},
             {"minus-zero", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":"-0"}}})"},
+            {"boolean", "{\"LineItemData\":{" + lines + R"(,"Total":{"label":"KVT","amount":true}}})"},
         };
         auto found = shapes.find(shape);
         if (found == shapes.end()) return ex.json({{"Message", "not found"}}, 404);
@@ -246,4 +366,15 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         long skip = longParam(ex, "skip", 0, 0, 1L << 40);
         answerEndless(ex, shop.productList(ex.captures[2], 0, 36, "default_Sort"), skip);
     });
+
+    // /test/many/<n>/<API path>: the catalogue, with the best sellers' grid
+    // ("bestsellers", narrowed or not) holding n products (up to 100,000) on
+    // one page; every other path goes on (307) to the catalogue's own.
+    router.get(sampleserver::Site::API, "/test/many/([0-9]{1,9})/api/page-layout/([^/?]+)", [](Exchange& ex) {
+        const long count = std::min(std::stol(ex.captures[1]), 100000L);
+        if (auto body = manyBestSellers(count, ex.captures[2], ex.param("sort", "default_Sort")))
+            return ex.text(ex.substitute(*body), "application/json; charset=utf-8");
+        forwardWithout(ex, "/test/many/" + ex.captures[1]);
+    });
+    router.any("/test/many/([0-9]{1,9})(/.*)", [](Exchange& ex) { forwardWithout(ex, "/test/many/" + ex.captures[1]); });
 }

@@ -103,12 +103,6 @@ std::string productText(const Catalogue& shop, const sampleserver::catalogue::Pr
     return text;
 }
 
-bool startsAWord(const std::string& text, const std::string& q) {
-    for (std::size_t at = text.find(q); at != std::string::npos; at = text.find(q, at + 1))
-        if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]))) return true;
-    return false;
-}
-
 struct Suggested {
     std::vector<std::string> terms;
     std::vector<const sampleserver::catalogue::Product*> products;
@@ -127,16 +121,16 @@ Suggested suggestionsFor(const std::string& text) {
         if (out.terms.size() < 4 && seen.insert(lower(term)).second) out.terms.push_back(term);
     };
     for (const auto& term : popularSearches())
-        if (startsAWord(lower(term), q)) addTerm(term);
+        if (Catalogue::startsAWord(lower(term), q)) addTerm(term);
     for (const auto& [id, node] : shop.nodes())
-        if (startsAWord(lower(node.name), q)) addTerm(node.name);
+        if (Catalogue::startsAWord(lower(node.name), q)) addTerm(node.name);
     std::vector<std::string> wanted = {q};
     for (const char* word : {"silver", "silk"})
         if (std::string(word).rfind(q, 0) == 0) wanted.push_back(Catalogue::searchSynonym(word));
     for (const auto& p : shop.products()) {
         if (out.products.size() >= 5) break;
         const std::string t = productText(shop, p);
-        if (std::any_of(wanted.begin(), wanted.end(), [&](const std::string& w) { return startsAWord(t, w); }))
+        if (std::any_of(wanted.begin(), wanted.end(), [&](const std::string& w) { return Catalogue::startsAWord(t, w); }))
             out.products.push_back(&p);
     }
     return out;

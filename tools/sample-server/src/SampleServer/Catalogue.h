@@ -198,7 +198,9 @@ public:
         }
         Narrowing within;
         if (const Collection* c = collectionFor(pageId, within)) {
-            json layout = layoutShell(c->title, "DefaultGrid", previewDate);
+            // Every product of a department or category is that node's grid.
+            const bool allOfNode = c->slug == "all" && within.category != 0;
+            json layout = layoutShell(allOfNode ? nodes_.at(within.category).name : c->title, "DefaultGrid", previewDate);
             json categoryChain = within.category ? chain(within.category) : json::array();
             layout["Cells"].push_back(gridCell(sorted(collected(*c, within), sort), skip, take, sort, within, categoryChain));
             return json{{"Layout", layout}, {"CategoryChain", categoryChain}};
@@ -372,6 +374,13 @@ public:
         return out;
     }
 
+    // Whether a word of the text starts with q: "ring" finds "Rings", not "Earrings".
+    static bool startsAWord(const std::string& text, const std::string& q) {
+        for (std::size_t at = text.find(q); at != std::string::npos; at = text.find(q, at + 1))
+            if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]))) return true;
+        return false;
+    }
+
     // A shopper's word that the catalogue names otherwise; null when none.
     static const char* searchSynonym(const std::string& word) {
         if (word == "silver") return "sterling";
@@ -486,7 +495,8 @@ public:
         json menu = json::array({{{"Name", "Department"}, {"Type", "Header"}, {"Link", ""}, {"SubMenu", department}}});
         if (node.parent == 0) {
             json featured = json::array();
-            featured.push_back({{"Name", "Shop All " + node.name}, {"Type", "Grid"}, {"Link", "id:" + std::to_string(node.id)},
+            // The department's own page is its storefront: "Shop All" opens the grid of all its products.
+            featured.push_back({{"Name", "Shop All " + node.name}, {"Type", "Grid"}, {"Link", "all-" + std::to_string(node.id)},
                                 {"CmTag", "Menu-_-" + node.name + "-_-ShopAll"}, {"WapLink", "c/" + slugOf(node.name)},
                                 {"Scheme", "https"}, {"ProductCount", count(node.id)}});
             Narrowing inDepartment;
@@ -790,7 +800,7 @@ private:
             std::string text = lower(p.name + " " + p.tagLine + " " + brands()[p.brand]);
             for (int at = p.leaf; at != 0; at = nodes_.at(at).parent) text += " " + lower(nodes_.at(at).name);
             bool all = true;
-            for (const auto& w : words) all = all && text.find(w) != std::string::npos;
+            for (const auto& w : words) all = all && startsAWord(text, w);
             if (all && passes(p, n) && (n.category == 0 || under(p.leaf, n.category))) out.push_back(&p);
         }
         return out;

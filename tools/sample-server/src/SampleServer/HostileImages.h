@@ -2,7 +2,8 @@
 
 // Pictures of a hostile image server: PNGs of width x height pixels and
 // bodies that are no picture, each made once and kept, and a switch that
-// serves one of them for every image.
+// serves one of them for every image; another that holds every image's
+// answer back, and one for every form sent.
 
 #include <zlib.h>
 
@@ -154,6 +155,20 @@ inline EveryImage everyImage() {
 inline void setEveryImage(EveryImage image) {
     std::lock_guard<std::mutex> lock(everyImageMutex());
     everyImageSlot() = std::move(image);
+}
+
+// How every image's answer goes out: as usual (-1), never (0), or one byte
+// per that many milliseconds.
+inline std::atomic<long>& imageAnswerGap() {
+    static std::atomic<long> gap{-1};
+    return gap;
+}
+
+// The same for every form the site is sent (a POST outside /test/): the
+// writes a client owes.
+inline std::atomic<long>& postAnswerGap() {
+    static std::atomic<long> gap{-1};
+    return gap;
 }
 
 } // namespace sampleserver::hostile

@@ -9,12 +9,23 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 namespace sampleserver {
 
 namespace {
+
+// How the answer being made on this thread goes out (see holdAnswer).
+struct Hold {
+    bool held = false;
+    std::optional<std::chrono::milliseconds> gap;
+    bool over = false; // a write failed
+};
+thread_local Hold tHold;
+std::atomic<long> gHeld{0};
+std::atomic<long> gGivenUp{0};
 
 bool waitReadable(int fd, int milliseconds) {
     pollfd p{fd, POLLIN, 0};
@@ -44,6 +55,26 @@ void address(int fd, bool peer, std::string& ip, int& port) {
     ip = buf;
 }
 
+// The client closed its side, or the connection broke.
+bool peerGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Waits `gap` (without one: for good); false once the client has gone or the
+// server is stopping.
+bool holdOn(const std::atomic<socket_t>& listener, int fd, std::optional<std::chrono::milliseconds> gap) {
+    const auto end = std::chrono::steady_clock::now() + gap.value_or(std::chrono::milliseconds(0));
+    while (listener != INVALID_SOCKET) {
+        if (peerGone(fd)) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (gap && left.count() <= 0) return true;
+        pollfd p{fd, POLLRDHUP, 0};
+        ::poll(&p, 1, static_cast<int>(gap ? std::min<long long>(left.count(), 50) : 50));
+    }
+    return false;
+}
+
 // A connection as httplib reads it, with the request line mended: every "?"
 // of the target after the first becomes %3F. The line as sent is kept.
 class MendingStream : public httplib::Stream {
@@ -51,12 +82,14 @@ public:
     using Reader = std::function<ssize_t(char*, size_t)>;
     using Writer = std::function<ssize_t(const char*, size_t)>;
 
-    MendingStream(int fd, int readTimeoutMs, Reader reader, Writer writer, std::function<bool()> buffered)
-        : fd_(fd), readTimeoutMs_(readTimeoutMs), reader_(std::move(reader)), writer_(std::move(writer)),
-          buffered_(std::move(buffered)) {}
+    MendingStream(const std::atomic<socket_t>& listener, int fd, int readTimeoutMs, Reader reader, Writer writer,
+                  std::function<bool()> buffered)
+        : listener_(listener), fd_(fd), readTimeoutMs_(readTimeoutMs), reader_(std::move(reader)),
+          writer_(std::move(writer)), buffered_(std::move(buffered)) {}
 
     // A new request starts with the next byte.
     void startRequest() {
+        tHold = Hold{};
         inLine_ = true;
         spaces_ = 0;
         questions_ = 0;
@@ -83,7 +116,26 @@ public:
         return static_cast<ssize_t>(n);
     }
 
-    ssize_t write(const char* ptr, size_t size) override { return writer_(ptr, size); }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!tHold.held) return writer_(ptr, size);
+        if (tHold.over) return -1;
+        gHeld++;
+        auto written = static_cast<ssize_t>(size);
+        for (size_t i = 0; i < size; ++i) {
+            if (!holdOn(listener_, fd_, tHold.gap) || writer_(ptr + i, 1) != 1) {
+                written = -1;
+                break;
+            }
+        }
+        gHeld--;
+        if (written < 0) {
+            // Nothing more of this answer goes out; unless the server is
+            // stopping, its client has gone.
+            tHold.over = true;
+            if (listener_ != INVALID_SOCKET) gGivenUp++;
+        }
+        return written;
+    }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override { address(fd_, true, ip, port); }
     void get_local_ip_and_port(std::string& ip, int& port) const override { address(fd_, false, ip, port); }
@@ -108,6 +160,7 @@ private:
         pending_ += c;
     }
 
+    const std::atomic<socket_t>& listener_;
     int fd_;
     int readTimeoutMs_;
     Reader reader_;
@@ -155,6 +208,11 @@ void makeBlocking(int fd, time_t readTimeoutSeconds) {
 
 } // namespace
 
+void holdAnswer(std::optional<std::chrono::milliseconds> gap) { tHold = Hold{true, gap, false}; }
+
+long answersHeld() { return gHeld.load(); }
+long answersGivenUp() { return gGivenUp.load(); }
+
 void primeRequestParsing() {
     struct Parser : httplib::Server {
         void parse(const std::string& request) {
@@ -173,7 +231,7 @@ bool LenientServer::process_and_close_socket(socket_t sock) {
     makeBlocking(sock, read_timeout_sec_);
     auto none = [] { return false; };
     MendingStream stream(
-        sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+        svr_sock_, sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
         [sock](char* p, size_t n) { return ::recv(sock, p, n, 0); },
         [sock](const char* p, size_t n) { return ::send(sock, p, n, MSG_NOSIGNAL); }, none);
     bool ret = serve(svr_sock_, sock, keep_alive_max_count_, keep_alive_timeout_sec_, stream, none,
@@ -197,7 +255,7 @@ bool LenientSSLServer::process_and_close_socket(socket_t sock) {
             counts.handshakes++;
             auto buffered = [ssl] { return ::SSL_pending(ssl) > 0; };
             MendingStream stream(
-                sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                svr_sock_, sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
                 [ssl](char* p, size_t n) -> ssize_t { return ::SSL_read(ssl, p, static_cast<int>(n)); },
                 [ssl](const char* p, size_t n) -> ssize_t { return ::SSL_write(ssl, p, static_cast<int>(n)); },
                 buffered);

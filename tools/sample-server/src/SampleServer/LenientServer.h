@@ -10,8 +10,20 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 
 namespace sampleserver {
+
+// Called by a route: the answer it makes goes out one byte per `gap`, header
+// block first, or not at all without a gap, until the client hangs up or the
+// server stops (a host that never answers, or one that answers a header byte
+// a second). Only that answer: the next request on the connection is
+// answered as usual.
+void holdAnswer(std::optional<std::chrono::milliseconds> gap);
+// Answers being held back now, and those whose client gave up on them so far.
+long answersHeld();
+long answersGivenUp();
 
 // Connections taken up so far: every TCP connection, and those whose TLS
 // handshake succeeded (the client's cost of a new connection).

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "SampleServer/HostileImages.h"
 #include "SampleServer/LenientServer.h"
 #include "SampleServer/Routes.h"
 
@@ -96,10 +97,21 @@ bool insideFolder(const fs::path& file, const fs::path& folder) {
     return !rel.empty() && *rel.begin() != "..";
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
-        text.replace(pos, from.size(), to);
-    return text;
+// In one pass: replacing in place would move the rest of a large answer once
+// for every placeholder in it.
+std::string replaceAll(const std::string& text, const std::string& from, const std::string& to) {
+    std::size_t pos = text.find(from);
+    if (from.empty() || pos == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    for (; pos != std::string::npos; pos = text.find(from, done)) {
+        out.append(text, done, pos - done);
+        out += to;
+        done = pos + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    return out;
 }
 
 // Header fields as the request carried them, without the library's own entries.
@@ -336,6 +348,8 @@ struct Server::Impl {
 
     void route(const httplib::Request& req, httplib::Response& res) {
         Exchange ex(req, res, state);
+        if (const long gap = sampleserver::hostile::postAnswerGap().load(); gap >= 0 && req.method == "POST" && req.path.rfind("/test/", 0) != 0)
+            sampleserver::holdAnswer(gap > 0 ? std::optional(std::chrono::milliseconds(gap)) : std::nullopt);
         for (const auto& route : state->router.routes()) {
             if (route.site && *route.site != ex.site) continue;
             if (route.method != "*" && route.method != req.method && !(route.method == "GET" && req.method == "HEAD"))
