@@ -25,11 +25,9 @@ Rect intersection(const Rect& a, const Rect& b) {
 // A scroll view shows only what lies within its bounds, as does a view that clips.
 bool clips(const View& view) { return view.clipsToBounds() || dynamic_cast<const ScrollView*>(&view) != nullptr; }
 
-bool shown(const View& view) { return !view.isHidden() && view.alpha() > 0; }
-
 // `visible`: the part of the window that can show, in the view's bounds coordinates.
 void collect(const View& view, Rect visible, PicturesInSight& out) {
-    if (!shown(view)) return;
+    if (!view.isShown()) return;
     if (clips(view)) {
         visible = intersection(visible, view.bounds());
         if (isEmpty(visible)) return;
@@ -62,7 +60,7 @@ bool isInSight(const View& view) {
     Rect region = view.bounds();
     const View* v = &view;
     for (;;) {
-        if (!shown(*v)) return false;
+        if (!v->isShown()) return false;
         if (clips(*v)) {
             region = intersection(region, v->bounds());
             if (isEmpty(region)) return false;
