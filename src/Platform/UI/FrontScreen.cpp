@@ -31,13 +31,15 @@ std::size_t rowsBefore(const IndexPath& first, CountIn countIn) {
     return n;
 }
 
-// Where the rest of a list is, so a person knows which way to scroll.
-std::string outOfSight(const char* noun, std::size_t above, std::size_t away) {
+// Where the rest of a list is, so a person knows which way to scroll (a
+// strip that scrolls sideways: to the left or right).
+std::string outOfSight(const char* noun, std::size_t above, std::size_t away, bool sideways = false) {
     above = std::min(above, away);
     const std::size_t below = away - above;
     const std::string what = std::string(" more ") + noun + " out of sight";
-    if (above && below) return std::to_string(above) + what + " above, " + std::to_string(below) + " below";
-    return std::to_string(away) + what + (above ? " above" : " below");
+    const std::string before = sideways ? " to the left" : " above", after = sideways ? " to the right" : " below";
+    if (above && below) return std::to_string(above) + what + before + ", " + std::to_string(below) + after;
+    return std::to_string(away) + what + (above ? before : after);
 }
 
 // A colour as a person names it: the plain ones by name, others as "#rrggbb".
@@ -538,7 +540,9 @@ private:
         }
         if (visible.size() < total) {
             std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return grid->numberOfItems(s); });
-            add(ScreenItem::Kind::Note, outOfSight("cells", above, total - visible.size()), depth);
+            auto flow = std::dynamic_pointer_cast<CollectionViewFlowLayout>(grid->collectionViewLayout());
+            const bool sideways = flow && flow->scrollDirection == CollectionViewFlowLayout::ScrollDirection::Horizontal;
+            add(ScreenItem::Kind::Note, outOfSight("cells", above, total - visible.size(), sideways), depth);
         }
     }
 
