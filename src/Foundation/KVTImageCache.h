@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,10 +13,18 @@
 // The on-disk image cache: one file per downloaded image in
 // <caches>/ImageCache, named by the image name or by the MD5 of its URL.
 // No index and no memory cache; emptied after every settings answer.
-// The class operations and the fetches run on any thread without a lock;
-// concurrent writes of one entry are atomic, the last one wins.
+// Only pictures are kept (a PNG or JPEG whose header the decoder takes), of
+// at most kMaxEntryBytes each, and the folder holds at most kMaxFolderBytes:
+// past it the oldest entries go first (by modification time, then name)
+// until it holds three quarters of that.
+// The class operations and the fetches run on any thread; concurrent writes
+// of one entry are atomic, the last one wins, and one thread at a time
+// makes room in the folder.
 class KVTImageCache {
 public:
+    static constexpr std::size_t kMaxEntryBytes = 4u * 1024 * 1024;
+    static constexpr std::uintmax_t kMaxFolderBytes = 64u * 1024 * 1024;
+
     static KVTImageCache& sharedInstance();
 
     // The image from the cache, else downloaded synchronously on this thread
@@ -25,7 +35,8 @@ public:
     // Whether the entry exists; a missing folder is created and gives false.
     static bool imageIsCached(const std::string& name);
     static bool imageWithUrlIsCached(const std::string& url);
-    // Atomic writes; false when the entry could not be written.
+    // Atomic writes of a picture; false when the data is no picture, is
+    // larger than an entry may be, or could not be written.
     static bool saveImageNamed(const std::string& name, const platform::Bytes& data);
     static bool saveImageWithURL(const std::string& url, const platform::Bytes& data);
     // Removes the entries older than the settings' lifetime.
@@ -34,6 +45,8 @@ public:
     static void tryBustImageCache();
     // Removes every entry; the folder stays.
     static void bustImageCache();
+    // Tests set a smaller folder cap; 0 restores kMaxFolderBytes.
+    static void setMaxFolderBytes(std::uintmax_t bytes);
 
     static std::filesystem::path cacheFolder();
     // The file name of an entry. A name is used as is only when it is one

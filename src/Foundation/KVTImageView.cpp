@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Foundation/Helpers.h"
@@ -14,6 +16,7 @@
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ImageMemoryCache.h"
+#include "Platform/UI/PictureSight.h"
 
 using platform::Value;
 
@@ -28,16 +31,16 @@ std::string memoryKeyForURL(const std::string& url) { return "url\n" + KVTImageC
 std::string memoryKeyForName(const std::string& name) { return "name\n" + KVTImageCache::keyForName(name); }
 
 std::shared_ptr<platform::Image> decode(const platform::Bytes& data, platform::PixelSize fit,
-                                        const std::string& memoryKey) {
-    auto image = platform::Image::fromData(data, 1.0, fit);
+                                        const std::string& memoryKey, std::size_t* roomNeeded) {
+    auto image = platform::Image::fromData(data, 1.0, fit, roomNeeded);
     if (!memoryKey.empty()) platform::ImageMemoryCache::shared().store(memoryKey, image);
     return image;
 }
 
 std::shared_ptr<platform::Image> decodeFile(const std::filesystem::path& file, platform::PixelSize fit,
-                                            const std::string& memoryKey) {
+                                            const std::string& memoryKey, std::size_t* roomNeeded) {
     auto text = platform::readFile(file);
-    return text ? decode(platform::Bytes(text->begin(), text->end()), fit, memoryKey) : nullptr;
+    return text ? decode(platform::Bytes(text->begin(), text->end()), fit, memoryKey, roomNeeded) : nullptr;
 }
 
 // Answers arrive far faster than pictures decode: bodies waiting for a worker
@@ -79,7 +82,51 @@ std::string lastPathComponent(std::string text) {
     return slash == std::string::npos || text.size() == 1 ? text : text.substr(slash + 1);
 }
 
+// Requests for views not sent yet (main thread), and how many are on their way.
+std::deque<std::pair<std::string, std::string>>& queuedRequests() {
+    static auto* queued = new std::deque<std::pair<std::string, std::string>>(); // lives for the process
+    return *queued;
+}
+std::atomic<std::size_t> sentRequests{0};
+
+// Every image view alive. Main thread.
+std::set<KVTImageView*>& listedViews() {
+    static auto* views = new std::set<KVTImageView*>(); // lives for the process
+    return *views;
+}
+
 } // namespace
+
+// The pictures that image views out of a window show: let go of when decoded
+// pictures need room, asked for again when the view is back in a window.
+class KVTImageView::PicturesOutOfSight : public platform::PictureHolder {
+public:
+    static void listen() {
+        static auto* holder = new std::shared_ptr<PicturesOutOfSight>(std::make_shared<PicturesOutOfSight>());
+        static const bool added = (platform::addPictureHolder(*holder), true);
+        (void)added;
+    }
+    std::size_t letGoOfPicturesOutOfSight(const platform::PicturesInSight& inSight, std::size_t bytes) override {
+        std::size_t letGo = 0;
+        for (KVTImageView* view : listedViews()) {
+            if (letGo >= bytes) break;
+            const auto image = view->image();
+            // Only a picture the view showed for what it was given, which it can ask for again.
+            if (!image || image.get() != view->shownPicture_ || inSight.count(image.get()) || view->window()) continue;
+            view->setImage(nullptr);
+            view->shownPicture_ = nullptr;
+            view->pictureLetGo_ = true;
+            letGo += image->byteCount();
+        }
+        return letGo;
+    }
+};
+
+KVTImageView::Listed::Listed(KVTImageView* v) : view(v) {
+    PicturesOutOfSight::listen();
+    listedViews().insert(v);
+}
+KVTImageView::Listed::~Listed() { listedViews().erase(view); }
 
 // A view waiting for an answer, by URL or by name, and what it runs then.
 struct KVTImageView::Waiter {
@@ -92,13 +139,32 @@ struct KVTImageView::Waiter {
 KVTImageView::~KVTImageView() { dict_ = Value(); }
 
 std::size_t KVTImageView::requestsInFlight() { return inFlight().size(); }
+std::size_t KVTImageView::requestsSent() { return sentRequests.load(); }
 
 void KVTImageView::requestOnce(const std::string& key, const std::string& url, Waiter waiter) {
     auto& waiting = inFlight();
     auto [entry, first] = waiting.try_emplace(key);
     entry->second.push_back(std::move(waiter));
     if (!first) return;
-    URLConnection::getRequestForURL(url, [key](const Value& dictionary) { answerArrived(key, dictionary); });
+    queuedRequests().push_back({key, url});
+    sendQueuedRequests();
+}
+
+void KVTImageView::sendQueuedRequests() {
+    auto& queued = queuedRequests();
+    while (!queued.empty() && sentRequests < kMaxRequestsAtOnce) {
+        auto request = std::move(queued.front());
+        queued.pop_front();
+        ++sentRequests;
+        // The request's place is given back with its block, whether it runs or is dropped.
+        std::shared_ptr<void> place(nullptr, [](void*) { --sentRequests; });
+        URLConnection::getRequestForURL(request.second, [key = std::move(request.first), place = std::move(place)](
+                                                            const Value& dictionary) mutable {
+            place.reset();
+            answerArrived(key, dictionary);
+            sendQueuedRequests();
+        });
+    }
 }
 
 void KVTImageView::answerArrived(const std::string& key, const Value& dictionary) {
@@ -159,40 +225,69 @@ void KVTImageView::showPlaceholder(const std::string& imageName) {
 
 platform::PixelSize KVTImageView::pixelsToShow() const { return platform::pixelsToShow(frame().size()); }
 
+void KVTImageView::showPicture(std::shared_ptr<platform::Image> image) {
+    shownPicture_ = image.get();
+    pictureLetGo_ = false;
+    setImage(std::move(image));
+}
+
+void KVTImageView::didMoveToWindow() {
+    platform::ImageView::didMoveToWindow();
+    if (!pictureLetGo_ || !window()) return;
+    pictureLetGo_ = false;
+    if (shownUrl_) setImageWithUrl(*shownUrl_);
+    else if (shownName_) setImageNamed(shownName_->first, shownName_->second);
+}
+
 void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
                                const std::optional<std::filesystem::path>& file, const std::string& memoryKey,
-                               Completion completion) {
-    // Only this thread adds to the count, so it cannot pass the budget.
-    if (!file || waitingBodyBytes.load() + body->size() <= KVTImageView::kWaitingBodiesBudget)
-        body = countedWhileWaiting(std::move(body));
-    else
-        body.reset();
+                               Completion completion, int attempt, std::shared_ptr<const void> promisedRoom) {
+    // Only this thread adds to the count, so it cannot pass the budget. A
+    // body decoded once more is counted already.
+    if (attempt == 1) {
+        if (!file || waitingBodyBytes.load() + body->size() <= KVTImageView::kWaitingBodiesBudget)
+            body = countedWhileWaiting(std::move(body));
+        else
+            body.reset();
+    }
     auto view = self();
     const auto generation = generation_;
     const auto fit = pixelsToShow();
     // The view travels to the worker and back by move, so it is never
     // released off the main loop.
     decodeQueue().async([view = std::move(view), generation, body = std::move(body), file, fit, memoryKey,
-                         completion = std::move(completion)]() mutable {
+                         completion = std::move(completion), attempt, promisedRoom = std::move(promisedRoom)]() mutable {
         // Views that waited for one answer share the picture when their sizes allow.
         std::shared_ptr<platform::Image> image;
+        std::size_t needed = 0;
         if (!memoryKey.empty()) image = platform::ImageMemoryCache::shared().find(memoryKey, fit);
-        if (!image) image = body ? decode(*body, fit, memoryKey) : decodeFile(*file, fit, memoryKey);
-        body.reset();
-        platform::RunLoop::main().post([view = std::move(view), generation, image, completion = std::move(completion)] {
+        // The last attempt reports a refusal itself.
+        std::size_t* refusal = attempt >= platform::kDecodeAttemptsForRoom ? nullptr : &needed;
+        if (!image) image = body ? decode(*body, fit, memoryKey, refusal) : decodeFile(*file, fit, memoryKey, refusal);
+        promisedRoom.reset();
+        if (needed == 0) body.reset();
+        platform::RunLoop::main().post([view = std::move(view), generation, image, body = std::move(body), file,
+                                        memoryKey, completion = std::move(completion), needed, attempt]() mutable {
             // Given other content since: only the cache keeps the picture.
             if (view->generation_ != generation) return;
+            if (needed > 0 && (body || file)) {
+                auto room = platform::letGoOfPicturesOutOfSight(needed);
+                const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
+                view->showDecoded(std::move(body), file, memoryKey, std::move(completion), next, std::move(room.promise));
+                return;
+            }
             view->removePlaceholder();
-            view->setImage(image);
+            view->showPicture(image);
             if (completion) completion(image);
         });
     });
 }
 
-void KVTImageView::showCached(const std::string& cacheKey, const std::string& memoryKey) {
+void KVTImageView::showCached(const std::string& cacheKey, const std::string& memoryKey, int attempt,
+                              std::shared_ptr<const void> promisedRoom) {
     removePlaceholder();
     if (auto image = platform::ImageMemoryCache::shared().find(memoryKey, pixelsToShow())) {
-        setImage(image);
+        showPicture(image);
         return;
     }
     // A reused view must not keep showing its previous picture meanwhile.
@@ -201,10 +296,20 @@ void KVTImageView::showCached(const std::string& cacheKey, const std::string& me
     const auto generation = generation_;
     const auto fit = pixelsToShow();
     const auto file = KVTImageCache::pathForKey(cacheKey);
-    decodeQueue().async([view = std::move(view), generation, file, fit, memoryKey]() mutable {
-        auto image = decodeFile(file, fit, memoryKey);
-        platform::RunLoop::main().post([view = std::move(view), generation, image] {
-            if (view->generation_ == generation) view->setImage(image);
+    decodeQueue().async([view = std::move(view), generation, file, fit, cacheKey, memoryKey, attempt,
+                         promisedRoom = std::move(promisedRoom)]() mutable {
+        std::size_t needed = 0;
+        auto image = decodeFile(file, fit, memoryKey, attempt >= platform::kDecodeAttemptsForRoom ? nullptr : &needed);
+        promisedRoom.reset();
+        platform::RunLoop::main().post([view = std::move(view), generation, image, cacheKey, memoryKey, needed, attempt] {
+            if (view->generation_ != generation) return;
+            if (needed > 0) {
+                auto room = platform::letGoOfPicturesOutOfSight(needed);
+                const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
+                view->showCached(cacheKey, memoryKey, next, std::move(room.promise));
+                return;
+            }
+            view->showPicture(image);
         });
     });
 }
@@ -213,14 +318,19 @@ void KVTImageView::setImageWithUrl(const std::optional<std::string>& url, Comple
     // Whatever was pending belongs to the view's previous content.
     ++generation_;
     mImageName_.reset();
+    shownName_.reset();
+    shownPicture_ = nullptr;
+    pictureLetGo_ = false;
     if (!url) {
         mImageUrl_.reset();
+        shownUrl_.reset();
         removePlaceholder();
         setImage(platform::Image::named("imageComingSoon"));
         return;
     }
     std::string fixed = DecodeHelper::preFixURL(*url);
     mImageUrl_ = fixed;
+    shownUrl_ = fixed;
     if (KVTImageCache::imageWithUrlIsCached(fixed)) {
         showCached(KVTImageCache::keyForURL(fixed), memoryKeyForURL(fixed));
         return;
@@ -237,6 +347,10 @@ void KVTImageView::setImageNamed(const std::string& name) {
 void KVTImageView::setImageNamed(const std::string& name, const std::string& url) {
     ++generation_;
     mImageUrl_.reset();
+    shownUrl_.reset();
+    shownName_ = std::make_pair(name, url);
+    shownPicture_ = nullptr;
+    pictureLetGo_ = false;
     if (KVTImageCache::imageIsCached(name)) {
         mImageName_.reset();
         showCached(KVTImageCache::keyForName(name), memoryKeyForName(name));
@@ -251,6 +365,15 @@ void KVTImageView::connectionDidFinishWithDictionary(const Value& dictionary) { 
 
 void KVTImageView::apply(const Value& dictionary, const Completion& completion) {
     auto body = imageData(dictionary);
+    if (body && !platform::Image::readStoredSize(*body)) {
+        // No picture: nothing is stored or decoded, and the view shows none.
+        removePlaceholder();
+        showPicture(nullptr);
+        mImageUrl_.reset();
+        mImageName_.reset();
+        if (completion) completion(nullptr);
+        return;
+    }
     if (body) {
         // The body is decoded once, off the main loop, for the view and the
         // completion; the placeholder goes when the picture is there.

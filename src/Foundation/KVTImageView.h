@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/Value.h"
@@ -49,24 +50,43 @@ public:
     static std::size_t bodyBytesWaitingToDecode();
     static constexpr std::size_t kWaitingBodiesBudget = 16u * 1024 * 1024;
 
-    // Requests on their way for views; views that ask for an image already
-    // on its way wait for that answer instead of sending another request.
+    // Images asked for by views and not answered yet (sent, or waiting their
+    // turn); views that ask for an image already asked for wait for that
+    // answer instead of sending another request.
     static std::size_t requestsInFlight();
+    // Of those, the requests sent. An answer may be as large as any answer:
+    // at most kMaxRequestsAtOnce requests of views are on their way at once,
+    // the others wait their turn.
+    static std::size_t requestsSent();
+    static constexpr std::size_t kMaxRequestsAtOnce = 6;
     // One view waiting for such an answer.
     struct Waiter;
 
 private:
     // Sends the request for `key` unless one is on its way; `view` gets the answer.
     static void requestOnce(const std::string& key, const std::string& url, Waiter waiter);
+    static void sendQueuedRequests();
     static void answerArrived(const std::string& key, const platform::Value& dictionary);
     // The response dictionary applied; the completion gets the decoded picture.
     void apply(const platform::Value& dictionary, const Completion& completion);
     // Decodes off the main loop and shows the picture if the view still wants
-    // it; a body saved to `file` may be read back from there.
+    // it; a body saved to `file` may be read back from there. A decode that
+    // finds no room in the decoded budget runs again after the pictures out
+    // of sight have made some (`attempt` counts from 1).
     void showDecoded(std::shared_ptr<const platform::Bytes> body, const std::optional<std::filesystem::path>& file,
-                     const std::string& memoryKey, Completion completion);
+                     const std::string& memoryKey, Completion completion, int attempt = 1,
+                     std::shared_ptr<const void> promisedRoom = {});
     // An entry of the disk cache: from memory at once, else decoded off the main loop.
-    void showCached(const std::string& cacheKey, const std::string& memoryKey);
+    void showCached(const std::string& cacheKey, const std::string& memoryKey, int attempt = 1,
+                    std::shared_ptr<const void> promisedRoom = {});
+    // Shows a decoded picture (or none) as the view's own.
+    void showPicture(std::shared_ptr<platform::Image> image);
+
+    // Out of a window, a view lets go of its picture when decoded pictures
+    // need room, and asks for it again once back in one.
+    class PicturesOutOfSight;
+    friend class PicturesOutOfSight;
+    void didMoveToWindow() override;
     platform::PixelSize pixelsToShow() const;
     void showPlaceholder(const std::string& imageName);
     void removePlaceholder();
@@ -78,4 +98,19 @@ private:
     std::optional<std::string> mImageName_;
     // Counts what the view was given to show; a decode for an older one is dropped.
     std::uint64_t generation_ = 0;
+    // What the view was last given to show: the rewritten URL, or a name and
+    // its URL; and the picture it showed for it, until let go of.
+    std::optional<std::string> shownUrl_;
+    std::optional<std::pair<std::string, std::string>> shownName_;
+    const platform::Image* shownPicture_ = nullptr;
+    bool pictureLetGo_ = false;
+    // Known to the holder of the pictures of image views from construction to destruction.
+    struct Listed {
+        explicit Listed(KVTImageView* view);
+        ~Listed();
+        Listed(const Listed&) = delete;
+        Listed& operator=(const Listed&) = delete;
+        KVTImageView* view;
+    };
+    Listed listed_{this};
 };

@@ -1,5 +1,8 @@
 #include "Product/PDPViewController.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Foundation/KVTEnvironment.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Model/KVTEnsemble.h"
@@ -11,6 +14,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Product/PDPAltViewController.h"
 #include "Product/PDPApiClient.h"
+#include "Product/ProductThumNailViewController.h"
 #include "Shell/PushController.h"
 #include "Shell/WebViewController.h"
 
@@ -98,6 +102,7 @@ void PDPViewController::drawVideoButton(const std::optional<std::string>& title)
 }
 
 void PDPViewController::drawGallery() {
+    platform::addPictureHolder(weakSelf<platform::PictureHolder>());
     photosViewController_ = PDPGalleryViewController::initWithPhotos(photos_, photos_->empty() ? nullptr : photos_->front(),
                                                                      weakSelf<PDPGalleryViewControllerDelegate>());
     addChildViewController(photosViewController_);
@@ -106,27 +111,69 @@ void PDPViewController::drawGallery() {
 }
 
 void PDPViewController::downloadImage(const std::optional<std::string>& urlTemplate, std::size_t index,
-                                      bool tellZoomScreen) {
+                                      bool tellZoomScreen, ProductGalleryPhoto::Picture which) {
     if (!urlTemplate || urlTemplate->empty()) return;
     const std::string url = DecodeHelper::replaceRecipe(*urlTemplate, kImageRecipe);
+    const bool thumbnail = which == ProductGalleryPhoto::Picture::Thumbnail;
     // The completion keeps the screen (and with it the photo list) alive
     // until it has run on the main loop.
     auto self = this->self<PDPViewController>();
     auto photos = photos_;
+    // Only a picture in sight has others out of sight make room for it; one
+    // fetched ahead waits until it is shown. Both ask on the main loop.
+    std::weak_ptr<PDPViewController> weak = self;
+    auto lackedRoom = std::make_shared<bool>(false);
+    auto inSight = [weak, index, thumbnail, lackedRoom] {
+        *lackedRoom = true;
+        auto screen = weak.lock();
+        return screen && screen->photoInSight(index, thumbnail);
+    };
     platform::ImageDownloader::shared().downloadImage(
-        url, platform::ImageDownloader::Priority::High, galleryPixels(),
-        [self, photos, index, tellZoomScreen](std::shared_ptr<platform::Image> image) mutable {
+        url, platform::ImageDownloader::Priority::High, thumbnail ? thumbnailPixels() : galleryPixels(),
+        [self, photos, index, tellZoomScreen, thumbnail, lackedRoom](std::shared_ptr<platform::Image> image) mutable {
             // Runs on a download thread: the screen goes on by move, so that
             // it is let go of on the main loop.
-            platform::RunLoop::main().post([self = std::move(self), photos = std::move(photos), index, tellZoomScreen, image] {
+            platform::RunLoop::main().post([self = std::move(self), photos = std::move(photos), index, tellZoomScreen,
+                                            thumbnail, image, lackedRoom] {
                 if (index >= photos->size()) return;
                 auto photo = (*photos)[index];
-                photo->setImage(image);
-                if (self->photosViewController_) self->photosViewController_->updateImageForPhoto(photo);
-                if (tellZoomScreen && self->pdpAltViewController_)
+                if (!image) {
+                    // A picture that found no room is fetched again the next
+                    // time it is asked for; a failed download leaves it so.
+                    if (*lackedRoom && thumbnail) photo->letGoOfThumbnail();
+                    else if (*lackedRoom) photo->letGoOfImage();
+                    return;
+                }
+                if (thumbnail) {
+                    photo->setThumbnail(image);
+                } else {
+                    photo->setImage(image);
+                    if (self->photosViewController_) self->photosViewController_->updateImageForPhoto(photo);
+                    // A page of the zoom screen that was made before its picture came (or
+                    // after it was let go of) shows it as it comes.
+                    if (self->pdpAltViewController_)
+                        if (auto zoom = self->pdpAltViewController_->photosViewController()) zoom->updateImageForPhoto(photo);
+                }
+                if ((tellZoomScreen || thumbnail) && self->pdpAltViewController_)
                     self->pdpAltViewController_->updatePhotoAtIndexPath(static_cast<long>(index), photos);
             });
-        });
+        },
+        std::move(inSight));
+}
+
+bool PDPViewController::photoInSight(std::size_t index, bool thumbnail) const {
+    if (thumbnail) {
+        auto strip = pdpAltViewController_ ? pdpAltViewController_->productThumbnailViewController() : nullptr;
+        if (!strip || !strip->isViewLoaded()) return false;
+        auto cell = strip->thumbNailCollectionView()->cellForItem(platform::IndexPath::forItem(static_cast<long>(index), 0));
+        return cell && platform::isInSight(*cell);
+    }
+    const std::shared_ptr<PhotosPagerViewController> pagers[] = {
+        photosViewController_, pdpAltViewController_ ? pdpAltViewController_->photosViewController() : nullptr};
+    for (const auto& pager : pagers)
+        if (pager && pager->isViewLoaded() && pager->currentIndex() == index && platform::isInSight(*pager->view()))
+            return true;
+    return false;
 }
 
 void PDPViewController::drawPDImageAsync() {
@@ -159,14 +206,64 @@ void PDPViewController::setLoader(std::size_t index, const std::optional<std::st
                                   bool tellZoomScreen) {
     // Weak: the photo list belongs to this screen.
     std::weak_ptr<PDPViewController> weak = self<PDPViewController>();
-    (*photos_)[index]->setImageLoader([weak, urlTemplate, index, tellZoomScreen] {
-        if (auto screen = weak.lock()) screen->downloadImage(urlTemplate, index, tellZoomScreen);
+    (*photos_)[index]->setImageLoader([weak, urlTemplate, index, tellZoomScreen](ProductGalleryPhoto::Picture which) {
+        if (auto screen = weak.lock()) screen->downloadImage(urlTemplate, index, tellZoomScreen, which);
     });
 }
 
 platform::PixelSize PDPViewController::galleryPixels() const {
     // The zoom screen shows the same images, as large as the screen.
     return platform::pixelsToShow({});
+}
+
+platform::PixelSize PDPViewController::thumbnailPixels() const {
+    const double side = ProductThumNailViewController::kThumbnailSide;
+    return platform::pixelsToShow({side, side});
+}
+
+std::size_t PDPViewController::letGoOfPicturesOutOfSight(const platform::PicturesInSight& inSight, std::size_t bytes) {
+    if (!photos_) return 0;
+    auto zoom = pdpAltViewController_ ? pdpAltViewController_->photosViewController() : nullptr;
+    auto strip = pdpAltViewController_ ? pdpAltViewController_->productThumbnailViewController() : nullptr;
+    // The photo the shopper is at: the zoom screen's while it is up, else the gallery's.
+    std::size_t at = 0;
+    if (zoom && zoom->isViewLoaded() && zoom->view()->window()) at = zoom->currentIndex().value_or(0);
+    else if (photosViewController_) at = photosViewController_->currentIndex().value_or(0);
+    struct Candidate {
+        std::size_t distance;
+        bool thumbnail;
+        std::size_t index;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < photos_->size(); ++i) {
+        const auto& photo = (*photos_)[i];
+        const std::size_t distance = i > at ? i - at : at - i;
+        if (const auto image = photo->image(); image && !inSight.count(image.get())) candidates.push_back({distance, false, i});
+        if (const auto thumbnail = photo->thumbnail(); thumbnail && !inSight.count(thumbnail.get()))
+            candidates.push_back({distance, true, i});
+    }
+    // Farthest first; at one distance, the page's picture before the thumbnail.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.distance != b.distance) return a.distance > b.distance;
+        if (a.thumbnail != b.thumbnail) return !a.thumbnail;
+        return a.index < b.index;
+    });
+    std::size_t letGo = 0;
+    for (const auto& c : candidates) {
+        if (letGo >= bytes) break;
+        const auto& photo = (*photos_)[c.index];
+        if (c.thumbnail) {
+            letGo += photo->thumbnail()->byteCount();
+            photo->letGoOfThumbnail();
+            if (strip) strip->thumbnailLetGoOf(static_cast<long>(c.index));
+        } else {
+            letGo += photo->image()->byteCount();
+            photo->letGoOfImage();
+            if (photosViewController_) photosViewController_->updateImageForPhoto(photo);
+            if (zoom) zoom->updateImageForPhoto(photo);
+        }
+    }
+    return letGo;
 }
 
 std::size_t PDPViewController::indexFromImageName(const std::string& imageName) const {

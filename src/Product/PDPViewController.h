@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/UI/PictureSight.h"
 #include "Platform/UI/ViewController.h"
 #include "Product/PDPGalleryFooterView.h"
 #include "Product/PDPGalleryViewController.h"
@@ -20,7 +21,8 @@ class WebViewController;
 class PDPViewController : public platform::ViewController,
                           public PDPGalleryViewControllerDelegate,
                           public PDPGalleryFooterDelegate,
-                          public WebViewControllerDelegate {
+                          public WebViewControllerDelegate,
+                          public platform::PictureHolder {
 public:
     static constexpr const char* kImageRecipe = "rocs1200";
     static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
@@ -69,13 +71,22 @@ public:
 
     std::string screenNameForDump() const override { return term_; }
 
+    // The photos' pictures that nothing in sight shows go, those farthest
+    // from the photo shown first (pages and thumbnails showing them let go
+    // too); they are fetched again when their page or thumbnail comes into view.
+    std::size_t letGoOfPicturesOutOfSight(const platform::PicturesInSight& inSight, std::size_t bytes) override;
+
 private:
-    // Downloads one image; its completion fills photo `index` on the main loop.
-    void downloadImage(const std::optional<std::string>& urlTemplate, std::size_t index, bool tellZoomScreen);
-    // Makes photo `index` download its image when it is first asked for.
+    // Downloads one picture; its completion fills photo `index` on the main loop.
+    void downloadImage(const std::optional<std::string>& urlTemplate, std::size_t index, bool tellZoomScreen,
+                       ProductGalleryPhoto::Picture which);
+    // Makes photo `index` download its pictures when they are first asked for.
     void setLoader(std::size_t index, const std::optional<std::string>& urlTemplate, bool tellZoomScreen);
-    // How many pixels a gallery image needs at most.
+    // How many pixels a gallery image needs at most, and a thumbnail of the zoom screen's strip.
     platform::PixelSize galleryPixels() const;
+    platform::PixelSize thumbnailPixels() const;
+    // Whether photo `index` shows now on a page (or its thumbnail in the strip) a shopper sees.
+    bool photoInSight(std::size_t index, bool thumbnail) const;
 
     std::string term_, productType_, slug_;
     std::shared_ptr<PDPApiClient> pdpApiClient_;

@@ -26,6 +26,11 @@ PhotosPagerViewController::~PhotosPagerViewController() {
     notificationCenter_->removeObserver(this);
 }
 
+void PhotosPagerViewController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    if (auto photo = currentlyDisplayedPhoto()) photo->requestImage();
+}
+
 void PhotosPagerViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
     pageViewController_->setDataSource(self<platform::PageViewControllerDataSource>());

@@ -81,6 +81,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    // A page whose picture was let go of while out of sight asks for it again.
+    void viewWillAppear(bool animated) override;
 
     // The photo at the index, without animation; outside the list nothing changes.
     virtual void goToPage(std::size_t index);

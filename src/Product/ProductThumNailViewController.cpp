@@ -20,7 +20,8 @@ ThumbNailCollectionViewCell::ThumbNailCollectionViewCell(platform::Rect frame) :
 }
 
 void ThumbNailCollectionViewCell::setUp(const std::shared_ptr<ProductGalleryPhoto>& photo) {
-    productImageView_->setImage(photo ? photo->image() : nullptr);
+    // The photo's picture at the thumbnail's size.
+    productImageView_->setImage(photo ? photo->thumbnail() : nullptr);
     productImageView_->setAccessibilityLabel(photo ? photo->imageName().value_or("") : "");
 }
 
@@ -77,6 +78,13 @@ void ProductThumNailViewController::updatePhotoAtIndexPath(long index, const Sha
     collectionView_->reloadItems({platform::IndexPath::forItem(index, 0)});
 }
 
+void ProductThumNailViewController::thumbnailLetGoOf(long index) {
+    if (!collectionView_ || index < 0 || !photos_ || static_cast<std::size_t>(index) >= photos_->size()) return;
+    const auto ip = platform::IndexPath::forItem(index, 0);
+    if (auto cell = std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(collectionView_->cellForItem(ip)))
+        cell->setUp((*photos_)[static_cast<std::size_t>(index)]);
+}
+
 long ProductThumNailViewController::numberOfItems(platform::CollectionView&, long) {
     return photos_ ? static_cast<long>(photos_->size()) : 0;
 }
@@ -94,9 +102,9 @@ std::shared_ptr<platform::CollectionViewCell> ProductThumNailViewController::cel
 
 void ProductThumNailViewController::willDisplayCell(platform::CollectionView&, platform::CollectionViewCell&,
                                                    const platform::IndexPath& ip) {
-    // A thumbnail's image is fetched when it comes into view.
+    // A thumbnail's picture is fetched when it comes into view.
     const auto row = static_cast<std::size_t>(ip.item());
-    if (photos_ && row < photos_->size()) (*photos_)[row]->requestImage();
+    if (photos_ && row < photos_->size()) (*photos_)[row]->requestThumbnail();
 }
 
 void ProductThumNailViewController::didSelectItem(platform::CollectionView&, const platform::IndexPath& ip) {

@@ -47,8 +47,12 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    static constexpr double kThumbnailSide = 100;
+
     // The photo at the index has its image now: that thumbnail is redrawn.
     void updatePhotoAtIndexPath(long index, const SharedGalleryPhotos& photos);
+    // The photo at the index let go of its thumbnail: a cell showing it does too.
+    void thumbnailLetGoOf(long index);
 
     long numberOfItems(platform::CollectionView&, long section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItem(platform::CollectionView&,
@@ -56,7 +60,7 @@ public:
     void willDisplayCell(platform::CollectionView&, platform::CollectionViewCell&, const platform::IndexPath& ip) override;
     void didSelectItem(platform::CollectionView&, const platform::IndexPath& ip) override;
     std::optional<platform::Size> sizeForItem(platform::CollectionView&, const platform::IndexPath&) override {
-        return platform::Size{100, 100};
+        return platform::Size{kThumbnailSide, kThumbnailSide};
     }
 
     std::shared_ptr<platform::CollectionView> thumbNailCollectionView() { view(); return collectionView_; }

@@ -321,11 +321,24 @@ StepResult scrollStep(const Step& step) {
     return settled();
 }
 
+// "swipe left|right [TEXT]": the way, and the text the finger is put on
+// (none: the first pager or strip in front).
+std::string swipeText(const Step& step) {
+    if (step.words.size() < 2) return {};
+    std::string text = trimWhitespace(step.rest.substr(step.words[1].size()));
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return text;
+}
+
 StepResult swipeStep(const Step& step) {
     const std::string way = step.words.size() > 1 ? lowercaseString(step.words[1]) : "";
     if (way != "left" && way != "right") return fail("swipe left or swipe right");
-    auto scroll = platform::frontScrollView(true);
-    if (!scroll) return fail("no pager or strip to swipe on " + frontName());
+    const std::string text = swipeText(step);
+    auto scroll = platform::frontScrollView(true, text);
+    if (!scroll)
+        return fail(text.empty() ? "no pager or strip to swipe on " + frontName()
+                                 : "no pager or strip in sight shows \"" + platform::escapeText(text) + "\" on " +
+                                       frontName());
     double page = scroll->bounds().width > 0 ? scroll->bounds().width : 1;
     double last = std::max(0.0, scroll->contentSize().width - page);
     double x = scroll->contentOffset().x + (way == "left" ? page : -page);
@@ -555,7 +568,7 @@ bool landsInPopover(const Step& step, const std::string& verb) {
         return platform::matchItems(platform::frontItems(true), target.text).empty();
     }
     if (verb == "scroll") return platform::frontScrollView(false, scrollTarget(step).text) != nullptr;
-    if (verb == "swipe") return platform::frontScrollView(true) != nullptr;
+    if (verb == "swipe") return platform::frontScrollView(true, swipeText(step)) != nullptr;
     if (verb == "pull") return findFirst<platform::RefreshControl>(frontView()) != nullptr;
     if (verb == "row") return findFirst<platform::TableView>(frontView()) != nullptr;
     if (verb == "link") return findFirst<platform::WebView>(frontView()) != nullptr;
@@ -594,7 +607,7 @@ const std::vector<Verb>& verbs() {
         {"clear", "", "empties the field being edited (selects all its text and deletes it)", clearStep},
         {"back", "", "goes back: closes the popup, presses the screen's own Back or the bar's back, closes a panel, goes to the web page before, or closes the presented screen", backStep},
         {"scroll", "[up|down] [TEXT]", "scrolls the front list or grid to its end, with up back to its top, with down one screen further (a finger's swipe); with TEXT the innermost list in sight that shows it (a list inside a page's cell: scroll down Departments)", scrollStep},
-        {"swipe", "left|right", "turns the front pager or strip a page on", swipeStep},
+        {"swipe", "left|right [TEXT]", "turns the front pager or strip a page on (with TEXT, the one in sight that shows it)", swipeStep},
         {"rotate", "portrait|landscape", "turns the tablet", rotateStep},
         {"pay", "contact [us|ny|canada] | authorize [declined] | close", "on the payment sheet: picks a shipping contact, pays with a sample card (or one the site declines), closes the sheet", payStep},
         {"pull", "", "pulls the front list down to refresh it", pullStep},

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <future>
 #include <latch>
+#include <thread>
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTImageCache.h"
@@ -16,7 +17,9 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/ImageMemoryCache.h"
+#include "Platform/UI/Window.h"
 #include "support/SampleServer.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +54,28 @@ protected:
     }
     // Red on top: A10001; blue on top: A10002.
     static int topRed(const std::shared_ptr<platform::Image>& image) { return image ? image->pixels()[0] : -1; }
+    // A picture the cache keeps: a PNG of `side` x `side` pixels of noise (about 4 bytes a pixel).
+    static platform::Bytes picture(int side = 1, std::uint32_t seed = 1) {
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side) * side * 4);
+        for (auto& b : rgba) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        return platform::Image::fromPixels(side, side, std::move(rgba))->pngData();
+    }
+    // A smaller folder cap or decoded budget for one test.
+    struct CapGuard {
+        explicit CapGuard(std::uintmax_t bytes) { KVTImageCache::setMaxFolderBytes(bytes); }
+        ~CapGuard() { KVTImageCache::setMaxFolderBytes(0); }
+    };
+    struct BudgetGuard {
+        explicit BudgetGuard(std::size_t bytes) { platform::Image::setDecodedBudget(bytes); }
+        ~BudgetGuard() { platform::Image::setDecodedBudget(0); }
+    };
+    static std::uintmax_t folderBytes() {
+        std::uintmax_t total = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it(KVTImageCache::cacheFolder(), ec), end; !ec && it != end; it.increment(ec))
+            total += it->file_size();
+        return total;
+    }
 };
 
 TEST_F(ImageCacheTest, EntriesAreNamedByPlainNameOrByMD5) {
@@ -63,7 +88,7 @@ TEST_F(ImageCacheTest, EntriesAreNamedByPlainNameOrByMD5) {
     for (const auto& name : hostile) {
         EXPECT_EQ(KVTImageCache::keyForName(name), MD5(name)) << name;
         KVTImageCache::imageIsCached(name);
-        KVTImageCache::saveImageNamed(name, {1, 2, 3});
+        KVTImageCache::saveImageNamed(name, picture());
         fs::path stored = KVTImageCache::pathForKey(KVTImageCache::keyForName(name));
         EXPECT_EQ(stored.parent_path(), KVTImageCache::cacheFolder());
         EXPECT_TRUE(fs::exists(stored)) << name;
@@ -99,8 +124,8 @@ TEST_F(ImageCacheTest, FetchDownloadsOnceThenReadsTheFile) {
 }
 
 TEST_F(ImageCacheTest, BustEmptiesTheFolderButKeepsIt) {
-    KVTImageCache::saveImageNamed("one", {1});
-    KVTImageCache::saveImageWithURL("https://x/two", {2});
+    KVTImageCache::saveImageNamed("one", picture());
+    KVTImageCache::saveImageWithURL("https://x/two", picture());
     ASSERT_EQ(entries(), 2u);
     KVTImageCache::bustImageCache();
     EXPECT_TRUE(fs::is_directory(KVTImageCache::cacheFolder()));
@@ -113,7 +138,7 @@ TEST_F(ImageCacheTest, BustEmptiesTheFolderButKeepsIt) {
 
 TEST_F(ImageCacheTest, TryBustFollowsTheGenerationNumber) {
     Settings::sharedInstance().setImageCacheValues(60, 3);
-    KVTImageCache::saveImageNamed("kept", {1});
+    KVTImageCache::saveImageNamed("kept", picture());
     KVTImageCache::tryBustImageCache(); // first run: stores "3", keeps fresh entries
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(platform::UserDefaults::standard().string("ImageCacheBuster"), "3");
@@ -226,9 +251,10 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     ASSERT_TRUE(loop().runUntil([&] { return completed != nullptr; }, 60));
     EXPECT_EQ(completed, view->image()) << "one decode for the view and the completion";
     EXPECT_FALSE(view->comingSoonImageView());
-    // 100 x 50 points at scale 2 show 200 x 100 pixels: shrunk 41 times, its size in points kept.
-    EXPECT_EQ(completed->pixelWidth(), 100);
-    EXPECT_EQ(completed->pixelHeight(), 100);
+    // 100 x 50 points at scale 2 show 200 x 100 pixels: shrunk 20 times, so
+    // that it still covers them, its size in points kept.
+    EXPECT_EQ(completed->pixelWidth(), 205);
+    EXPECT_EQ(completed->pixelHeight(), 205);
     EXPECT_DOUBLE_EQ(completed->size().width, 4096);
 
     // Another view of that size shows the same picture at once, from memory.
@@ -241,7 +267,7 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
     EXPECT_FALSE(large->image());
     settle();
     ASSERT_TRUE(large->image());
-    EXPECT_EQ(large->image()->pixelWidth(), 683); // 800 pixels shown: shrunk 6 times
+    EXPECT_EQ(large->image()->pixelWidth(), 820); // 800 pixels shown: shrunk 5 times
     // Given other content meanwhile, a view never shows a late decode.
     auto reused = std::make_shared<KVTImageView>(platform::Rect{0, 0, 1000, 1000});
     reused->setImageWithUrl(url);
@@ -262,7 +288,8 @@ TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
 }
 
 // A picture about a view's size on one side and long on the other is shrunk
-// by its long side: what views hold stays within what they show.
+// until its long side is within twice the view's: what views hold stays
+// within about what they show.
 TEST_F(ImageCacheTest, LongPicturesHeldByViewsStayWithinTheirViews) {
     platform::ImageMemoryCache::shared().removeAll();
     const auto placeholder = platform::Image::named("imageComingSoon1"); // counted before, not by the views
@@ -277,7 +304,7 @@ TEST_F(ImageCacheTest, LongPicturesHeldByViewsStayWithinTheirViews) {
     for (const auto& view : views) {
         ASSERT_TRUE(view->image());
         EXPECT_LE(view->image()->pixelWidth(), 200);
-        EXPECT_LE(view->image()->pixelHeight(), 200);
+        EXPECT_LE(view->image()->pixelHeight(), 400);
     }
     // In full, or shrunk only until the short side covers the view, each would be megabytes.
     EXPECT_LE(platform::Image::decodedBytes() - before, views.size() * 200 * 200 * 4);
@@ -308,6 +335,7 @@ TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
     auto later = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
     later->setImageWithUrl(url);
     settle();
+    EXPECT_EQ(KVTImageView::requestsSent(), 0u);
     EXPECT_EQ(topRed(later->image()), topRed(views[0]->image()));
     EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u) << "fetched once";
 
@@ -324,6 +352,21 @@ TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
     EXPECT_TRUE(KVTImageCache::imageIsCached("A10004-share"));
     ASSERT_TRUE(KVTImageCache::imageIsCached("A10001"));
     EXPECT_EQ(topRed(second->image()), topRed(KVTImageCache::sharedInstance().fetchImageNamed("A10001")));
+}
+
+// An image answer may be as large as any answer: only a few requests of
+// views are on their way at once, the others wait their turn.
+TEST_F(ImageCacheTest, OnlyAFewImageRequestsAreOnTheirWayAtOnce) {
+    std::vector<std::shared_ptr<KVTImageView>> views;
+    for (int i = 0; i < 10; ++i) {
+        views.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100}));
+        views.back()->setImageWithUrl(slowImageURL(100, "A1000" + std::to_string(1 + i % 4) + "?view=" + std::to_string(i)));
+    }
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 10u);
+    EXPECT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    settle();
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 0u);
+    for (const auto& view : views) EXPECT_TRUE(view->image() && view->image()->name().empty());
 }
 
 // Answers come far faster than two workers decode: the bodies waiting stay
@@ -386,6 +429,139 @@ TEST_F(ImageCacheTest, BodiesWaitingToDecodeStayWithinABudget) {
     deliverAll("unsaved/", mostWaiting);
     EXPECT_EQ(mostWaiting, arrived);
     fs::remove(KVTImageCache::cacheFolder());
+}
+
+// Only pictures are kept, each within an entry's bound: bytes that are no
+// picture are neither stored nor decoded, by the view or by the fetch.
+TEST_F(ImageCacheTest, OnlyPicturesWithinAnEntrysBoundAreKept) {
+    const std::string text = "<html>Service unavailable</html>";
+    const auto jpegText =
+        platform::readFile(kvttest::sourceDir() / "tools/sample-server/fixtures/images/is/image/Tamberlyn/default.jpg");
+    ASSERT_TRUE(jpegText);
+    const platform::Bytes jpeg(jpegText->begin(), jpegText->end());
+    platform::Bytes tooLarge = picture(8); // a sound header with megabytes behind it
+    tooLarge.resize(KVTImageCache::kMaxEntryBytes + 1);
+    const struct Case {
+        const char* name;
+        platform::Bytes data;
+        bool kept;
+    } cases[] = {
+        {"png", picture(8), true},
+        {"jpeg", jpeg, true},
+        {"text", platform::Bytes(text.begin(), text.end()), false},
+        {"too large", tooLarge, false},
+        {"empty", {}, false},
+    };
+    fs::create_directories(KVTImageCache::cacheFolder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("case-") + c.name;
+        EXPECT_EQ(KVTImageCache::saveImageNamed(name, c.data), c.kept);
+        EXPECT_EQ(KVTImageCache::imageIsCached(name), c.kept);
+    }
+
+    // An image host answering 30 MB of text for a picture.
+    const std::string junk = sampleServer().url("images1.kvt.test", "/test/hostile/not-a-picture?mb=30");
+    auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 300, 100});
+    std::optional<std::shared_ptr<platform::Image>> completed;
+    view->setImageWithUrl(junk, [&](std::shared_ptr<platform::Image> image) { completed = image; });
+    ASSERT_TRUE(loop().runUntil([&] { return completed.has_value(); }, 60));
+    EXPECT_FALSE(*completed);
+    EXPECT_FALSE(view->image());
+    EXPECT_FALSE(view->comingSoonImageView()) << "no picture, and no placeholder either";
+    EXPECT_EQ(KVTImageView::bodyBytesWaitingToDecode(), 0u) << "nothing waits to be decoded";
+    EXPECT_FALSE(KVTImageCache::sharedInstance().fetchImageWithURL(junk));
+    EXPECT_FALSE(KVTImageCache::imageWithUrlIsCached(junk));
+    EXPECT_LT(folderBytes(), 1024u * 1024);
+}
+
+// Past its cap the folder lets the oldest entries go, by modification time,
+// until it holds three quarters of the cap.
+TEST_F(ImageCacheTest, TheFolderStaysWithinItsCapOldestFirst) {
+    const platform::Bytes entry = picture(50); // about 10 KB
+    CapGuard cap(entry.size() * 10);
+    fs::create_directories(KVTImageCache::cacheFolder());
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 25; ++i) {
+        const std::string name = "entry" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        ASSERT_TRUE(KVTImageCache::saveImageNamed(name, entry));
+        fs::last_write_time(KVTImageCache::pathForKey(name), anHourAgo + std::chrono::seconds(i));
+        EXPECT_LE(folderBytes(), entry.size() * 10) << i;
+    }
+    // The newest stay, none of the older ones between them.
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(KVTImageCache::cacheFolder())) kept.push_back(e.path().filename());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), "entry24");
+    EXPECT_EQ(kept.front(), "entry" + std::to_string(25 - kept.size()));
+    // A settings answer still empties it.
+    KVTImageCache::bustImageCache();
+    EXPECT_EQ(entries(), 0u);
+}
+
+// The watch page prefetches on a global queue while views store answers on
+// the main loop: two writers at once keep the folder near its cap, and every
+// entry left is whole.
+TEST_F(ImageCacheTest, TwoWritersKeepTheFolderWithinItsCapAndEveryEntryWhole) {
+    const platform::Bytes bodies[2] = {picture(40, 1), picture(40, 2)};
+    CapGuard cap(bodies[0].size() * 8);
+    fs::create_directories(KVTImageCache::cacheFolder());
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 60; ++i)
+                KVTImageCache::saveImageWithURL("https://images1.kvt.test/" + std::to_string(w) + "/" + std::to_string(i % 20),
+                                                bodies[w]);
+        });
+    for (auto& t : writers) t.join();
+    // A count racing a write may be off by about one entry.
+    EXPECT_LE(folderBytes(), bodies[0].size() * 9);
+    std::size_t whole = 0;
+    for (const auto& e : fs::directory_iterator(KVTImageCache::cacheFolder())) {
+        auto text = platform::readFile(e.path());
+        ASSERT_TRUE(text);
+        const platform::Bytes bytes(text->begin(), text->end());
+        EXPECT_TRUE(bytes == bodies[0] || bytes == bodies[1]) << e.path();
+        ++whole;
+    }
+    EXPECT_GT(whole, 0u);
+}
+
+// Views out of a window let go of their pictures when a decode needs the
+// room, so that a view in sight shows its own; back in a window, they show
+// theirs again.
+TEST_F(ImageCacheTest, ViewsOutOfAWindowMakeRoomForThoseInSight) {
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    const std::string url = sampleServer().url("images1.kvt.test", "/test/hostile/big-png?px=1000");
+    platform::ImageMemoryCache::shared().removeAll();
+    const std::size_t base = platform::Image::decodedBytes();
+    const std::size_t each = 1000 * 1000 * 4; // a 400-point view at scale 2: the whole picture
+    BudgetGuard budget(base + 2 * each + each / 2);
+    std::vector<std::shared_ptr<KVTImageView>> away;
+    for (int i = 0; i < 2; ++i) {
+        away.push_back(std::make_shared<KVTImageView>(platform::Rect{0, 0, 400, 400}));
+        away.back()->setImageWithUrl(url + "&away=" + std::to_string(i));
+    }
+    settle();
+    for (const auto& view : away) ASSERT_TRUE(view->image());
+
+    auto shown = std::make_shared<KVTImageView>(platform::Rect{0, 0, 400, 400});
+    window->addSubview(shown);
+    shown->setImageWithUrl(url + "&shown=1");
+    settle();
+    ASSERT_TRUE(shown->image()) << "a view in sight draws";
+    EXPECT_FALSE(away[0]->image() && away[1]->image()) << "a view out of sight let go";
+    EXPECT_LE(platform::Image::decodedBytes(), platform::Image::decodedBudget());
+
+    // Back in the window (in place of the other), the view shows its picture again.
+    shown->removeFromSuperview();
+    auto back = away[0]->image() ? away[1] : away[0];
+    window->addSubview(back);
+    settle();
+    EXPECT_TRUE(back->image());
+    EXPECT_LE(platform::Image::decodedBytes(), platform::Image::decodedBudget());
 }
 
 TEST_F(ImageCacheTest, FailedAnswerKeepsThePlaceholder) {

@@ -33,6 +33,9 @@ std::size_t cacheEntries() {
     return n;
 }
 
+// A picture the image cache keeps.
+platform::Bytes picture() { return platform::Image::fromPixels(1, 1, {1, 2, 3, 255})->pngData(); }
+
 const char* kIPadPlaylist1 = "http://video.kvt.test/kvt-live01/_definst_/smil:KVT1_ipad.smil/playlist.m3u8";
 const char* kIPadPlaylist2 = "http://video.kvt.test/kvt-live01/_definst_/smil:KVT2_ipad.smil/playlist.m3u8";
 
@@ -93,8 +96,8 @@ TEST_F(SettingsTest, EverythingIsEmptyBeforeAnyAnswer) {
 
 TEST_F(SettingsTest, FetchAppliesTheAnswerInOrder) {
     platform::Application::shared().setApplicationIconBadgeNumber(4);
-    KVTImageCache::saveImageNamed("A10001", {1, 2, 3});
-    KVTImageCache::saveImageWithURL("https://images1.kvt.test/x", {4});
+    KVTImageCache::saveImageNamed("A10001", picture());
+    KVTImageCache::saveImageWithURL("https://images1.kvt.test/x", picture());
     ASSERT_EQ(cacheEntries(), 2u);
     registerRecordingHooks();
     fetchAndWait();
@@ -178,7 +181,7 @@ TEST_F(SettingsTest, MissingKeysFallBackAndALaterAnswerEmptiesFields) {
 TEST_F(SettingsTest, AFailedFetchChangesNothing) {
     KVTFacadeSettings::parseSettings(json(R"({"BrowseApiAppId": "kept"})"));
     platform::Application::shared().setApplicationIconBadgeNumber(3);
-    KVTImageCache::saveImageNamed("A10001", {1});
+    KVTImageCache::saveImageNamed("A10001", picture());
     registerRecordingHooks();
     URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/broken-api");
     platform::ConsoleCapture console;
@@ -194,7 +197,7 @@ TEST_F(SettingsTest, AFailedFetchChangesNothing) {
 
 TEST_F(SettingsTest, AnAnswerThatIsNoDictionaryStillApplies) {
     KVTFacadeSettings::parseSettings(json(R"({"BrowseApiAppId": "old", "ShowSplash": true})"));
-    KVTImageCache::saveImageNamed("A10001", {1});
+    KVTImageCache::saveImageNamed("A10001", picture());
     registerRecordingHooks();
     KVTFacadeSettings::parseSettings(json(R"(["BrowseApiAppId", "new"])"));
     EXPECT_EQ(calls_.size(), 2u);

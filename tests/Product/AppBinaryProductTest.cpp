@@ -39,6 +39,21 @@ TEST_F(AppBinaryProductTest, TheGalleryTurnsAndItsTapOpensTheZoomWithThumbnails)
     });
 }
 
+// The zoom screen's thumbnail strip scrolls sideways: the dump says which
+// way the rest lies, and a swipe on the strip (named by a thumbnail it shows)
+// moves it, not the pager above it.
+TEST_F(AppBinaryProductTest, TheZoomStripSaysWhichWayItsRestLiesAndTakesItsOwnSwipe) {
+    std::string out = runSteps("tap \"Product images\"\nswipe left View1\ntap View12\n",
+                               "--url kvtapp://product/PDI40");
+    EXPECT_EQ(status_, 0) << out;
+    EXPECT_EQ(out.find("\n! "), std::string::npos) << "no step failed\n" << out;
+    expectScreens(out, {
+        {"tap \"Product images\"", {"PDPAltZoomViewController screen=\"View1\"", "more cells out of sight to the right)"}},
+        {"swipe left View1", {"PDPAltZoomViewController screen=\"View1\"", "more cells out of sight to the left, "}},
+        {"tap View12", {"PDPAltZoomViewController screen=\"View12\"", "cell \"View12\" [selected]"}},
+    });
+}
+
 // Taps land where a finger would: a product of the WATCH tab's list opens,
 // Today's Special from the side menu follows its link, and the large default
 // video of a product (its record's first, no quick-buy clip) plays.

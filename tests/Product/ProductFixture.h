@@ -29,17 +29,22 @@ class ProductTest : public shelltest::ShellTest {
 protected:
     struct Download {
         std::string url;
-        platform::ImageDownloader::Completion done;
+        platform::ImageDownloader::BodyCompletion answer;
+        // Answers with the picture as a PNG body (none: the download failed).
+        void done(const std::shared_ptr<platform::Image>& image) const {
+            answer(image ? std::optional<platform::Bytes>(image->pngData()) : std::nullopt);
+        }
     };
 
     void SetUp() override {
         ShellTest::SetUp();
         Helpers::updateKVTServers();
         URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
-        platform::ImageDownloader::setLoader([this](const std::string& url, platform::ImageDownloader::Completion done) {
-            std::lock_guard<std::mutex> lock(downloadsMutex_);
-            downloads_.push_back({url, std::move(done)});
-        });
+        platform::ImageDownloader::setLoader(
+            [this](const std::string& url, platform::ImageDownloader::BodyCompletion done) {
+                std::lock_guard<std::mutex> lock(downloadsMutex_);
+                downloads_.push_back({url, std::move(done)});
+            });
     }
 
     void TearDown() override {

@@ -3,11 +3,15 @@
 
 #include "Foundation/KVTEnvironment.h"
 #include "Model/KVTFetchURLs.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/UI/ImageMemoryCache.h"
+#include "Platform/UI/Window.h"
 #include "Platform/UI/WebView.h"
 #include "Product/PDPAltViewController.h"
 #include "Product/PDPApiClient.h"
 #include "ProductFixture.h"
+#include "SampleServer/HostileImages.h"
 #include "Model/KVTFetch.h"
 #include "Shell/WebViewController.h"
 
@@ -215,17 +219,23 @@ TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
     EXPECT_EQ(alt->photosViewController()->currentIndex(), 2u);
     EXPECT_EQ(alt->screenName(), "PDALTImages");
 
-    // A late image reaches the thumbnail strip.
+    // A late image reaches the thumbnail strip: the strip asks for its own,
+    // thumbnail-sized pictures as they come into view.
     auto strip = alt->productThumbnailViewController()->thumbNailCollectionView();
     auto thumbnail = [&](long i) {
         return std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(strip->cellForItem(platform::IndexPath::forItem(i, 0)));
     };
     ASSERT_TRUE(thumbnail(1));
     EXPECT_FALSE(thumbnail(1)->productImageView()->image());
-    downloads[1].done(pixel(2));
+    auto thumbnails = takeDownloads();
+    auto second = std::find_if(thumbnails.begin(), thumbnails.end(), [&](const auto& d) { return d.url == downloads[1].url; });
+    ASSERT_NE(second, thumbnails.end());
+    downloads[1].done(pixel(3)); // the page's picture
+    second->done(pixel(2));
     loop().runUntilIdle();
     ASSERT_TRUE(thumbnail(1)->productImageView()->image());
     EXPECT_EQ(thumbnail(1)->productImageView()->image()->pixels()[0], 2);
+    EXPECT_EQ((*page->photos())[1]->image()->pixels()[0], 3);
 }
 
 TEST_F(ProductTest, AProductOfTwentyThousandImagesLoadsOnlyThoseInView) {
@@ -248,6 +258,69 @@ TEST_F(ProductTest, AProductOfTwentyThousandImagesLoadsOnlyThoseInView) {
     std::size_t steps = 0;
     platform::WebView::anyLoadingWithin(*nav_->view(), &steps);
     EXPECT_LE(steps, 40u);
+}
+
+// A product of 200 pictures, each larger than the budget allows many of,
+// walked on the zoom screen as a shopper would: pages turned, the strip
+// scrolled. Pictures that nothing in sight shows give their share of the
+// decoded budget back, so that the page and the thumbnails in sight draw.
+TEST_F(ProductTest, PicturesOutOfSightMakeRoomForThoseInSightOnTheZoomScreen) {
+    const auto png = sampleserver::hostile::flatInterlacedPng(600, 600);
+    const platform::Bytes body(png->begin(), png->end());
+    const std::size_t page = 600 * 600 * 4; // a page's picture: whole, as the screen is larger
+    platform::ImageMemoryCache::shared().removeAll();
+    const std::size_t base = platform::Image::decodedBytes();
+    struct BudgetGuard {
+        explicit BudgetGuard(std::size_t bytes) { platform::Image::setDecodedBudget(bytes); }
+        ~BudgetGuard() { platform::Image::setDecodedBudget(0); }
+    } budget(base + 3 * page + page / 2);
+    platform::ConsoleCapture console;
+    auto answerAll = [&] {
+        for (int round = 0; round < 20; ++round) {
+            auto downloads = takeDownloads();
+            if (downloads.empty()) break;
+            for (auto& d : downloads) d.answer(body);
+            // A decode that found no room runs again once the main loop has made some.
+            for (int pass = 0; pass < 3; ++pass) {
+                loop().runUntilIdle();
+                platform::ImageDownloader::shared().waitUntilIdle();
+            }
+            loop().runUntilIdle();
+        }
+        EXPECT_LE(platform::Image::decodedBytes(), platform::Image::decodedBudget());
+    };
+
+    auto pdp = open("Simple", "PDI200", "many-images");
+    auto window = std::make_shared<platform::Window>();
+    window->setRootViewController(nav_);
+    window->makeKeyAndVisible();
+    answerAll();
+    ASSERT_TRUE(pdp->photosViewController()->singleTapGestureRecognizer()->simulateTap());
+    auto alt = std::dynamic_pointer_cast<PDPAltViewController>(nav_->topViewController());
+    ASSERT_TRUE(alt);
+    answerAll();
+
+    auto pager = alt->photosViewController();
+    for (int turn = 0; turn < 6; ++turn) {
+        ASSERT_TRUE(pager->pageViewController()->simulateSwipe(platform::PageViewController::Direction::Forward));
+        answerAll();
+        EXPECT_TRUE(pager->currentPhotoViewController()->imageView()->image()) << "page " << turn + 1;
+    }
+    auto strip = alt->productThumbnailViewController()->thumbNailCollectionView();
+    for (int screenful = 0; screenful < 5; ++screenful) {
+        strip->setContentOffset({strip->contentOffset().x + strip->bounds().width, 0});
+        answerAll();
+        const auto cells = strip->visibleCells();
+        ASSERT_FALSE(cells.empty());
+        for (const auto& cell : cells) {
+            auto thumbnail = std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(cell);
+            ASSERT_TRUE(thumbnail);
+            ASSERT_TRUE(thumbnail->productImageView()->image()) << thumbnail->productImageView()->accessibilityLabel();
+            EXPECT_LE(thumbnail->productImageView()->image()->pixelWidth(), 400) << "a thumbnail's own picture";
+        }
+    }
+    EXPECT_TRUE(pager->currentPhotoViewController()->imageView()->image());
+    EXPECT_EQ(console.countContaining("not decoded"), 0u);
 }
 
 } // namespace

@@ -23,8 +23,6 @@ namespace platform {
 
 namespace {
 
-bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
-
 // How many rows or items of a list come before `first`.
 template <class CountIn>
 std::size_t rowsBefore(const IndexPath& first, CountIn countIn) {
@@ -33,13 +31,15 @@ std::size_t rowsBefore(const IndexPath& first, CountIn countIn) {
     return n;
 }
 
-// Where the rest of a list is, so a person knows which way to scroll.
-std::string outOfSight(const char* noun, std::size_t above, std::size_t away) {
+// Where the rest of a list is, so a person knows which way to scroll (a
+// strip that scrolls sideways: to the left or right).
+std::string outOfSight(const char* noun, std::size_t above, std::size_t away, bool sideways = false) {
     above = std::min(above, away);
     const std::size_t below = away - above;
     const std::string what = std::string(" more ") + noun + " out of sight";
-    if (above && below) return std::to_string(above) + what + " above, " + std::to_string(below) + " below";
-    return std::to_string(away) + what + (above ? " above" : " below");
+    const std::string before = sideways ? " to the left" : " above", after = sideways ? " to the right" : " below";
+    if (above && below) return std::to_string(above) + what + before + ", " + std::to_string(below) + after;
+    return std::to_string(away) + what + (above ? before : after);
 }
 
 // A colour as a person names it: the plain ones by name, others as "#rrggbb".
@@ -111,7 +111,7 @@ std::string buttonText(const Button& b) {
 bool unseen(const Button& b) {
     auto background = b.backgroundColor();
     return buttonText(b).empty() && !b.image() && !b.backgroundImage() && (!background || background->alpha < 0.01) &&
-           std::none_of(b.subviews().begin(), b.subviews().end(), [](const auto& v) { return shown(*v); });
+           std::none_of(b.subviews().begin(), b.subviews().end(), [](const auto& v) { return v->isShown(); });
 }
 
 // A single tap: a view that only answers double taps (a zoomable photo) lets
@@ -130,7 +130,7 @@ bool hasTapGesture(const View& view) {
 // its content reaches the view's own recognizer; its rows, cells and cards are.
 bool holdsControls(const View& view) {
     for (const auto& sub : view.subviews()) {
-        if (!shown(*sub)) continue;
+        if (!sub->isShown()) continue;
         const View* v = sub.get();
         if (dynamic_cast<const Control*>(v) || dynamic_cast<const TableView*>(v) || dynamic_cast<const CollectionView*>(v) ||
             dynamic_cast<const TextView*>(v) || dynamic_cast<const WebView*>(v) || hasTapGesture(*v) || holdsControls(*v))
@@ -144,7 +144,7 @@ bool holdsControls(const View& view) {
 // insides under it, not as one line. A page control reads "page N of M".
 bool holdsScrollers(const View& view) {
     for (const auto& sub : view.subviews()) {
-        if (!shown(*sub)) continue;
+        if (!sub->isShown()) continue;
         if (dynamic_cast<const ScrollView*>(sub.get()) || dynamic_cast<const WebView*>(sub.get()) || holdsScrollers(*sub))
             return true;
     }
@@ -167,7 +167,7 @@ void hitPath(const std::shared_ptr<View>& view, Point p, std::vector<Touched>& p
         children.insert(children.begin(), cell->contentView());
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         const auto& sub = *it;
-        if (!shown(*sub) || !sub->isUserInteractionEnabled()) continue;
+        if (!sub->isShown() || !sub->isUserInteractionEnabled()) continue;
         const Rect f = sub->frame(), b = sub->bounds();
         const Point q{p.x - f.x + b.x, p.y - f.y + b.y};
         if (q.x < b.x || q.y < b.y || q.x >= b.x + b.width || q.y >= b.y + b.height) continue;
@@ -275,11 +275,11 @@ bool touchEmptySpace(const std::shared_ptr<View>& root) {
 namespace {
 
 void collectTexts(const std::shared_ptr<View>& view, std::vector<std::string>& out) {
-    if (!view || !shown(*view)) return;
+    if (!view || !view->isShown()) return;
     if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) {
         // The cell's own labels and content view need not be among its subviews.
         for (const auto& l : {cell->textLabel(), cell->detailTextLabel()})
-            if (l && !l->superview() && shown(*l)) out.push_back(l->text());
+            if (l && !l->superview() && l->isShown()) out.push_back(l->text());
         if (auto content = cell->contentView(); content && !content->superview()) collectTexts(content, out);
     }
     if (auto label = std::dynamic_pointer_cast<Label>(view)) {
@@ -311,7 +311,7 @@ public:
     }
 
     void view(const std::shared_ptr<View>& v, int depth) {
-        if (!v || !shown(*v)) return;
+        if (!v || !v->isShown()) return;
         // Another screen's views are its own (when reading one screen only).
         if (auto vc = v->viewController(); owner_ && vc && vc.get() != owner_) return;
         if (auto table = std::dynamic_pointer_cast<TableView>(v)) return tableView(table, depth);
@@ -417,7 +417,7 @@ private:
             bool inSight = f.x < seen.x + seen.width && f.x + f.width > seen.x && f.y < seen.y + seen.height &&
                            f.y + f.height > seen.y;
             if (!inSight) {
-                away += shown(*sub) ? 1 : 0;
+                away += sub->isShown() ? 1 : 0;
                 continue;
             }
             view(sub, depth);
@@ -427,7 +427,7 @@ private:
 
     // Buttons and other controls inside a row or cell, below it.
     void controlsInside(const std::shared_ptr<View>& v, int depth) {
-        if (!v || !shown(*v)) return;
+        if (!v || !v->isShown()) return;
         if (control(v, depth)) return;
         for (const auto& sub : v->subviews()) controlsInside(sub, depth);
     }
@@ -465,7 +465,7 @@ private:
                 header(section);
             }
             auto cell = table->cellForRow(ip);
-            if (!cell || !shown(*cell)) continue;
+            if (!cell || !cell->isShown()) continue;
             std::string text = readableText(cell);
             // A divider or spacer row says nothing and holds nothing to touch.
             if (text.empty() && cell->accessibilityLabel().empty() && !holdsControls(*cell->contentView()) &&
@@ -511,13 +511,13 @@ private:
         for (const auto& ip : visible) {
             if (ip.section != section) {
                 section = ip.section;
-                if (auto header = grid->supplementaryView(kCollectionElementKindSectionHeader, section); header && shown(*header)) {
+                if (auto header = grid->supplementaryView(kCollectionElementKindSectionHeader, section); header && header->isShown()) {
                     std::string title = readableText(header);
                     if (!title.empty()) add(ScreenItem::Kind::Header, title, depth);
                 }
             }
             auto cell = grid->cellForItem(ip);
-            if (!cell || !shown(*cell)) continue;
+            if (!cell || !cell->isShown()) continue;
             if (holdsScrollers(*cell->contentView())) {
                 add(ScreenItem::Kind::Cell, cell->accessibilityLabel(), depth);
                 inWidgetCell_ = true;
@@ -540,7 +540,9 @@ private:
         }
         if (visible.size() < total) {
             std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return grid->numberOfItems(s); });
-            add(ScreenItem::Kind::Note, outOfSight("cells", above, total - visible.size()), depth);
+            auto flow = std::dynamic_pointer_cast<CollectionViewFlowLayout>(grid->collectionViewLayout());
+            const bool sideways = flow && flow->scrollDirection == CollectionViewFlowLayout::ScrollDirection::Horizontal;
+            add(ScreenItem::Kind::Note, outOfSight("cells", above, total - visible.size(), sideways), depth);
         }
     }
 
@@ -611,7 +613,7 @@ std::shared_ptr<ViewController> frontOf(const std::shared_ptr<ViewController>& v
         return frontOf(reveal->frontViewController(), bar, tabs);
     }
     if (auto tabBar = std::dynamic_pointer_cast<TabBarController>(vc)) {
-        if (tabs && tabBar->isViewLoaded() && shown(*tabBar->tabBar())) {
+        if (tabs && tabBar->isViewLoaded() && tabBar->tabBar()->isShown()) {
             std::weak_ptr<TabBarController> weak = tabBar;
             const auto& list = tabBar->viewControllers();
             for (std::size_t i = 0; i < list.size(); ++i) {
@@ -826,7 +828,7 @@ std::shared_ptr<ScrollView> scrollsThatWay(const std::shared_ptr<View>& v, bool 
 }
 
 std::shared_ptr<ScrollView> findScrollView(const std::shared_ptr<View>& v, bool horizontal) {
-    if (!v || !shown(*v)) return nullptr;
+    if (!v || !v->isShown()) return nullptr;
     if (std::dynamic_pointer_cast<WebView>(v)) return nullptr;
     if (auto scroll = scrollsThatWay(v, horizontal)) return scroll;
     for (const auto& sub : v->subviews())
@@ -837,7 +839,7 @@ std::shared_ptr<ScrollView> findScrollView(const std::shared_ptr<View>& v, bool 
 // The innermost scrolling view in sight under v that shows the text: only
 // what a scroll view holds within its bounds is in sight.
 std::shared_ptr<ScrollView> findScrollViewShowing(const std::shared_ptr<View>& v, bool horizontal, const std::string& text) {
-    if (!v || !shown(*v) || std::dynamic_pointer_cast<WebView>(v)) return nullptr;
+    if (!v || !v->isShown() || std::dynamic_pointer_cast<WebView>(v)) return nullptr;
     const bool scrolls = std::dynamic_pointer_cast<ScrollView>(v) != nullptr;
     const Rect seen = v->bounds();
     std::vector<std::shared_ptr<View>> children = v->subviews();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -38,12 +39,12 @@ constexpr long kMaxDecoderMemory = 64L * 1024 * 1024;
 // Sums of the RGBA pixels of each factor x factor block, for a picture
 // decoded smaller than it is stored. Rows arrive top to bottom (then only one
 // row of sums is kept), or in any order (an interlaced PNG's passes: then the
-// whole reduced picture's sums are kept). 32-bit sums: a block holds at most
-// 4096 x 4096 pixels of up to 255.
+// whole reduced picture's sums are kept, in 16 bits where a block's sum fits,
+// factors up to 16). 32-bit sums: a block holds at most 4096 x 4096 pixels of
+// up to 255.
+template <class Sum>
 class Reducer {
 public:
-    static constexpr int kMaxFactor = 4096;
-
     Reducer(int width, int height, int factor, bool anyOrder)
         : width_(width), height_(height), factor_(factor), outWidth_((width + factor - 1) / factor),
           outHeight_((height + factor - 1) / factor), rows_(anyOrder ? outHeight_ : 1),
@@ -57,7 +58,7 @@ public:
     void add(int y, const std::uint8_t* rgba, int x0, int step, int count) {
         if (y < 0 || y >= height_) return;
         const int outY = y / factor_;
-        std::uint32_t* row = sums_.data();
+        Sum* row = sums_.data();
         if (rows_ == 1) {
             if (outY < next_) return;
             while (next_ < outY) flushRow();
@@ -65,12 +66,12 @@ public:
             row += static_cast<std::size_t>(outY) * static_cast<std::size_t>(outWidth_) * 4;
         }
         for (int i = 0, x = x0; i < count && x < width_; ++i, x += step) {
-            std::uint32_t* cell = row + static_cast<std::size_t>(x / factor_) * 4;
+            Sum* cell = row + static_cast<std::size_t>(x / factor_) * 4;
             const std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
-            cell[0] += p[0];
-            cell[1] += p[1];
-            cell[2] += p[2];
-            cell[3] += p[3];
+            cell[0] = static_cast<Sum>(cell[0] + p[0]);
+            cell[1] = static_cast<Sum>(cell[1] + p[1]);
+            cell[2] = static_cast<Sum>(cell[2] + p[2]);
+            cell[3] = static_cast<Sum>(cell[3] + p[3]);
         }
     }
 
@@ -80,13 +81,14 @@ public:
         } else {
             for (int y = 0; y < outHeight_; ++y)
                 emit(sums_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth_) * 4, y);
+            std::vector<Sum>().swap(sums_);
         }
         return std::move(out_);
     }
 
 private:
     // Averages one row of blocks (those at the right and bottom edges may be smaller).
-    void emit(const std::uint32_t* sums, int outY) {
+    void emit(const Sum* sums, int outY) {
         const int blockHeight = std::min(factor_, height_ - outY * factor_);
         for (int x = 0; x < outWidth_; ++x) {
             const std::uint32_t n =
@@ -97,14 +99,23 @@ private:
     }
     void flushRow() {
         emit(sums_.data(), next_++);
-        std::fill(sums_.begin(), sums_.end(), 0);
+        std::fill(sums_.begin(), sums_.end(), Sum{0});
     }
 
     int width_, height_, factor_, outWidth_, outHeight_, rows_;
     int next_ = 0;  // the next reduced row to emit, when rows come in order
-    std::vector<std::uint32_t> sums_;
+    std::vector<Sum> sums_;
     std::vector<std::uint8_t> out_;
 };
+
+constexpr int kMaxFactor = 4096;
+// The largest factor whose block sums fit in 16 bits: 16 x 16 x 255 < 65536.
+constexpr int kMaxSmallSumFactor = 16;
+
+// What the block sums of a picture read in any order take while it decodes.
+std::size_t interlacedSumBytes(std::size_t outWidth, std::size_t outHeight, int factor) {
+    return outWidth * outHeight * 4 * (factor <= kMaxSmallSumFactor ? sizeof(std::uint16_t) : sizeof(std::uint32_t));
+}
 
 // Pixels of decoded pictures alive, against the budget.
 std::atomic<std::size_t> decodedLive{0};
@@ -118,37 +129,89 @@ bool tryReserve(std::size_t bytes) {
     return true;
 }
 
+// The large working buffers of decodes under way, within a bound of their
+// own: a decode waits until the others' leave room for its own (alone, it
+// may have more). They always come back when a decode ends.
+struct WorkingBuffers {
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::size_t held = 0;
+    std::size_t budget = Image::kDefaultWorkingBudget;
+};
+WorkingBuffers& workingBuffers() {
+    static auto* buffers = new WorkingBuffers(); // lives for the process
+    return *buffers;
+}
+
 // The budget share of the picture being decoded, taken before its pixels are
-// allocated; given back unless the picture is made.
+// allocated; given back unless the picture is made. A decode's working
+// buffers take a share of theirs until the decode ends.
 class Reservation {
 public:
     Reservation() = default;
     Reservation(const Reservation&) = delete;
     Reservation& operator=(const Reservation&) = delete;
-    ~Reservation() { decodedLive -= bytes_; }
+    ~Reservation() {
+        endWork();
+        decodedLive -= bytes_;
+    }
 
-    bool take(long long width, long long height) {
+    bool take(long long width, long long height, std::size_t working = 0) {
         const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        takeWork(working);
         if (tryReserve(bytes)) {
             bytes_ = bytes;
             return true;
         }
-        // Pictures nobody shows any more make room first.
+        // Pictures nobody shows any more make room.
         ImageMemoryCache::shared().releaseUnheld(bytes);
         if (tryReserve(bytes)) {
             bytes_ = bytes;
             return true;
         }
-        Console::log("Picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                     " not decoded: decoded pictures already use " + std::to_string(decodedLive.load()) + " of " +
-                     std::to_string(decodedBudgetBytes.load()) + " bytes");
+        endWork();
+        roomNeeded_ = bytes;
+        if (!quiet_)
+            Console::log("Picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                         " not decoded: decoded pictures already use " + std::to_string(decodedLive.load()) + " of " +
+                         std::to_string(decodedBudgetBytes.load()) + " bytes");
         return false;
     }
+    // The working buffers are gone: their share comes back at once.
+    void endWork() {
+        if (working_ == 0) return;
+        auto& buffers = workingBuffers();
+        {
+            std::lock_guard<std::mutex> lock(buffers.mutex);
+            buffers.held -= working_;
+        }
+        working_ = 0;
+        buffers.returned.notify_all();
+    }
     // Handed to the picture, which gives it back when it goes.
-    std::size_t release() { return std::exchange(bytes_, 0); }
+    std::size_t release() {
+        endWork();
+        return std::exchange(bytes_, 0);
+    }
+    // The bytes a refused decode asked for; 0 when it was not refused for room.
+    std::size_t roomNeeded() const { return roomNeeded_; }
+    // A caller that tries again once room is made says so itself.
+    void setQuiet() { quiet_ = true; }
 
 private:
+    void takeWork(std::size_t working) {
+        if (working == 0) return;
+        auto& buffers = workingBuffers();
+        std::unique_lock<std::mutex> lock(buffers.mutex);
+        buffers.returned.wait(lock, [&] { return buffers.held == 0 || buffers.held + working <= buffers.budget; });
+        buffers.held += working;
+        working_ = working;
+    }
+
     std::size_t bytes_ = 0;
+    std::size_t working_ = 0;
+    std::size_t roomNeeded_ = 0;
+    bool quiet_ = false;
 };
 
 int factorOf(long long width, long long height, const PixelSize& fit) {
@@ -194,18 +257,9 @@ void pngWarning(png_structp, png_const_charp) {}
 // held. An interlaced picture's passes are read as stored, each pixel summed
 // where it belongs. Runs inside decodePng's error jump, so the buffers are
 // decodePng's and nothing here needs destroying.
-bool decodeReducedPng(png_structp png, png_infop info, int factor, std::optional<Reducer>& reducer,
-                      std::vector<std::uint8_t>& row, Reservation& reservation) {
-    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
-    if (!reservation.take((width + factor - 1) / factor, (height + factor - 1) / factor)) return false;
-    if (!allocated([&] {
-            reducer.emplace(static_cast<int>(width), static_cast<int>(height), factor, interlaced);
-            row.resize(static_cast<std::size_t>(width) * 4);
-        }))
-        return false;
+template <class Sum>
+bool readReducedPng(png_structp png, png_uint_32 width, png_uint_32 height, bool interlaced,
+                    std::optional<Reducer<Sum>>& reducer, std::vector<std::uint8_t>& row) {
     if (!interlaced) {
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, row.data(), nullptr);
@@ -227,6 +281,32 @@ bool decodeReducedPng(png_structp png, png_infop info, int factor, std::optional
     return true;
 }
 
+// The sums of an interlaced picture's blocks are its decode's working buffer.
+struct PngReducers {
+    std::optional<Reducer<std::uint32_t>> wide;
+    std::optional<Reducer<std::uint16_t>> small;
+};
+
+bool decodeReducedPng(png_structp png, png_infop info, int factor, PngReducers& reducers,
+                      std::vector<std::uint8_t>& row, Reservation& reservation) {
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
+    const png_uint_32 outWidth = (width + factor - 1) / factor, outHeight = (height + factor - 1) / factor;
+    const bool small = interlaced && factor <= kMaxSmallSumFactor;
+    if (!reservation.take(outWidth, outHeight, interlaced ? interlacedSumBytes(outWidth, outHeight, factor) : 0))
+        return false;
+    if (!allocated([&] {
+            if (small) reducers.small.emplace(static_cast<int>(width), static_cast<int>(height), factor, true);
+            else reducers.wide.emplace(static_cast<int>(width), static_cast<int>(height), factor, interlaced);
+            row.resize(static_cast<std::size_t>(width) * 4);
+        }))
+        return false;
+    return small ? readReducedPng(png, width, height, interlaced, reducers.small, row)
+                 : readReducedPng(png, width, height, interlaced, reducers.wide, row);
+}
+
 // w x h: the decoded size; stored: the stored size, which may be larger.
 bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSize& stored, int& factor,
                std::vector<std::uint8_t>& out, Reservation& reservation) {
@@ -236,7 +316,7 @@ bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSiz
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows;
-    std::optional<Reducer> reducer;
+    PngReducers reducers;
     std::vector<std::uint8_t> row;
     if (!info || setjmp(reader.jump)) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -275,12 +355,17 @@ bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSiz
     stored = {static_cast<int>(width), static_cast<int>(height)};
     factor = factorOf(width, height, fit);
     if (factor > 1) {
-        bool ok = decodeReducedPng(png, info, factor, reducer, row, reservation);
+        bool ok = decodeReducedPng(png, info, factor, reducers, row, reservation);
         png_destroy_read_struct(&png, &info, nullptr);
         if (!ok) return false;
-        w = reducer->width();
-        h = reducer->height();
-        out = reducer->finish();
+        auto finish = [&](auto& reducer) {
+            w = reducer->width();
+            h = reducer->height();
+            out = reducer->finish();
+        };
+        if (reducers.small) finish(reducers.small);
+        else finish(reducers.wide);
+        reservation.endWork();
         return true;
     }
     png_set_interlace_handling(png);
@@ -330,7 +415,7 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSi
     err.mgr.emit_message = jpegMessage;
     std::vector<std::uint8_t> row; // outside the jump: libjpeg's errors jump back over it
     std::vector<std::uint8_t> rgba;
-    std::optional<Reducer> reducer;
+    std::optional<Reducer<std::uint32_t>> reducer;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -355,7 +440,7 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSi
     const int wanted = factorOf(cinfo.image_width, cinfo.image_height, fit);
     cinfo.scale_num = 1;
     cinfo.scale_denom = wanted >= 16 ? 8 : wanted >= 8 ? 4 : wanted >= 4 ? 2 : 1;
-    jpeg_start_decompress(&cinfo);
+    jpeg_calc_output_dimensions(&cinfo);
     long long total = static_cast<long long>(cinfo.output_width) * cinfo.output_height;
     if (total == 0 || total > kMaxPixels || cinfo.output_components != 3) {
         jpeg_destroy_decompress(&cinfo);
@@ -365,10 +450,15 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSi
     h = static_cast<int>(cinfo.output_height);
     const int rest = factorOf(w, h, fit);
     factor = static_cast<int>(cinfo.scale_denom) * rest;
-    if (!reservation.take((w + rest - 1) / rest, (h + rest - 1) / rest)) {
+    // A progressive picture's coefficients are held whole while it decodes,
+    // up to the decoder's own bound.
+    const std::size_t coefficients =
+        cinfo.progressive_mode ? std::min<std::size_t>(kMaxDecoderMemory, static_cast<std::size_t>(declared) * 6) : 0;
+    if (!reservation.take((w + rest - 1) / rest, (h + rest - 1) / rest, coefficients)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    jpeg_start_decompress(&cinfo);
     if (!allocated([&] {
             row.resize(static_cast<std::size_t>(w) * 3);
             if (rest > 1) {
@@ -398,6 +488,7 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSi
         }
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
+        reservation.endWork();
         w = reducer->width();
         h = reducer->height();
         out = reducer->finish();
@@ -419,25 +510,106 @@ bool decodeJpeg(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSi
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    reservation.endWork();
     return true;
 }
 
+// The header of a PNG the decoder would read: its stored size. Only the
+// chunks before the pixels are read.
+std::optional<PixelSize> pngStoredSize(const Bytes& data) {
+    PngReader reader{};
+    reader.data = &data;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngError, pngWarning);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(reader.jump)) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return std::nullopt;
+    }
+    png_set_user_limits(png, 16384, 16384);
+    png_set_chunk_malloc_max(png, kMaxDecoderMemory);
+    png_set_chunk_cache_max(png, 128);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_read_fn(png, &reader, pngRead);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const std::size_t storedRows = static_cast<std::size_t>(height) * (png_get_rowbytes(png, info) + 1);
+    png_destroy_read_struct(&png, &info, nullptr);
+    // The same refusals as the decode's.
+    if (width == 0 || height == 0 || static_cast<long long>(width) * height > kMaxPixels) return std::nullopt;
+    if (data.size() < storedRows / 1032) return std::nullopt;
+    return PixelSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// The same for a JPEG: its markers up to the first scan.
+std::optional<PixelSize> jpegStoredSize(const Bytes& data) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return std::nullopt;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    std::optional<PixelSize> size;
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
+        const long long declared = static_cast<long long>(cinfo.image_width) * cinfo.image_height;
+        // Only colours the decoder turns into RGB.
+        const bool rgb = cinfo.jpeg_color_space == JCS_GRAYSCALE || cinfo.jpeg_color_space == JCS_YCbCr ||
+                         cinfo.jpeg_color_space == JCS_RGB;
+        if (declared > 0 && declared <= kMaxPixels && rgb)
+            size = PixelSize{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return size;
+}
+
+const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool isPng(const Bytes& data) { return data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0; }
+bool isJpeg(const Bytes& data) { return data.size() >= 8 && data[0] == 0xFF && data[1] == 0xD8; }
+
 } // namespace
+
+std::optional<PixelSize> Image::readStoredSize(const Bytes& data) {
+    try {
+        if (isPng(data)) return pngStoredSize(data);
+        if (isJpeg(data)) return jpegStoredSize(data);
+    } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
+}
 
 std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale) { return fromData(data, scale, {}); }
 
 std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale, PixelSize fit) {
+    return fromData(data, scale, fit, nullptr);
+}
+
+std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale, PixelSize fit, std::size_t* roomNeeded) {
+    if (roomNeeded) *roomNeeded = 0;
     if (data.size() < 8 || scale <= 0) return nullptr;
     int w = 0, h = 0, factor = 1;
     PixelSize stored;
     Reservation reservation;
+    struct TellRefusal {
+        const Reservation& reservation;
+        std::size_t* needed;
+        ~TellRefusal() {
+            if (needed) *needed = reservation.roomNeeded();
+        }
+    } tell{reservation, roomNeeded};
+    if (roomNeeded) reservation.setQuiet();
     try {
         std::vector<std::uint8_t> pixels;
         bool ok = false;
-        static const std::uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        if (std::memcmp(data.data(), pngSig, 8) == 0)
+        if (isPng(data))
             ok = decodePng(data, fit, w, h, stored, factor, pixels, reservation);
-        else if (data[0] == 0xFF && data[1] == 0xD8)
+        else if (isJpeg(data))
             ok = decodeJpeg(data, fit, w, h, stored, factor, pixels, reservation);
         if (!ok || w <= 0 || stored.width <= 0) return nullptr;
         // A picture decoded smaller keeps its size in points: it has fewer pixels per point.
@@ -456,14 +628,33 @@ std::shared_ptr<Image> Image::fromData(const Bytes& data, double scale, PixelSiz
 
 int Image::reductionFactor(PixelSize stored, PixelSize fit) {
     if (fit.width <= 0 || fit.height <= 0 || stored.width <= 0 || stored.height <= 0) return 1;
-    auto ceilDiv = [](long long a, long long b) { return (a + b - 1) / b; };
-    const long long factor = std::max(ceilDiv(stored.width, fit.width), ceilDiv(stored.height, fit.height));
-    return static_cast<int>(std::clamp<long long>(factor, 1, Reducer::kMaxFactor));
+    // The largest whole factor that still covers the fit on both sides...
+    long long factor = std::min(stored.width / fit.width, stored.height / fit.height);
+    // ...with the long side at most twice the fit's longer one, so that a
+    // long, thin picture is not kept at its full length.
+    const long long longSide = std::max(stored.width, stored.height);
+    const long long longest = 2LL * std::max(fit.width, fit.height);
+    factor = std::max(factor, (longSide + longest - 1) / longest);
+    return static_cast<int>(std::clamp<long long>(factor, 1, kMaxFactor));
 }
 
 std::size_t Image::decodedBytes() { return decodedLive.load(); }
 std::size_t Image::decodedBudget() { return decodedBudgetBytes.load(); }
 void Image::setDecodedBudget(std::size_t bytes) { decodedBudgetBytes = bytes ? bytes : kDefaultDecodedBudget; }
+
+std::size_t Image::workingBytes() {
+    auto& buffers = workingBuffers();
+    std::lock_guard<std::mutex> lock(buffers.mutex);
+    return buffers.held;
+}
+void Image::setWorkingBudget(std::size_t bytes) {
+    auto& buffers = workingBuffers();
+    {
+        std::lock_guard<std::mutex> lock(buffers.mutex);
+        buffers.budget = bytes ? bytes : kDefaultWorkingBudget;
+    }
+    buffers.returned.notify_all();
+}
 
 Image::BudgetShare::BudgetShare(const BudgetShare& other) : bytes_(other.bytes_) { decodedLive += bytes_; }
 Image::BudgetShare& Image::BudgetShare::operator=(const BudgetShare& other) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,22 @@ class Image {
 public:
     // A PNG or JPEG body; nullptr when the bytes do not decode.
     static std::shared_ptr<Image> fromData(const Bytes& data, double scale = 1.0);
-    // The same, decoded no larger than `fit` pixels on either side: a larger
-    // picture is shrunk by a whole factor while it is read (averaging, never
-    // holding the full picture) and keeps its size in points with a larger
-    // scale. An empty fit decodes at full size.
+    // The same, decoded at about the size of `fit` pixels: a larger picture
+    // is shrunk by a whole factor while it is read (averaging, never holding
+    // the full picture) and keeps its size in points with a larger scale. An
+    // empty fit decodes at full size.
     static std::shared_ptr<Image> fromData(const Bytes& data, double scale, PixelSize fit);
-    // The whole factor that brings a stored picture within fit on both sides;
-    // 1 when no fit is asked or the picture is within it already.
+    // The same; `roomNeeded` is set to the bytes the decode asked for when it
+    // failed only for want of room in the decoded budget (pictures let go of
+    // would make it), else to 0. Such a refusal is left to the caller to report.
+    static std::shared_ptr<Image> fromData(const Bytes& data, double scale, PixelSize fit, std::size_t* roomNeeded);
+    // The stored size of a PNG or JPEG whose header the decoder takes (read
+    // without decoding the pixels); none for anything else.
+    static std::optional<PixelSize> readStoredSize(const Bytes& data);
+    // The whole factor a stored picture is shrunk by for a fit: the largest
+    // that still covers the fit on both sides, raised where needed so that
+    // the long side stays within twice the fit's longer side (a long, thin
+    // picture). 1 when no fit is asked or the picture is no larger.
     static int reductionFactor(PixelSize stored, PixelSize fit);
 
     // Every picture decoded from bytes counts its pixels against one budget
@@ -41,6 +51,14 @@ public:
     static std::size_t decodedBudget();
     // Tests set a smaller one; 0 restores the default.
     static void setDecodedBudget(std::size_t bytes);
+    // The large working buffers of decodes under way (an interlaced PNG's
+    // block sums, a progressive JPEG's coefficients) stay within a bound of
+    // their own: a decode waits until the others leave room for its buffers
+    // (alone, it may take more).
+    static constexpr std::size_t kDefaultWorkingBudget = 64u * 1024 * 1024;
+    static std::size_t workingBytes();
+    // Tests set a smaller one; 0 restores the default.
+    static void setWorkingBudget(std::size_t bytes);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1.0);
     // A bundle image from the resources folder ("name", "name.png", "name@2x.png",
     // "name.jpg"); nullptr when the bundle has none.

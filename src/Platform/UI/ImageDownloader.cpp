@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/UI/ImageMemoryCache.h"
+#include "Platform/UI/PictureSight.h"
 
 namespace platform {
 
@@ -22,17 +24,46 @@ ImageDownloader::Loader& loaderSlot() {
 // Images larger than this are not decoded.
 constexpr std::size_t kMaxImageBytes = 32u * 1024 * 1024;
 
-void fetchAndDecode(const std::string& url, PixelSize fit, const ImageDownloader::Completion& done) {
+} // namespace
+
+void ImageDownloader::fetchAndDecode(const std::string& url, const Decode& how) {
     HTTPRequest request;
     request.url = url;
     HTTPResponse response = HTTPTransport::perform(request);
-    std::shared_ptr<Image> image;
-    if (!response.error && response.status >= 200 && response.status < 300 && response.body.size() <= kMaxImageBytes)
-        image = Image::fromData(response.body, 1.0, fit);
-    if (done) done(image);
+    if (response.error || response.status < 200 || response.status >= 300 || response.body.size() > kMaxImageBytes) {
+        if (how.done) how.done(nullptr);
+        return;
+    }
+    decode(std::make_shared<const Bytes>(std::move(response.body)), how, 1);
 }
 
-} // namespace
+void ImageDownloader::decode(std::shared_ptr<const Bytes> body, const Decode& how, int attempt,
+                             std::shared_ptr<const void> promisedRoom) {
+    // The last attempt reports a refusal itself.
+    std::size_t needed = 0;
+    auto image = attempt >= kDecodeAttemptsForRoom ? Image::fromData(*body, 1.0, how.fit)
+                                                   : Image::fromData(*body, 1.0, how.fit, &needed);
+    promisedRoom.reset();
+    if (!image && needed > 0) {
+        // The holders of pictures out of sight make room on the main loop,
+        // when the picture is wanted; then it is decoded again.
+        RunLoop::main().post([body = std::move(body), how, needed, attempt] {
+            if (how.roomWanted && !how.roomWanted()) {
+                shared().queue_.addOperation([how] {
+                    if (how.done) how.done(nullptr);
+                });
+                return;
+            }
+            auto room = letGoOfPicturesOutOfSight(needed);
+            const int next = room.worthTrying ? attempt + 1 : kDecodeAttemptsForRoom;
+            shared().queue_.addOperation([body, how, next, promise = std::move(room.promise)] {
+                decode(body, how, next, promise);
+            });
+        });
+        return;
+    }
+    if (how.done) how.done(image);
+}
 
 ImageDownloader::ImageDownloader() : queue_(4) {}
 
@@ -45,17 +76,29 @@ void ImageDownloader::downloadImage(const std::string& url, Priority priority, C
     downloadImage(url, priority, pixelsToShow({}), std::move(completion));
 }
 
-void ImageDownloader::downloadImage(const std::string& url, Priority, PixelSize fit, Completion completion) {
+void ImageDownloader::downloadImage(const std::string& url, Priority priority, PixelSize fit, Completion completion) {
+    downloadImage(url, priority, fit, std::move(completion), {});
+}
+
+void ImageDownloader::downloadImage(const std::string& url, Priority, PixelSize fit, Completion completion,
+                                    RoomWanted roomWanted) {
+    Decode how{fit, std::move(completion), std::move(roomWanted)};
     Loader loader;
     {
         std::lock_guard<std::mutex> lock(loaderMutex());
         loader = loaderSlot();
     }
     if (loader) {
-        loader(url, std::move(completion));
+        loader(url, [how = std::move(how)](std::optional<Bytes> body) {
+            if (!body) {
+                if (how.done) how.done(nullptr);
+                return;
+            }
+            decode(std::make_shared<const Bytes>(std::move(*body)), how, 1);
+        });
         return;
     }
-    queue_.addOperation([url, fit, completion = std::move(completion)] { fetchAndDecode(url, fit, completion); });
+    queue_.addOperation([url, how = std::move(how)] { fetchAndDecode(url, how); });
 }
 
 void ImageDownloader::waitUntilIdle() { queue_.waitUntilAllOperationsAreFinished(); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform/Core/Queues.h"
@@ -10,22 +11,33 @@
 namespace platform {
 
 // Downloads and decodes images on its own worker threads. The completion runs
-// on a worker thread, never on the main loop: callers hop back themselves.
+// on a worker thread, never on the main loop: callers hop back themselves. A
+// decode that finds no room in the decoded budget asks the main loop to let
+// go of the pictures out of sight, then runs once more.
 class ImageDownloader {
 public:
     enum class Priority { Low, Default, High };
     // The image (nullptr when the download or the decoding failed).
     using Completion = std::function<void(std::shared_ptr<Image> image)>;
-    // How an image is fetched; replaced by tests that finish downloads in an
-    // order of their own. The default GETs the URL and decodes the body.
-    using Loader = std::function<void(const std::string& url, Completion done)>;
+    // The body of an image (none when the download failed).
+    using BodyCompletion = std::function<void(std::optional<Bytes> body)>;
+    // How an image's body is fetched; replaced by tests that answer
+    // downloads in an order of their own. The default GETs the URL. The body
+    // is decoded where the answer arrives.
+    using Loader = std::function<void(const std::string& url, BodyCompletion done)>;
 
     static ImageDownloader& shared();
 
     // Decoded no larger than the screen.
     void downloadImage(const std::string& url, Priority priority, Completion completion);
-    // Decoded no larger than `fit` pixels on either side (Image::fromData).
+    // Decoded at about `fit` pixels (Image::fromData).
     void downloadImage(const std::string& url, Priority priority, PixelSize fit, Completion completion);
+    // Asked on the main loop when the decode finds no room: whether pictures
+    // out of sight are to make room for this one (it is in sight now). When
+    // not, the completion gets nullptr at once.
+    using RoomWanted = std::function<bool()>;
+    void downloadImage(const std::string& url, Priority priority, PixelSize fit, Completion completion,
+                       RoomWanted roomWanted);
     // Blocks until every download queued so far has completed.
     void waitUntilIdle();
 
@@ -33,6 +45,18 @@ public:
 
 private:
     ImageDownloader();
+    // How one download is decoded: its fit, completion and whether it wants room.
+    struct Decode {
+        PixelSize fit;
+        Completion done;
+        RoomWanted roomWanted;
+    };
+    static void fetchAndDecode(const std::string& url, const Decode& how);
+    // A decode that finds no room in the decoded budget runs again after the
+    // pictures out of sight have made some (`attempt` counts from 1), with
+    // the room promised to it until it has run.
+    static void decode(std::shared_ptr<const Bytes> body, const Decode& how, int attempt,
+                       std::shared_ptr<const void> promisedRoom = {});
     OperationQueue queue_;
 };
 

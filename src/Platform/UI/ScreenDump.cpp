@@ -33,12 +33,10 @@ std::shared_ptr<WebView> findWebView(const std::shared_ptr<View>& view, const Vi
     return nullptr;
 }
 
-bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
-
 // Whether a person could see the view: it and every view around it shown.
 bool shownInWindow(const std::shared_ptr<View>& view) {
     for (auto v = view; v; v = v->superview())
-        if (!shown(*v)) return false;
+        if (!v->isShown()) return false;
     return true;
 }
 
@@ -48,7 +46,7 @@ bool shownInWindow(const std::shared_ptr<View>& view) {
 void findOverlays(const std::shared_ptr<View>& view, const ViewController& owner,
                   std::vector<std::shared_ptr<ViewController>>& out) {
     for (const auto& sub : view->subviews()) {
-        if (!shown(*sub)) continue;
+        if (!sub->isShown()) continue;
         auto vc = sub->viewController();
         if (vc && vc.get() != &owner) {
             auto& children = owner.childViewControllers();

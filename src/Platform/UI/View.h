@@ -165,6 +165,8 @@ public:
     double alpha() const { return alpha_; }
     void setAlpha(double a) { alpha_ = a; }
     bool isHidden() const { return hidden_; }
+    // Neither hidden nor too faint to see (nor to touch).
+    bool isShown() const { return !hidden_ && alpha_ >= 0.01; }
     void setHidden(bool h) { hidden_ = h; }
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool o) { opaque_ = o; }

@@ -11,10 +11,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "Platform/Core/Paths.h"
 #include "Platform/Net/HTTP.h"
@@ -146,20 +149,20 @@ TEST_F(ImageDecodeTest, LargePicturesDecodeDownToTheSizeShown) {
     for (const Case& c : {Case{"png", plain, 1}, Case{"interlaced png", interlaced, 1}, Case{"jpeg", jpeg, 6}}) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<Image> image;
-        // The full picture would be 24 MB; the reduced one is 20 x 20 times smaller.
+        // The full picture would be 24 MB; the reduced one is 15 x 15 times smaller.
         EXPECT_LT(peakGrowth([&] { image = Image::fromData(c.bytes, 2.0, fit); }), 4 * 1024);
         ASSERT_TRUE(image);
         EXPECT_TRUE(image->isReduced());
-        // Shrunk by the whole factor that brings both sides within the fit:
-        // 20 (2000/100) for a PNG; for the JPEG the decoder's own 8, then 3.
-        const int block = c.tolerance == 1 ? 20 : 24;
+        // Shrunk by the largest whole factor that still covers the fit:
+        // 15 (3000/200) for a PNG; for the JPEG the decoder's own 4, then 3.
+        const int block = c.tolerance == 1 ? 15 : 12;
         EXPECT_EQ(image->reduction(), block);
         EXPECT_EQ(image->pixelWidth(), (w + block - 1) / block);
         EXPECT_EQ(image->pixelHeight(), (h + block - 1) / block);
         EXPECT_EQ(image->storedSize(), (platform::PixelSize{w, h}));
         // Its size in points is the picture's, as if decoded in full at scale 2.
         EXPECT_NEAR(image->size().width, 1500, 0.001);
-        EXPECT_NEAR(image->size().height, 1000, 12);
+        EXPECT_NEAR(image->size().height, 1000, 10);
         // Each pixel is the average of its block.
         const int cols = image->pixelWidth(), rows = image->pixelHeight();
         for (auto [x, y] : {std::pair{0, 0}, std::pair{cols / 2, rows / 2}, std::pair{cols - 2, rows - 2}}) {
@@ -176,46 +179,50 @@ TEST_F(ImageDecodeTest, LargePicturesDecodeDownToTheSizeShown) {
             EXPECT_EQ(image->pixels(), plainImage->pixels()) << "every pass in its place";
         }
     }
-    // The last block column is 3000 - 149 * 20 = 20 wide; with a fit of 7
-    // rows the last block row is 2000 - 6 * 286 = 284 rows high: averaged
-    // over those alone.
-    auto rows7 = Image::fromData(plain, 1.0, {3000, 7});
+    // With a fit of 10 x 6 the factor is 300: the last block row is
+    // 2000 - 6 * 300 = 200 rows high, averaged over those alone.
+    auto rows7 = Image::fromData(plain, 1.0, {10, 6});
     ASSERT_TRUE(rows7);
     ASSERT_EQ(rows7->pixelHeight(), 7);
     const std::uint8_t* last = &rows7->pixels()[(6 * rows7->pixelWidth()) * 4];
-    EXPECT_NEAR(last[1], (shade(1716, h) + shade(1999, h)) / 2.0, 1.5);
+    EXPECT_NEAR(last[1], (shade(1800, h) + shade(1999, h)) / 2.0, 1.5);
 
-    // A fit the picture does not exceed decodes it whole; one a pixel too
-    // small halves it.
-    auto whole = Image::fromData(plain, 1.0, {3000, 2000});
-    ASSERT_TRUE(whole);
-    EXPECT_FALSE(whole->isReduced());
-    EXPECT_EQ(whole->pixelWidth(), w);
-    auto halved = Image::fromData(plain, 1.0, {2999, 2000});
+    // A fit the picture does not exceed decodes it whole, and so does one a
+    // pixel smaller: halved, the picture would no longer cover it.
+    for (platform::PixelSize fit : {platform::PixelSize{3000, 2000}, platform::PixelSize{2999, 1999}}) {
+        auto whole = Image::fromData(plain, 1.0, fit);
+        ASSERT_TRUE(whole);
+        EXPECT_FALSE(whole->isReduced());
+        EXPECT_EQ(whole->pixelWidth(), w);
+    }
+    auto halved = Image::fromData(plain, 1.0, {1500, 1000});
     ASSERT_TRUE(halved);
     EXPECT_EQ(halved->pixelWidth(), w / 2);
 }
 
-// The factor brings both sides within the fit, whatever the shape: a picture
-// about the view's size on one side and long on the other is shrunk by the
-// long side.
-TEST(ImageReductionTest, BothSidesComeWithinTheFit) {
+// The factor keeps the picture covering the fit on both sides, and shrinks
+// a long, thin picture until its long side is within twice the fit's longer
+// side.
+TEST(ImageReductionTest, PicturesCoverTheFitAndLongOnesAreBoundedByTheirLongSide) {
     using platform::PixelSize;
     struct Case {
         PixelSize stored, fit;
         int factor;
     } cases[] = {
-        {{400, 16384}, {200, 200}, 82},   // 16384 / 200 = 81.9
-        {{16384, 400}, {200, 200}, 82},
-        {{400, 16384}, {2048, 2048}, 8},  // a screen-sized fit
-        {{400, 16384}, {400, 400}, 41},
-        {{3000, 2000}, {200, 100}, 20},
+        {{1001, 1000}, {1000, 1000}, 1},   // halved, it would no longer cover the view
+        {{300, 300}, {240, 240}, 1},
         {{1000, 1000}, {1000, 1000}, 1},
-        {{1001, 1000}, {1000, 1000}, 2},
-        {{100, 50}, {200, 200}, 1},       // smaller than the fit: never enlarged
-        {{400, 16384}, {}, 1},            // no fit: full size
+        {{2000, 2000}, {1000, 1000}, 2},
+        {{8000, 8000}, {2048, 2048}, 3},   // a screen-sized fit: 2667 x 2667
+        {{3000, 2000}, {200, 100}, 15},
+        {{400, 16384}, {200, 200}, 41},    // 16384 / 400 = 40.96: 10 x 400
+        {{16384, 400}, {200, 200}, 41},
+        {{400, 16384}, {400, 400}, 21},
+        {{400, 16384}, {2048, 2048}, 4},
+        {{100, 50}, {200, 200}, 1},        // smaller than the fit: never enlarged
+        {{400, 16384}, {}, 1},             // no fit: full size
         {{400, 16384}, {0, 300}, 1},
-        {{16384, 1}, {1, 1}, 4096},       // the largest factor the averaging sums hold
+        {{16384, 1}, {1, 1}, 4096},        // the largest factor the averaging sums hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored.width) + "x" + std::to_string(c.stored.height) + " in " +
@@ -224,7 +231,7 @@ TEST(ImageReductionTest, BothSidesComeWithinTheFit) {
     }
 }
 
-TEST_F(ImageDecodeTest, LongThinPicturesDecodeWithinTheFitOnBothSides) {
+TEST_F(ImageDecodeTest, LongThinPicturesDecodeWithinTwiceTheirFitsLongerSide) {
     const Bytes png = gradientPng(200, 8192, false), jpeg = gradientJpeg(200, 8192);
     for (const Bytes* bytes : {&png, &jpeg}) {
         for (platform::PixelSize fit : {platform::PixelSize{100, 100}, platform::PixelSize{1024, 1024}}) {
@@ -232,9 +239,8 @@ TEST_F(ImageDecodeTest, LongThinPicturesDecodeWithinTheFitOnBothSides) {
             // In full the picture is 6.5 MB.
             EXPECT_LT(peakGrowth([&] { image = Image::fromData(*bytes, 1.0, fit); }), 1024);
             ASSERT_TRUE(image);
-            EXPECT_LE(image->pixelWidth(), fit.width);
-            EXPECT_LE(image->pixelHeight(), fit.height);
-            EXPECT_GE(image->pixelHeight() * 2, fit.height) << "not shrunk further than needed";
+            EXPECT_LE(image->pixelHeight(), 2 * fit.height);
+            EXPECT_GT(image->pixelHeight(), fit.height) << "not shrunk further than needed";
             EXPECT_DOUBLE_EQ(image->size().width, 200);
         }
     }
@@ -246,7 +252,7 @@ TEST_F(ImageDecodeTest, LongThinPicturesDecodeWithinTheFitOnBothSides) {
 TEST_F(ImageDecodeTest, DecodedPicturesStayWithinTheBudgetWhoeverHoldsThem) {
     const Bytes png = gradientPng(64, 2048, false);
     const platform::PixelSize fit{32, 32};
-    const std::size_t each = 1 * 32 * 4; // 64x2048 in 32x32: 1x32
+    const std::size_t each = 2 * 64 * 4; // 64x2048 in 32x32: 2x64
     auto& cache = platform::ImageMemoryCache::shared();
     cache.removeAll();
     const std::size_t base = Image::decodedBytes(); // bundle images of earlier tests
@@ -270,6 +276,13 @@ TEST_F(ImageDecodeTest, DecodedPicturesStayWithinTheBudgetWhoeverHoldsThem) {
     EXPECT_FALSE(Image::fromData(png, 1.0, fit));
     EXPECT_FALSE(Image::fromData(png, 1.0, {})) << "a full-size decode is refused before its pixels are made";
     EXPECT_EQ(console.countContaining("not decoded: decoded pictures already use"), 2u);
+    // A caller that asks why is told, and reports it itself once it gives up.
+    std::size_t needed = 0;
+    EXPECT_FALSE(Image::fromData(png, 1.0, fit, &needed));
+    EXPECT_EQ(needed, each);
+    EXPECT_FALSE(Image::fromData(Bytes(64, 'x'), 1.0, fit, &needed));
+    EXPECT_EQ(needed, 0u) << "no picture: no room would help";
+    EXPECT_EQ(console.countContaining("not decoded"), 2u);
     EXPECT_LE(Image::decodedBytes(), Image::decodedBudget());
 
     // Copies count too, and what views let go of makes room again.
@@ -282,6 +295,83 @@ TEST_F(ImageDecodeTest, DecodedPicturesStayWithinTheBudgetWhoeverHoldsThem) {
     EXPECT_TRUE(Image::fromData(png, 1.0, fit));
     Image::setDecodedBudget(0);
     EXPECT_EQ(Image::decodedBudget(), Image::kDefaultDecodedBudget);
+}
+
+// An interlaced picture is averaged from passes that come in any order: its
+// block sums are held until the last pass. Such working buffers stay within
+// a bound of their own, apart from the pictures' budget: decodes that find
+// the others' in the way wait for them.
+TEST_F(ImageDecodeTest, TheSumsOfInterlacedDecodesStayWithinTheirOwnBound) {
+    const int w = 1200, h = 800;
+    const Bytes interlaced = gradientPng(w, h, true);
+    const platform::PixelSize fit{300, 200};                     // factor 4: 300 x 200
+    const std::size_t pixels = 300 * 200 * 4, sums = 2 * pixels; // 16-bit sums
+    auto& cache = platform::ImageMemoryCache::shared();
+    cache.removeAll();
+    const std::size_t base = Image::decodedBytes();
+    platform::ConsoleCapture console;
+    // Room for three pictures, their sums apart; room for one decode's sums.
+    Image::setDecodedBudget(base + 3 * pixels);
+    Image::setWorkingBudget(sums);
+
+    std::vector<std::shared_ptr<Image>> decoded(3);
+    std::atomic<bool> done{false};
+    std::size_t mostWorking = 0;
+    std::thread watcher([&] {
+        while (!done) mostWorking = std::max(mostWorking, Image::workingBytes());
+    });
+    {
+        std::vector<std::thread> threads;
+        for (auto& slot : decoded) threads.emplace_back([&] { slot = Image::fromData(interlaced, 1.0, fit); });
+        for (auto& t : threads) t.join();
+    }
+    done = true;
+    watcher.join();
+    for (const auto& image : decoded) {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), 300);
+    }
+    EXPECT_LE(mostWorking, sums);
+    EXPECT_EQ(Image::workingBytes(), 0u);
+    EXPECT_EQ(Image::decodedBytes(), base + 3 * pixels);
+    EXPECT_EQ(console.countContaining("not decoded"), 0u);
+
+    // Alone, a decode may take more than the bound.
+    Image::setWorkingBudget(sums / 2);
+    decoded.clear();
+    EXPECT_TRUE(Image::fromData(interlaced, 1.0, fit));
+    Image::setWorkingBudget(0);
+    Image::setDecodedBudget(0);
+}
+
+// The stored size is read from the header alone, with the decoder's own
+// refusals: what it gives no size for is no picture.
+TEST_F(ImageDecodeTest, TheStoredSizeIsReadFromTheHeader) {
+    const Bytes png = gradientPng(300, 200, true), jpeg = gradientJpeg(300, 200);
+    std::string text(64 * 1024, 'x');
+    Bytes junk(text.begin(), text.end());
+    Bytes jpegLike = junk;
+    jpegLike[0] = 0xFF;
+    jpegLike[1] = 0xD8;
+    const struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<platform::PixelSize> size;
+    } cases[] = {
+        {"png", png, platform::PixelSize{300, 200}},
+        {"jpeg", jpeg, platform::PixelSize{300, 200}},
+        {"png header only", Bytes(png.begin(), png.begin() + 33), std::nullopt}, // rows it cannot hold
+        {"text", junk, std::nullopt},
+        {"jpeg marker then text", jpegLike, std::nullopt},
+        {"empty", {}, std::nullopt},
+        {"huge declared", pngDeclaring(60000, 60000), std::nullopt},
+        {"past the pixel cap", pngDeclaring(16000, 16000), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Image::readStoredSize(c.bytes), c.size);
+        EXPECT_EQ(Image::fromData(c.bytes) != nullptr, c.size.has_value());
+    }
 }
 
 TEST_F(ImageDecodeTest, SoundImagesDecode) {

@@ -55,8 +55,8 @@ TEST_F(ImageMemoryCacheTest, AReducedPictureServesOnlyViewsItCovers) {
     ImageMemoryCache cache;
     cache.store("k", reduced);
     EXPECT_EQ(cache.find("k", {16, 16}), reduced);
-    EXPECT_EQ(cache.find("k", {32, 16}), reduced) << "a decode for it would be as small";
-    EXPECT_FALSE(cache.find("k", {32, 32})) << "too small for a larger view";
+    EXPECT_EQ(cache.find("k", {16, 8}), reduced) << "a decode for it would be as small";
+    EXPECT_FALSE(cache.find("k", {32, 16})) << "it would not cover a wider view";
     cache.store("k", whole);
     EXPECT_EQ(cache.find("k", {64, 64}), whole);
     cache.store("k", reduced); // the larger picture stays

@@ -151,16 +151,33 @@ KVT_SAMPLE_ROUTES(HostileAnswers) {
         ex.text(*sampleserver::hostile::gradientPng(static_cast<int>(width), static_cast<int>(height)), "image/png");
     });
 
-    // /test/hostile/every-image?px=<n>[&h=<m>]: from now on every catalogue
-    // image is that PNG (px=400&h=16384: long and thin); px=0 serves them as
-    // usual again.
+    // /test/hostile/not-a-picture?mb=<n>: n megabytes that are no picture, sent as a JPEG.
+    router.any("/test/hostile/not-a-picture", [](Exchange& ex) {
+        const long mb = longParam(ex, "mb", 30, 1, 32);
+        ex.text(*sampleserver::hostile::notAPicture(static_cast<int>(mb)), "image/jpeg");
+    });
+
+    // /test/hostile/every-image?px=<n>[&h=<m>][&interlaced=1]: from now on
+    // every catalogue image is that PNG (px=400&h=16384: long and thin; with
+    // interlaced=1 one colour, Adam7-interlaced, small however large);
+    // /test/hostile/every-image?junk=<mb>: mb megabytes that are no picture,
+    // sent as a JPEG; px=0 serves them as usual again.
     router.any("/test/hostile/every-image", [](Exchange& ex) {
+        namespace hostile = sampleserver::hostile;
+        const long junk = longParam(ex, "junk", 0, 0, 32);
+        if (junk > 0) {
+            hostile::setEveryImage({hostile::notAPicture(static_cast<int>(junk)), "image/jpeg"});
+            return ex.json({{"everyImage", "junk"}, {"megabytes", junk}});
+        }
         const long width = longParam(ex, "px", 8192, 0, 16384);
         const long height = width > 0 ? longParam(ex, "h", width, 1, 16384) : 0;
-        namespace hostile = sampleserver::hostile;
-        if (width > 0) hostile::gradientPng(static_cast<int>(width), static_cast<int>(height)); // made before it is asked for
-        hostile::everyImageSize() = hostile::packSize(static_cast<int>(width), static_cast<int>(height));
-        ex.json({{"everyImage", width}, {"height", height}});
+        const bool interlaced = ex.param("interlaced", "0") == "1";
+        if (width == 0) hostile::setEveryImage({});
+        else if (interlaced)
+            hostile::setEveryImage({hostile::flatInterlacedPng(static_cast<int>(width), static_cast<int>(height)), "image/png"});
+        else
+            hostile::setEveryImage({hostile::gradientPng(static_cast<int>(width), static_cast<int>(height)), "image/png"});
+        ex.json({{"everyImage", width}, {"height", height}, {"interlaced", interlaced}});
     });
 
     // /test/hostile/held[?ms=<gap>]: a small JSON answer held back: without a

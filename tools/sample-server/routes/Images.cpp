@@ -14,8 +14,7 @@ KVT_SAMPLE_ROUTES(Images) {
         namespace hostile = sampleserver::hostile;
         if (const long gap = hostile::imageAnswerGap().load(); gap >= 0)
             sampleserver::holdAnswer(gap > 0 ? std::optional(std::chrono::milliseconds(gap)) : std::nullopt);
-        if (const auto size = hostile::everyImageSize().load(); size != 0)
-            return ex.text(*hostile::gradientPng(hostile::packedWidth(size), hostile::packedHeight(size)), "image/png");
+        if (const auto every = hostile::everyImage(); every.body) return ex.text(*every.body, every.contentType);
         if (ex.serveFixture(ex.request.path)) return;
         if (ex.serveFixture("/is/image/" + ex.captures[1] + "/default")) return;
         ex.text("image not found\n", "text/plain; charset=utf-8", 404);
