@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Foundation/HeapSettings.h"
@@ -153,6 +154,30 @@ inline double statusMB(const char* field) {
         std::fclose(f);
     }
     return kb / 1e3;
+}
+
+// What `measure()` returns when run in a child process of its own, so that
+// one case's heap and peak memory start fresh; a default value when the
+// child fails. The result must be plain bytes.
+template <class Result, class Measure>
+Result inFreshChild(Measure measure) {
+    static_assert(std::is_trivially_copyable_v<Result>);
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Result r = measure();
+        ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == sizeof r ? 0 : 1);
+    }
+    close(fds[1]);
+    Result r;
+    if (pid < 0 || read(fds[0], &r, sizeof r) != sizeof r) r = Result{};
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return r;
 }
 
 // Inputs named "<name>-x<N>" are N copies of "<name>": their per-byte time is
@@ -301,23 +326,10 @@ private:
     static void benchmarkDoNotOptimizeWork(std::uint64_t work) { benchmark::DoNotOptimize(work); }
 
     static Sample sampleInChild(const Case& c, double minTime) {
-        int fds[2];
-        if (pipe(fds) != 0) return {};
-        std::fflush(stdout);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
+        return inFreshChild<Sample>([&] {
             useHeap(c.heap);
-            Sample s = measure(c, minTime);
-            ssize_t written = write(fds[1], &s, sizeof s);
-            _exit(written == sizeof s ? 0 : 1);
-        }
-        close(fds[1]);
-        Sample s;
-        if (pid < 0 || read(fds[0], &s, sizeof s) != sizeof s) s = Sample{};
-        close(fds[0]);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-        return s;
+            return measure(c, minTime);
+        });
     }
 
     int runOne(const std::string& name, long iterations) {

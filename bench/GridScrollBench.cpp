@@ -15,8 +15,6 @@
 // grid holds once scrolled to its end (its cells, and its list of products
 // and their frames, which do grow with the grid).
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -140,23 +138,10 @@ Sample measure(long count, bool everyCell, int iterations) {
 }
 
 Sample inChild(long count, bool everyCell, int iterations) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return kvtbench::inFreshChild<Sample>([&] {
         applyAppHeapSettings();
-        Sample s = measure(count, everyCell, iterations);
-        ssize_t written = write(fds[1], &s, sizeof s);
-        _exit(written == sizeof s ? 0 : 1);
-    }
-    close(fds[1]);
-    Sample s;
-    if (pid < 0 || read(fds[0], &s, sizeof s) != sizeof s) s = Sample{};
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return s;
+        return measure(count, everyCell, iterations);
+    });
 }
 
 double median(std::vector<double> v) {

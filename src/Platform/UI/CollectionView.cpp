@@ -223,15 +223,8 @@ void CollectionView::layoutItems() {
 }
 
 void CollectionView::updateCells() {
-    // A delegate that scrolls or reloads while being told runs this again once it returns.
-    if (updatingCells_) {
-        cellsStale_ = true;
-        return;
-    }
     auto keep = shared_from_this();
-    updatingCells_ = true;
-    do {
-        cellsStale_ = false;
+    sectioned::passUntilSettled(updatingCells_, cellsStale_, [&] {
         const Rect b = bounds();
         std::map<IndexPath, Rect> near;
         if (b.width > 0 && b.height > 0)
@@ -241,25 +234,14 @@ void CollectionView::updateCells() {
         for (const auto& [ip, f] : near)
             if (sectioned::overlaps(f, b)) now.insert(ip);
         auto d = delegate_.lock();
-        try {
-            sectioned::refresh(
-                *this, cells_, displayed_, near, now,
-                [&](bool shown, CollectionViewCell& c, const IndexPath& ip) {
-                    if (!d) return;
-                    if (shown) d->willDisplayCell(*this, c, ip);
-                    else d->didEndDisplayingCell(*this, c, ip);
-                },
-                [&](const std::shared_ptr<CollectionViewCell>& c) { enqueue(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
-                [&](CollectionViewCell& c, const IndexPath& ip, const Rect& f) {
-                    c.setFrame(f);
-                    c.setSelected(selected_.count(ip) > 0);
-                });
-        } catch (...) {
-            updatingCells_ = false;
-            throw;
-        }
-    } while (cellsStale_);
-    updatingCells_ = false;
+        sectioned::refresh(
+            *this, cells_, displayed_, near, now, d,
+            [&](const std::shared_ptr<CollectionViewCell>& c) { enqueue(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
+            [&](CollectionViewCell& c, const IndexPath& ip, const Rect& f) {
+                c.setFrame(f);
+                c.setSelected(selected_.count(ip) > 0);
+            });
+    });
 }
 
 void CollectionView::layoutSubviews() {

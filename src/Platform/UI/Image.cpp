@@ -253,6 +253,31 @@ void pngError(png_structp png, png_const_charp) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// Reads a PNG's chunks up to its pixels, within the decoder's limits, and
+// gives its stored size; none when the size is refused: nothing, more pixels
+// than a picture may have, or bytes far fewer than the declared rows need
+// (deflate packs at most 1032 bytes into one), so that no buffer is made for
+// them. Runs inside the caller's error jump.
+std::optional<PixelSize> readPngInfo(png_structp png, png_infop info, PngReader& reader) {
+    // The declared size is refused as soon as the header is read.
+    png_set_user_limits(png, 16384, 16384);
+    png_set_chunk_malloc_max(png, kMaxDecoderMemory);
+    png_set_chunk_cache_max(png, 128);
+    // Only the pixels are wanted: every chunk but the header, palette,
+    // transparency and image data is skipped unread. libpng would otherwise
+    // allocate a text or profile chunk at its declared size (its size limit
+    // is a mere warning when reading) and keep every inflated text.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_read_fn(png, &reader, pngRead);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (width == 0 || height == 0 || static_cast<long long>(width) * height > kMaxPixels) return std::nullopt;
+    const std::size_t storedRows = static_cast<std::size_t>(height) * (png_get_rowbytes(png, info) + 1);
+    if (reader.data->size() < storedRows / 1032) return std::nullopt;
+    return PixelSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
 // Reads the rows one at a time into a Reducer: the full picture is never
 // held. An interlaced picture's passes are read as stored, each pixel summed
 // where it belongs. Runs inside decodePng's error jump, so the buffers are
@@ -322,31 +347,12 @@ bool decodePng(const Bytes& data, const PixelSize& fit, int& w, int& h, PixelSiz
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return false;
     }
-    // The declared size is refused as soon as the header is read.
-    png_set_user_limits(png, 16384, 16384);
-    png_set_chunk_malloc_max(png, kMaxDecoderMemory);
-    png_set_chunk_cache_max(png, 128);
-    // Only the pixels are wanted: every chunk but the header, palette,
-    // transparency and image data is skipped unread. libpng would otherwise
-    // allocate a text or profile chunk at its declared size (its size limit
-    // is a mere warning when reading) and keep every inflated text.
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_read_fn(png, &reader, pngRead);
-    png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
-    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    if (width == 0 || height == 0 || static_cast<long long>(width) * height > kMaxPixels) {
+    const auto size = readPngInfo(png, info, reader);
+    if (!size) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    // Deflate packs at most 1032 bytes into one: bytes far fewer than the
-    // declared rows need cannot hold them, and are refused before a buffer
-    // for the whole picture is made.
-    const std::size_t storedRows = static_cast<std::size_t>(height) * (png_get_rowbytes(png, info) + 1);
-    if (data.size() < storedRows / 1032) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
+    const auto width = static_cast<png_uint_32>(size->width), height = static_cast<png_uint_32>(size->height);
     // Whatever the stored format, read 8-bit RGBA.
     png_set_expand(png);
     png_set_strip_16(png);
@@ -526,20 +532,9 @@ std::optional<PixelSize> pngStoredSize(const Bytes& data) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return std::nullopt;
     }
-    png_set_user_limits(png, 16384, 16384);
-    png_set_chunk_malloc_max(png, kMaxDecoderMemory);
-    png_set_chunk_cache_max(png, 128);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_read_fn(png, &reader, pngRead);
-    png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    const std::size_t storedRows = static_cast<std::size_t>(height) * (png_get_rowbytes(png, info) + 1);
+    auto size = readPngInfo(png, info, reader);
     png_destroy_read_struct(&png, &info, nullptr);
-    // The same refusals as the decode's.
-    if (width == 0 || height == 0 || static_cast<long long>(width) * height > kMaxPixels) return std::nullopt;
-    if (data.size() < storedRows / 1032) return std::nullopt;
-    return PixelSize{static_cast<int>(width), static_cast<int>(height)};
+    return size;
 }
 
 // The same for a JPEG: its markers up to the first scan.

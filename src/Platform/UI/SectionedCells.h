@@ -84,11 +84,17 @@ void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& orde
 // frames) and in it (`now`): cells that left sight are told so while still
 // there, those no longer near are given back, those that came near are made,
 // every near one is placed (frame, selection) among the subviews in item
-// order, and those newly in sight are told last. `tell(shown, cell, ip)`
-// tells the delegate.
-template <class Cell, class Tell, class GiveBack, class Make, class Place>
-void refresh(View& list, Cells<Cell>& cells, std::set<IndexPath>& displayed, const std::map<IndexPath, Rect>& near,
-             const std::set<IndexPath>& now, Tell tell, GiveBack giveBack, Make make, Place place) {
+// order, and those newly in sight are told last. The delegate (if any) is
+// told as cells come into and leave sight.
+template <class List, class Cell, class Delegate, class GiveBack, class Make, class Place>
+void refresh(List& list, Cells<Cell>& cells, std::set<IndexPath>& displayed, const std::map<IndexPath, Rect>& near,
+             const std::set<IndexPath>& now, const std::shared_ptr<Delegate>& delegate, GiveBack giveBack, Make make,
+             Place place) {
+    auto tell = [&](bool shown, Cell& c, const IndexPath& ip) {
+        if (!delegate) return;
+        if (shown) delegate->willDisplayCell(list, c, ip);
+        else delegate->didEndDisplayingCell(list, c, ip);
+    };
     // A delegate may reload the list while told: what it walks stays here.
     const auto previous = std::exchange(displayed, now);
     for (const auto& ip : previous)
@@ -117,6 +123,25 @@ void refresh(View& list, Cells<Cell>& cells, std::set<IndexPath>& displayed, con
     for (const auto& ip : now)
         if (!previous.count(ip))
             if (auto c = cells.at(ip)) tell(true, *c, ip);
+}
+
+// Runs `pass` again for as long as it was asked for while it ran: a delegate
+// that scrolls or reloads while being told gets a pass once it returns.
+template <class Pass>
+void passUntilSettled(bool& running, bool& stale, Pass pass) {
+    if (running) {
+        stale = true;
+        return;
+    }
+    running = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{running};
+    do {
+        stale = false;
+        pass();
+    } while (stale);
 }
 
 // Cells given back wait for reuse up to this many of a kind; past it they are

@@ -247,15 +247,8 @@ void TableView::layoutRows() {
 }
 
 void TableView::updateCells() {
-    // A delegate that scrolls or reloads while being told runs this again once it returns.
-    if (updatingCells_) {
-        cellsStale_ = true;
-        return;
-    }
     auto keep = shared_from_this();
-    updatingCells_ = true;
-    do {
-        cellsStale_ = false;
+    sectioned::passUntilSettled(updatingCells_, cellsStale_, [&] {
         const Rect b = bounds();
         const Rect reach = sectioned::withMargin(b);
         // Rows stack down the table: the ones meeting a band are a run.
@@ -275,26 +268,15 @@ void TableView::updateCells() {
         }
         auto d = delegate_.lock();
         const double width = frame().width;
-        try {
-            sectioned::refresh(
-                *this, cells_, displayed_, near, now,
-                [&](bool shown, TableViewCell& c, const IndexPath& ip) {
-                    if (!d) return;
-                    if (shown) d->willDisplayCell(*this, c, ip);
-                    else d->didEndDisplayingCell(*this, c, ip);
-                },
-                [&](const std::shared_ptr<TableViewCell>& c) { enqueueForReuse(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
-                [&](TableViewCell& c, const IndexPath& ip, const Rect& f) {
-                    c.setFrame(f);
-                    c.contentView()->setFrame({0, 0, width, f.height});
-                    c.setSelected(selected_.count(ip) > 0);
-                });
-        } catch (...) {
-            updatingCells_ = false;
-            throw;
-        }
-    } while (cellsStale_);
-    updatingCells_ = false;
+        sectioned::refresh(
+            *this, cells_, displayed_, near, now, d,
+            [&](const std::shared_ptr<TableViewCell>& c) { enqueueForReuse(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
+            [&](TableViewCell& c, const IndexPath& ip, const Rect& f) {
+                c.setFrame(f);
+                c.contentView()->setFrame({0, 0, width, f.height});
+                c.setSelected(selected_.count(ip) > 0);
+            });
+    });
 }
 
 void TableView::layoutSubviews() {

@@ -43,22 +43,10 @@ long switchedGap(const Exchange& ex) {
 
 // `mb` megabytes of zeros, gzip-compressed (about a thousandth of that).
 std::string gzipOfZeros(long mb) {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string zeros(1 << 20, '\0'), out, buffer(1 << 16, '\0');
-    for (long i = 0; i < mb; ++i) {
-        z.next_in = reinterpret_cast<Bytef*>(zeros.data());
-        z.avail_in = static_cast<uInt>(zeros.size());
-        int flush = i + 1 == mb ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-            z.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&z, flush);
-            out.append(buffer.data(), buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return out;
+    sampleserver::hostile::Deflater gzip(Z_BEST_COMPRESSION, 15 + 16);
+    const std::string zeros(1 << 20, '\0');
+    for (long i = 0; i < mb; ++i) gzip.feed(zeros);
+    return gzip.finish();
 }
 
 // Grid widgets and product lists that always offer one more page; with
