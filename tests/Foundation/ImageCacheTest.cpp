@@ -47,10 +47,14 @@ protected:
         for (fs::directory_iterator it(KVTImageCache::cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) ++n;
         return n;
     }
-    // Until the requests and the decodes under way have finished and shown.
+    // Until the requests and the decodes under way have finished and shown:
+    // an answer shown may start a decode, or send a request that waited its turn.
     void settle() {
-        EXPECT_TRUE(loop().runUntil([] { return platform::WorkQueue::outstandingEverywhere() == 0; }, 30));
-        loop().runUntilIdle();
+        for (int round = 0; round < 100; ++round) {
+            ASSERT_TRUE(settleBackgroundWork(1));
+            if (platform::WorkQueue::outstandingEverywhere() == 0) return;
+        }
+        FAIL() << "image work goes on and on";
     }
     // Red on top: A10001; blue on top: A10002.
     static int topRed(const std::shared_ptr<platform::Image>& image) { return image ? image->pixels()[0] : -1; }
