@@ -31,6 +31,15 @@ bool mayBeJSONTree(std::string_view text) {
     return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
 }
 
+// Only text whose first mark (after a byte-order mark and white space) is
+// '<' can be an XML document. Anything else (megabytes of text from an image
+// host) skips the reader, whose library starts with a copy of the text.
+bool mayBeXMLDocument(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    auto first = text.find_first_not_of(" \t\n\r");
+    return first != std::string_view::npos && text[first] == '<';
+}
+
 // Decided by the body alone, in this order. `keep` hands over the body for
 // the {"data": bytes} answer.
 template <class Keep>
@@ -47,7 +56,8 @@ Value sniff(const platform::Bytes& body, Keep keep) {
     if (mayBeJSONTree(text))
         if (Value tree = KVTJSONValue(text); !tree.isNil()) return tree;
     if (!KVTJsonParser::isValidUTF8(text)) return data();
-    if (Value tree = XMLReader::dictionaryForXMLData(text); !tree.isNil()) return tree;
+    if (mayBeXMLDocument(text))
+        if (Value tree = XMLReader::dictionaryForXMLData(text); !tree.isNil()) return tree;
     return data();
 }
 

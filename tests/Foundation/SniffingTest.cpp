@@ -44,7 +44,10 @@ TEST(SniffingTest, TheBodyAloneDecidesTheResponseDictionary) {
         {"broken JSON", "{\"Id\":1,}", Kind::Data, {}},
         {"XML without declaration", "<feed><item>x</item></feed>", Kind::Tree,
          Value::dictionary({{"feed", Value::dictionary({{"item", Value::dictionary({{"StringValue", "x"}})}})}})},
+        {"XML after a byte-order mark and blanks", "\xEF\xBB\xBF\n <a>1</a>", Kind::Tree,
+         Value::dictionary({{"a", Value::dictionary({{"StringValue", "1"}})}})},
         {"plain text", "service unavailable", Kind::Data, {}},
+        {"plain text with a tag later", "not a picture <a>1</a>", Kind::Data, {}},
         {"image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), Kind::Data, {}},
     };
     for (const auto& c : cases) {
