@@ -88,6 +88,15 @@ KVT_SAMPLE_ROUTES(GridPages) {
         ex.substitutedJSON(Catalogue::shared().searchFilters(*term, ex.param("store")));
     });
 
+    // Tests: back to the catalogue's six favorites.
+    router.any("/test/favorites/reset", [favorites](Exchange& ex) {
+        {
+            std::lock_guard<std::mutex> lock(favorites->mutex);
+            favorites->answer = Catalogue::shared().favorites();
+        }
+        ex.json({{"reset", true}});
+    });
+
     router.post(Site::API, "/account/favorites/add-remove-favorite-product/?", [favorites](Exchange& ex) {
         std::string id = ex.param("productid");
         const auto* product = Catalogue::shared().productById(id);
