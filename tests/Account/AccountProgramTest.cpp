@@ -11,10 +11,7 @@ namespace {
 class AccountProgramTest : public shelltest::AppBinaryTest {
 protected:
     void resetAccounts() {
-        platform::HTTPRequest reset;
-        reset.method = "POST";
-        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-        platform::HTTPTransport::perform(reset);
+        sampleServer().post("/test/accounts/reset");
     }
 
     std::string passwordFile(const std::string& password) {
@@ -25,10 +22,7 @@ protected:
 };
 
 TEST_F(AccountProgramTest, SignInModePrintsTheRecordWithoutThePassword) {
-    platform::HTTPRequest reset;
-    reset.method = "POST";
-    reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-    platform::HTTPTransport::perform(reset);
+    sampleServer().post("/test/accounts/reset");
 
     std::string out = runApp("account signin shopper@kvt.test", passwordFile("wrong-password"));
     EXPECT_NE(status_, 0);
@@ -46,10 +40,7 @@ TEST_F(AccountProgramTest, SignInModePrintsTheRecordWithoutThePassword) {
 // A shopper on the ACCOUNT tab of a device with a fingerprint reader: signs in,
 // takes the fingerprint offer, changes the password and signs out.
 TEST_F(AccountProgramTest, SignInTakeTheFingerprintOfferChangeThePasswordSignOut) {
-    platform::HTTPRequest reset;
-    reset.method = "POST";
-    reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-    platform::HTTPTransport::perform(reset);
+    sampleServer().post("/test/accounts/reset");
     configPatch["biometrics"] = {{"available", true}, {"enrolled", true}, {"passcode", true}, {"answer", "success"}};
 
     const std::string out = runSteps(
@@ -111,10 +102,7 @@ TEST_F(AccountProgramTest, SignedInTheAlertsOrdersAndBagAgreeWithTheAccount) {
 
 // The older sign-in screen, which no tablet screen leads to, through its opener's step.
 TEST_F(AccountProgramTest, TheOlderSignInOpensThroughItsOpenerAndSignsIn) {
-    platform::HTTPRequest reset;
-    reset.method = "POST";
-    reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-    platform::HTTPTransport::perform(reset);
+    sampleServer().post("/test/accounts/reset");
 
     const std::string out = runSteps(
         "older signin\ntap \"Email Address or Phone Number\"\ntype shopper@kvt.test\ntap Password\n"

@@ -26,10 +26,7 @@ protected:
         LaunchedAppTest::SetUp();
         platform::Biometrics::shared().reset();
         AccountStatus::resetRefreshState();
-        platform::HTTPRequest reset;
-        reset.method = "POST";
-        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-        platform::HTTPTransport::perform(reset);
+        sampleServer().post("/test/accounts/reset");
     }
     void TearDown() override {
         platform::Biometrics::shared().reset();

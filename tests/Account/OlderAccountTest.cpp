@@ -97,10 +97,7 @@ class OlderScreensTest : public shelltest::LaunchedAppTest {
 protected:
     void SetUp() override {
         LaunchedAppTest::SetUp();
-        platform::HTTPRequest reset;
-        reset.method = "POST";
-        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-        platform::HTTPTransport::perform(reset);
+        sampleServer().post("/test/accounts/reset");
     }
 
     template <class Screen>

@@ -29,10 +29,7 @@ protected:
         URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
         KVTNetworkingManager::setUserAgentReader([] { return std::string("KVTTest/1.0"); });
         platform::AlertCenter::shared().clear();
-        platform::HTTPRequest reset;
-        reset.method = "POST";
-        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-        platform::HTTPTransport::perform(reset);
+        sampleServer().post("/test/accounts/reset");
         sampleServer().clearRequestLog();
     }
 

@@ -23,10 +23,7 @@ protected:
     void SetUp() override {
         LaunchedAppTest::SetUp();
         platform::Biometrics::shared().reset();
-        platform::HTTPRequest reset;
-        reset.method = "POST";
-        reset.url = sampleServer().apiBase() + "/test/accounts/reset";
-        platform::HTTPTransport::perform(reset);
+        sampleServer().post("/test/accounts/reset");
         platform::NotificationCenter::defaultCenter().addObserver(this, "SelectItem",
                                                                   [this](const platform::Notification&) { ++selectItems; });
         tabs().setSelectedIndex(AppDelegate::kAccountTab);

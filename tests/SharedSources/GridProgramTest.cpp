@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Platform/Core/Paths.h"
-#include "Platform/Net/HTTP.h"
 #include "Shell/AppBinaryFixture.h"
 
 namespace {
@@ -71,10 +70,7 @@ protected:
 
 TEST_F(GridProgramTest, BestSellersPageInOnScrollingTheHeartGoesToTheServerAndAFruitlessSearchShowsThem) {
     // The heart toggles the server's list, which an earlier walk may have changed.
-    platform::HTTPRequest reset;
-    reset.method = "POST";
-    reset.url = sampleServer().apiBase() + "/test/favorites/reset";
-    ASSERT_EQ(platform::HTTPTransport::perform(reset).status, 200);
+    ASSERT_EQ(sampleServer().post("/test/favorites/reset"), 200);
     runSteps("open kvtapp://shop/bestsellers\nwait (100 Products)\nscroll\nscroll\ntap Favorite\nscroll up\n"
              "tap search\ntype xylophone\nenter\nwait NO RESULTS FOUND\nquit\n");
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;

@@ -51,6 +51,14 @@ SampleServer::SampleServer() : stateDir_(std::make_unique<TempDir>()) {
 std::string SampleServer::apiBase() const { return url("www.kvt.test", ""); }
 std::string SampleServer::browseBase() const { return url("browse.kvt.test", ""); }
 
+int SampleServer::post(const std::string& path) const {
+    platform::HTTPRequest request;
+    request.method = "POST";
+    request.url = apiBase() + path;
+    const auto response = platform::HTTPTransport::perform(request);
+    return response.ok() ? response.status : 0;
+}
+
 std::string SampleServer::url(const std::string& host, const std::string& pathAndQuery, bool secure) const {
     return std::string(secure ? "https://" : "http://") + host + ":" + std::to_string(secure ? port() : httpPort()) +
            pathAndQuery;

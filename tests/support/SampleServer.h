@@ -30,6 +30,11 @@ public:
     // "https://<host>:<port><pathAndQuery>"; with secure false the plain-http port.
     std::string url(const std::string& host, const std::string& pathAndQuery, bool secure = true) const;
 
+    // POSTs nothing to a path of the API host (a test route that puts the
+    // server's state back, such as "/test/accounts/reset"); the status, 0
+    // when no answer came.
+    int post(const std::string& path) const;
+
     // Every request answered since the last clear, oldest first (see the
     // sample server's README for the fields).
     std::vector<nlohmann::json> requestLog() const { return server_->requestLog(); }
