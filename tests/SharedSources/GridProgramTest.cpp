@@ -119,6 +119,18 @@ TEST_F(GridProgramTest, BestSellersPageInOnScrollingTheHeartGoesToTheServerAndAF
     EXPECT_EQ(none.find("(100 Products)"), std::string::npos) << none;
 }
 
+// Turned at its end, the grid is shorter than where it was scrolled to: it
+// comes back to its new end with the last cells in sight.
+TEST_F(GridProgramTest, AGridTurnedAtItsEndShowsItsLastCells) {
+    runSteps("open kvtapp://shop/bestsellers\nwait (100 Products)\nscroll\nscroll\nscroll\nscroll\nrotate landscape\nquit\n");
+    EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
+    EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
+    const std::string turned = after("rotate landscape");
+    EXPECT_GT(count(turned, "\n            cell \""), 0u) << turned;
+    EXPECT_NE(turned.find(" more cells out of sight above)"), std::string::npos) << turned;
+    EXPECT_EQ(turned.find(" below)"), std::string::npos) << turned;
+}
+
 TEST_F(GridProgramTest, TheFilterPanelNarrowsACategoryGridAndCancelLeavesItAsItWas) {
     runSteps("open kvtapp://shop/1100\nwait (52 Products)\n"
              "tap FILTER & SORT\ntap Cancel\n"

@@ -31,6 +31,19 @@ std::size_t rowsBefore(const IndexPath& first, CountIn countIn) {
     return n;
 }
 
+// How many of a list's items lie before what is in sight, when none of them
+// is in it (a footer or a margin fills the sight).
+template <class CountIn, class FrameOf>
+std::size_t itemsBeforeSight(long sections, CountIn countIn, FrameOf frameOf, const Rect& sight, bool sideways) {
+    std::size_t n = 0;
+    for (long s = 0; s < sections; ++s)
+        for (long i = 0, count = countIn(s); i < count; ++i) {
+            const Rect f = frameOf(IndexPath{s, i});
+            n += sideways ? f.x + f.width <= sight.x : f.y + f.height <= sight.y;
+        }
+    return n;
+}
+
 // Where the rest of a list is, so a person knows which way to scroll (a
 // strip that scrolls sideways: to the left or right).
 std::string outOfSight(const char* noun, std::size_t above, std::size_t away, bool sideways = false) {
@@ -487,7 +500,11 @@ private:
         }
         headersUpTo(table->numberOfSections());
         if (visible.size() < total) {
-            std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return table->numberOfRows(s); });
+            auto rowsIn = [&](long s) { return table->numberOfRows(s); };
+            std::size_t above = visible.empty() ? itemsBeforeSight(table->numberOfSections(), rowsIn,
+                                                                   [&](const IndexPath& ip) { return table->rectForRow(ip); },
+                                                                   table->bounds(), false)
+                                                : rowsBefore(visible.front(), rowsIn);
             add(ScreenItem::Kind::Note, outOfSight("rows", above, total - visible.size()), depth);
         }
         if (auto ds = table->dataSource())
@@ -539,9 +556,13 @@ private:
             controlsInside(cell->contentView(), depth + 1);
         }
         if (visible.size() < total) {
-            std::size_t above = visible.empty() ? 0 : rowsBefore(visible.front(), [&](long s) { return grid->numberOfItems(s); });
             auto flow = std::dynamic_pointer_cast<CollectionViewFlowLayout>(grid->collectionViewLayout());
             const bool sideways = flow && flow->scrollDirection == CollectionViewFlowLayout::ScrollDirection::Horizontal;
+            auto itemsIn = [&](long s) { return grid->numberOfItems(s); };
+            std::size_t above = visible.empty() ? itemsBeforeSight(grid->numberOfSections(), itemsIn,
+                                                                   [&](const IndexPath& ip) { return grid->frameForItem(ip); },
+                                                                   grid->bounds(), sideways)
+                                                : rowsBefore(visible.front(), itemsIn);
             add(ScreenItem::Kind::Note, outOfSight("cells", above, total - visible.size(), sideways), depth);
         }
     }

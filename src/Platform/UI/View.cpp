@@ -276,6 +276,24 @@ std::string View::className() const { return demangledClassName(typeid(*this)); 
 // ---------------------------------------------------------------------------
 // Scroll view
 
+void ScrollView::setFrame(Rect frame) {
+    View::setFrame(frame);
+    keepWithinContent();
+}
+
+void ScrollView::setContentSize(Size s) {
+    contentSize_ = s;
+    keepWithinContent();
+}
+
+void ScrollView::keepWithinContent() {
+    const Rect b = bounds();
+    const double maxX = std::max(-contentInset_.left, contentSize_.width + contentInset_.right - b.width);
+    const double maxY = std::max(-contentInset_.top, contentSize_.height + contentInset_.bottom - b.height);
+    if (b.x <= maxX && b.y <= maxY) return;
+    setContentOffset({std::min(b.x, maxX), std::min(b.y, maxY)});
+}
+
 void ScrollView::setContentOffset(Point p, bool) {
     Rect b = bounds();
     b.x = p.x;

@@ -290,8 +290,11 @@ public:
 class ScrollView : public View {
 public:
     using View::View;
+    // A change of the content or of the bounds that leaves the offset past
+    // the end brings it back to the new end, so what is left stays in sight.
+    void setFrame(Rect frame) override;
     Size contentSize() const { return contentSize_; }
-    void setContentSize(Size s) { contentSize_ = s; }
+    void setContentSize(Size s);
     Point contentOffset() const { return bounds().origin(); }
     void setContentOffset(Point p, bool animated = false);
     EdgeInsets contentInset() const { return contentInset_; }
@@ -324,6 +327,8 @@ protected:
     virtual void didScroll();
 
 private:
+    void keepWithinContent();
+
     Size contentSize_;
     EdgeInsets contentInset_;
     bool scrollEnabled_ = true;

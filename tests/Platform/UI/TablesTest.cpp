@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/FrontScreen.h"
@@ -248,5 +251,100 @@ TEST_F(TablesTest, AGridOfThirtyThousandMakesCellsAroundWhatIsInSightOnly) {
     EXPECT_TRUE(cv->simulateTapOnItem({0, 29998}));
     EXPECT_LE(View::liveCount() - views, 200) << "a screenful of cells and their content views";
 }
+
+// The note a list's reading ends with (where the rest of it is), if any.
+std::string outOfSightNote(const std::shared_ptr<View>& list) {
+    const auto items = platform::readView(list);
+    return !items.empty() && items.back().kind == ScreenItem::Kind::Note ? items.back().text : std::string();
+}
+
+// Scrolled to its end, then its content or bounds shrink under it: the list
+// comes back to its new end, with rows in sight to read and tap.
+TEST_F(TablesTest, AListAtItsEndThatShrinksComesBackToItsNewEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(TableView&, Rows&)> change;
+        const char* note;
+    };
+    auto shorten = [](Rows& r) { r.sections[0].resize(10); };
+    const std::vector<Case> cases = {
+        {"taller bounds", [](TableView& t, Rows&) { t.setFrame({0, 0, 320, 400}); t.layoutIfNeeded(); },
+         "90 more rows out of sight above"},
+        {"reloaded shorter", [&](TableView& t, Rows& r) { shorten(r); t.reloadData(); }, "7 more rows out of sight above"},
+        {"rows deleted", [&](TableView& t, Rows& r) {
+             std::vector<IndexPath> gone;
+             for (long i = 10; i < 100; ++i) gone.push_back({0, i});
+             shorten(r);
+             t.deleteRows(gone);
+         }, "7 more rows out of sight above"},
+        // Nothing of the rows in sight: the note still says where they are.
+        {"footer fills the sight", [](TableView& t, Rows&) {
+             t.setTableFooterView(std::make_shared<View>(Rect{0, 0, 320, 500}));
+             t.simulateScroll({0, t.contentSize().height - 100});
+         },
+         "100 more rows out of sight above"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows->sections = {{}};
+        for (int i = 0; i < 100; ++i) rows->sections[0].push_back("row " + std::to_string(i));
+        table->setFrame({0, 0, 320, 100});
+        table->setTableFooterView(nullptr);
+        table->reloadData();
+        table->simulateScroll({0, table->contentSize().height - 100});
+        c.change(*table, *rows);
+        const Rect b = table->bounds();
+        EXPECT_EQ(b.y, std::max(0.0, table->contentSize().height - b.height)) << "rests at the new end";
+        EXPECT_EQ(outOfSightNote(table), c.note);
+        const long last = table->numberOfRows(0) - 1;
+        EXPECT_EQ(table->simulateTapOnRow({0, last}), std::string(c.name) != "footer fills the sight");
+    }
+}
+
+TEST_F(TablesTest, AGridAtItsEndThatTurnsOrShrinksComesBackToItsNewEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(CollectionView&, Items&, CollectionViewFlowLayout&)> change;
+        std::size_t inSight;
+        const char* note;
+    };
+    const std::vector<Case> cases = {
+        // Four a line instead of three: 25 lines, the last three in sight.
+        {"turned", [](CollectionView& cv, Items&, CollectionViewFlowLayout&) { cv.setFrame({0, 0, 480, 320}); cv.layoutIfNeeded(); },
+         12, "88 more cells out of sight above"},
+        {"reloaded shorter", [](CollectionView& cv, Items& items, CollectionViewFlowLayout&) { items.count = 10; cv.reloadData(); }, 10, ""},
+        {"items deleted", [](CollectionView& cv, Items& items, CollectionViewFlowLayout&) {
+             std::vector<IndexPath> gone;
+             for (long i = 10; i < 100; ++i) gone.push_back({0, i});
+             items.count = 10;
+             cv.deleteItems(gone);
+         }, 10, ""},
+        {"inset fills the sight", [](CollectionView& cv, Items&, CollectionViewFlowLayout& flow) {
+             flow.sectionInset.bottom = 1000;
+             cv.invalidateLayout();
+             cv.simulateScroll({0, cv.contentSize().height - cv.bounds().height});
+         }, 0, "100 more cells out of sight above"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto items = std::make_shared<Items>();
+        items->count = 100;
+        auto flow = std::make_shared<CollectionViewFlowLayout>();
+        flow->itemSize = {100, 100};
+        auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
+        cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
+        cv->setDataSource(items);
+        cv->setDelegate(items);
+        cv->reloadData();
+        cv->simulateScroll({0, cv->contentSize().height - 480});
+        c.change(*cv, *items, *flow);
+        const Rect b = cv->bounds();
+        EXPECT_EQ(b.y, std::max(0.0, cv->contentSize().height - b.height)) << "rests at the new end";
+        EXPECT_EQ(cv->indexPathsForVisibleItems().size(), c.inSight);
+        EXPECT_EQ(outOfSightNote(cv), c.note);
+        if (c.inSight) EXPECT_TRUE(cv->simulateTapOnItem({0, items->count - 1}));
+    }
+}
+
 
 } // namespace
