@@ -175,7 +175,10 @@ bool KVTImageCache::saveImageWithURL(const std::string& url, const platform::Byt
 }
 
 std::shared_ptr<platform::Image> KVTImageCache::fetchImageNamed(const std::string& name) {
-    if (imageIsCached(name)) return readEntry(pathForKey(keyForName(name)));
+    if (imageIsCached(name)) {
+        if (auto image = readEntry(pathForKey(keyForName(name)))) return image;
+        removeEntry(keyForName(name)); // downloaded again
+    }
     auto data = download(Helpers::imagePathForImageName(name));
     if (!data) return nullptr;
     saveImageNamed(name, *data);
@@ -183,7 +186,10 @@ std::shared_ptr<platform::Image> KVTImageCache::fetchImageNamed(const std::strin
 }
 
 std::shared_ptr<platform::Image> KVTImageCache::fetchImageWithURL(const std::string& url) {
-    if (imageWithUrlIsCached(url)) return readEntry(pathForKey(keyForURL(url)));
+    if (imageWithUrlIsCached(url)) {
+        if (auto image = readEntry(pathForKey(keyForURL(url)))) return image;
+        removeEntry(keyForURL(url)); // downloaded again
+    }
     auto data = download(url);
     if (!data) return nullptr;
     saveImageWithURL(url, *data);
@@ -235,4 +241,9 @@ void KVTImageCache::bustImageCache() {
 void KVTImageCache::setMaxFolderBytes(std::uintmax_t bytes) {
     std::lock_guard<std::mutex> lock(folderMutex());
     folderCap = bytes ? bytes : kMaxFolderBytes;
+}
+
+void KVTImageCache::removeEntry(const std::string& key) {
+    std::error_code ec;
+    fs::remove(pathForKey(key), ec);
 }

@@ -55,6 +55,9 @@ public:
     static std::string keyForName(const std::string& name);
     static std::string keyForURL(const std::string& url);
     static std::filesystem::path pathForKey(const std::string& key);
+    // Removes one entry (one that does not decode), never what a link in its
+    // place points to; the folder's count is put right by its next count.
+    static void removeEntry(const std::string& key);
 
 private:
     KVTImageCache() = default;

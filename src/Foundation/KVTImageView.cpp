@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTEnvironment.h"
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/URLConnection.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
@@ -19,6 +20,13 @@
 #include "Platform/UI/PictureSight.h"
 
 using platform::Value;
+
+// A view waiting for an answer, by URL or by name.
+struct KVTImageView::Waiter {
+    std::shared_ptr<KVTImageView> view;
+    std::optional<std::string> url;  // asked by URL: the rewritten URL
+    std::optional<std::string> name; // asked by name
+};
 
 namespace {
 
@@ -37,9 +45,11 @@ std::shared_ptr<platform::Image> decode(const platform::Bytes& data, platform::P
     return image;
 }
 
+// `found` tells whether the file could be read.
 std::shared_ptr<platform::Image> decodeFile(const std::filesystem::path& file, platform::PixelSize fit,
-                                            const std::string& memoryKey, std::size_t* roomNeeded) {
+                                            const std::string& memoryKey, std::size_t* roomNeeded, bool* found) {
     auto text = platform::readFile(file);
+    *found = text.has_value();
     return text ? decode(platform::Bytes(text->begin(), text->end()), fit, memoryKey, roomNeeded) : nullptr;
 }
 
@@ -70,23 +80,34 @@ std::optional<std::filesystem::path> saveName(const std::string& name, const pla
     return KVTImageCache::pathForKey(KVTImageCache::keyForName(name));
 }
 
-// Requests for views by image: the views waiting for each. Main thread only.
-std::map<std::string, std::vector<KVTImageView::Waiter>>& inFlight() {
-    static auto* waiting = new std::map<std::string, std::vector<KVTImageView::Waiter>>(); // lives for the process
-    return *waiting;
-}
-
 std::string lastPathComponent(std::string text) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     auto slash = text.rfind('/');
     return slash == std::string::npos || text.size() == 1 ? text : text.substr(slash + 1);
 }
 
-// Requests for views not sent yet (main thread), and how many are on their way.
-std::deque<std::pair<std::string, std::string>>& queuedRequests() {
-    static auto* queued = new std::deque<std::pair<std::string, std::string>>(); // lives for the process
+// One image asked for by views: where it comes from, the entry its answer is
+// saved to (by name, else by URL), the views waiting for it, and its turn
+// while it waits to be sent.
+struct Request {
+    std::string url;
+    std::optional<std::string> name;
+    std::vector<KVTImageView::Waiter> waiters;
+    bool sent = false;
+    std::uint64_t turn = 0;
+};
+
+// Requests of views by key, sent or not. Main thread.
+std::map<std::string, Request>& requests() {
+    static auto* all = new std::map<std::string, Request>(); // lives for the process
+    return *all;
+}
+// The keys of the requests not sent yet, in the order they were asked for. Main thread.
+std::map<std::uint64_t, std::string>& waitingTurn() {
+    static auto* queued = new std::map<std::uint64_t, std::string>(); // lives for the process
     return *queued;
 }
+std::uint64_t nextTurn = 0;
 std::atomic<std::size_t> sentRequests{0};
 
 // Every image view alive. Main thread.
@@ -115,7 +136,7 @@ public:
             if (!image || image.get() != view->shownPicture_ || inSight.count(image.get()) || view->window()) continue;
             view->setImage(nullptr);
             view->shownPicture_ = nullptr;
-            view->pictureLetGo_ = true;
+            view->askAgainInWindow_ = true;
             letGo += image->byteCount();
         }
         return letGo;
@@ -128,62 +149,133 @@ KVTImageView::Listed::Listed(KVTImageView* v) : view(v) {
 }
 KVTImageView::Listed::~Listed() { listedViews().erase(view); }
 
-// A view waiting for an answer, by URL or by name, and what it runs then.
-struct KVTImageView::Waiter {
-    std::shared_ptr<KVTImageView> view;
-    std::optional<std::string> url;  // asked by URL: the rewritten URL
-    std::optional<std::string> name; // asked by name
-    Completion completion;
+// Given back once: by the answer's block on the main loop, or when the block
+// goes unrun (perhaps on another thread). Either way the next request that
+// waits its turn goes.
+class KVTImageView::RequestPlace {
+public:
+    RequestPlace() { ++sentRequests; }
+    ~RequestPlace() {
+        if (givenBack_) return;
+        --sentRequests;
+        platform::RunLoop::main().post([] { sendQueuedRequests(); });
+    }
+    RequestPlace(const RequestPlace&) = delete;
+    RequestPlace& operator=(const RequestPlace&) = delete;
+    // Main thread.
+    void giveBack() {
+        if (std::exchange(givenBack_, true)) return;
+        --sentRequests;
+        sendQueuedRequests();
+    }
+
+private:
+    bool givenBack_ = false;
 };
 
 KVTImageView::~KVTImageView() { dict_ = Value(); }
 
-std::size_t KVTImageView::requestsInFlight() { return inFlight().size(); }
+std::size_t KVTImageView::requestsInFlight() { return requests().size(); }
 std::size_t KVTImageView::requestsSent() { return sentRequests.load(); }
 
 void KVTImageView::requestOnce(const std::string& key, const std::string& url, Waiter waiter) {
-    auto& waiting = inFlight();
-    auto [entry, first] = waiting.try_emplace(key);
-    entry->second.push_back(std::move(waiter));
-    if (!first) return;
-    queuedRequests().push_back({key, url});
-    sendQueuedRequests();
+    auto view = waiter.view;
+    auto [entry, first] = requests().try_emplace(key);
+    auto& request = entry->second;
+    if (first) {
+        request.url = url;
+        request.name = waiter.name;
+        request.turn = nextTurn++;
+        waitingTurn().emplace(request.turn, key);
+    }
+    request.waiters.push_back(std::move(waiter));
+    view->waitingFor_ = key;
+    if (first) sendQueuedRequests();
+}
+
+void KVTImageView::withdrawWait() {
+    if (!waitingFor_) return;
+    const std::string key = *std::exchange(waitingFor_, std::nullopt);
+    auto entry = requests().find(key);
+    if (entry == requests().end()) return;
+    auto& request = entry->second;
+    std::vector<Waiter> gone; // let go of once the request is put right
+    for (auto it = request.waiters.begin(); it != request.waiters.end();) {
+        if (it->view.get() == this) {
+            gone.push_back(std::move(*it));
+            it = request.waiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A request sent still fills the cache.
+    if (request.waiters.empty() && !request.sent) {
+        waitingTurn().erase(request.turn);
+        requests().erase(entry);
+    }
+}
+
+namespace {
+
+bool anyInAWindow(const Request& request) {
+    return std::any_of(request.waiters.begin(), request.waiters.end(),
+                       [](const KVTImageView::Waiter& w) { return w.view->window() != nullptr; });
+}
+
+// The request that goes when a place frees.
+std::map<std::uint64_t, std::string>::iterator nextToSend() {
+    auto& queued = waitingTurn();
+    for (auto it = queued.begin(); it != queued.end(); ++it)
+        if (anyInAWindow(requests().at(it->second))) return it;
+    return queued.begin();
+}
+
+} // namespace
+
+std::vector<std::string> KVTImageView::requestsWaitingTurn() {
+    std::vector<std::string> inWindow, others;
+    for (const auto& [turn, key] : waitingTurn()) {
+        const auto& request = requests().at(key);
+        (anyInAWindow(request) ? inWindow : others).push_back(request.url);
+    }
+    inWindow.insert(inWindow.end(), others.begin(), others.end());
+    return inWindow;
 }
 
 void KVTImageView::sendQueuedRequests() {
-    auto& queued = queuedRequests();
+    auto& queued = waitingTurn();
     while (!queued.empty() && sentRequests < kMaxRequestsAtOnce) {
-        auto request = std::move(queued.front());
-        queued.pop_front();
-        ++sentRequests;
-        // The request's place is given back with its block, whether it runs or is dropped.
-        std::shared_ptr<void> place(nullptr, [](void*) { --sentRequests; });
-        URLConnection::getRequestForURL(request.second, [key = std::move(request.first), place = std::move(place)](
-                                                            const Value& dictionary) mutable {
-            place.reset();
+        const auto next = nextToSend();
+        const std::string key = next->second;
+        queued.erase(next);
+        auto& request = requests().at(key);
+        request.sent = true;
+        const std::string url = request.url;
+        auto place = std::make_shared<RequestPlace>();
+        URLConnection::getRequestForURL(url, [key, place](const Value& dictionary) {
             answerArrived(key, dictionary);
-            sendQueuedRequests();
+            place->giveBack();
         });
     }
 }
 
 void KVTImageView::answerArrived(const std::string& key, const Value& dictionary) {
-    auto node = inFlight().extract(key);
+    auto node = requests().extract(key);
     if (node.empty()) return;
-    auto data = imageData(dictionary);
-    bool stored = false;
-    for (auto& waiter : node.mapped()) {
-        // An answer for an image the view no longer waits for only fills the
-        // cache, so a reused row never shows another row's image.
+    auto& request = node.mapped();
+    // Saved once, whoever still waits: an answer nobody waits for only fills the cache.
+    auto body = imageData(dictionary);
+    std::optional<std::filesystem::path> file;
+    std::string memoryKey;
+    if (body && platform::Image::readStoredSize(*body)) {
+        file = request.name ? saveName(*request.name, *body) : saveURL(request.url, *body);
+        memoryKey = request.name ? memoryKeyForName(*request.name) : memoryKeyForURL(request.url);
+    }
+    for (auto& waiter : request.waiters) {
         const auto& view = waiter.view;
-        if (waiter.url ? view->mImageUrl_ == waiter.url : view->mImageName_ == waiter.name) {
-            view->apply(dictionary, waiter.completion);
-            stored = true;
-        } else if (data && !stored) {
-            if (waiter.url) saveURL(*waiter.url, *data);
-            else if (waiter.name) saveName(*waiter.name, *data);
-            stored = true;
-        }
+        if (view->waitingFor_ != key) continue;
+        view->waitingFor_.reset();
+        view->showAnswer(body, file, memoryKey);
     }
 }
 
@@ -227,21 +319,66 @@ platform::PixelSize KVTImageView::pixelsToShow() const { return platform::pixels
 
 void KVTImageView::showPicture(std::shared_ptr<platform::Image> image) {
     shownPicture_ = image.get();
-    pictureLetGo_ = false;
+    askAgainInWindow_ = false;
     setImage(std::move(image));
 }
 
+void KVTImageView::complete(const std::shared_ptr<platform::Image>& image) {
+    if (!completion_) return;
+    auto run = completion_; // the completion may give the view other content
+    run(image);
+}
+
+std::string KVTImageView::placeholderName() const { return shownName_ ? "imageComingSoon" : "imageComingSoon1"; }
+
 void KVTImageView::didMoveToWindow() {
     platform::ImageView::didMoveToWindow();
-    if (!pictureLetGo_ || !window()) return;
-    pictureLetGo_ = false;
-    if (shownUrl_) setImageWithUrl(*shownUrl_);
-    else if (shownName_) setImageNamed(shownName_->first, shownName_->second);
+    if (!window()) {
+        // Out of sight, the view gives its turn up; it keeps its placeholder.
+        if (waitingFor_) {
+            withdrawWait();
+            askAgainInWindow_ = true;
+        }
+        return;
+    }
+    if (askAgainInWindow_) askAgain();
+}
+
+void KVTImageView::askAgain() {
+    askAgainInWindow_ = false;
+    auto completion = completion_;
+    if (shownUrl_) {
+        const std::optional<std::string> url = shownUrl_;
+        setImageWithUrl(url, std::move(completion));
+    } else if (shownName_) {
+        const auto shown = *shownName_;
+        setImageNamed(shown.first, shown.second);
+    }
+}
+
+void KVTImageView::requestAfterCacheMiss() {
+    if (shownUrl_) {
+        const std::string url = *shownUrl_;
+        mImageUrl_ = url;
+        showPlaceholder("imageComingSoon1");
+        requestOnce("url\n" + url, url, Waiter{self(), url, std::nullopt});
+    } else if (shownName_) {
+        const auto [name, url] = *shownName_;
+        mImageName_ = name;
+        showPlaceholder("imageComingSoon");
+        requestOnce("name\n" + name + "\n" + url, url, Waiter{self(), std::nullopt, name});
+    }
+}
+
+// A decode refused for room once more than it may try: said, as the decoder would.
+static void reportNoRoom(std::size_t needed) {
+    platform::Console::log("A picture was not decoded: decoded pictures leave no room for its " +
+                           std::to_string(needed) + " bytes");
 }
 
 void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
                                const std::optional<std::filesystem::path>& file, const std::string& memoryKey,
-                               Completion completion, int attempt, std::shared_ptr<const void> promisedRoom) {
+                               int attempt, std::shared_ptr<const void> promisedRoom) {
     // Only this thread adds to the count, so it cannot pass the budget. A
     // body decoded once more is counted already.
     if (attempt == 1) {
@@ -255,30 +392,43 @@ void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
     const auto fit = pixelsToShow();
     // The view travels to the worker and back by move, so it is never
     // released off the main loop.
-    decodeQueue().async([view = std::move(view), generation, body = std::move(body), file, fit, memoryKey,
-                         completion = std::move(completion), attempt, promisedRoom = std::move(promisedRoom)]() mutable {
+    decodeQueue().async([view = std::move(view), generation, body = std::move(body), file, fit, memoryKey, attempt,
+                         promisedRoom = std::move(promisedRoom)]() mutable {
         // Views that waited for one answer share the picture when their sizes allow.
         std::shared_ptr<platform::Image> image;
         std::size_t needed = 0;
+        bool found = true;
         if (!memoryKey.empty()) image = platform::ImageMemoryCache::shared().find(memoryKey, fit);
-        // The last attempt reports a refusal itself.
-        std::size_t* refusal = attempt >= platform::kDecodeAttemptsForRoom ? nullptr : &needed;
-        if (!image) image = body ? decode(*body, fit, memoryKey, refusal) : decodeFile(*file, fit, memoryKey, refusal);
+        if (!image && body) image = decode(*body, fit, memoryKey, &needed);
+        else if (!image) image = decodeFile(*file, fit, memoryKey, &needed, &found);
         promisedRoom.reset();
         if (needed == 0) body.reset();
         platform::RunLoop::main().post([view = std::move(view), generation, image, body = std::move(body), file,
-                                        memoryKey, completion = std::move(completion), needed, attempt]() mutable {
+                                        memoryKey, needed, attempt, found]() mutable {
             // Given other content since: only the cache keeps the picture.
             if (view->generation_ != generation) return;
-            if (needed > 0 && (body || file)) {
-                auto room = platform::letGoOfPicturesOutOfSight(needed);
-                const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
-                view->showDecoded(std::move(body), file, memoryKey, std::move(completion), next, std::move(room.promise));
+            if (!found) {
+                // Its body waited in the cache, and the cache let it go.
+                view->requestAfterCacheMiss();
                 return;
             }
+            if (needed > 0 && attempt < platform::kDecodeAttemptsForRoom) {
+                auto room = platform::letGoOfPicturesOutOfSight(needed);
+                const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
+                view->showDecoded(std::move(body), file, memoryKey, next, std::move(room.promise));
+                return;
+            }
+            if (needed > 0) {
+                reportNoRoom(needed);
+                view->showPlaceholder(view->placeholderName());
+                view->complete(nullptr);
+                return;
+            }
+            // A body that does not decode is not kept: the next view downloads it again.
+            if (!image && file) KVTImageCache::removeEntry(file->filename().string());
             view->removePlaceholder();
             view->showPicture(image);
-            if (completion) completion(image);
+            view->complete(image);
         });
     });
 }
@@ -288,6 +438,7 @@ void KVTImageView::showCached(const std::string& cacheKey, const std::string& me
     removePlaceholder();
     if (auto image = platform::ImageMemoryCache::shared().find(memoryKey, pixelsToShow())) {
         showPicture(image);
+        complete(image);
         return;
     }
     // A reused view must not keep showing its previous picture meanwhile.
@@ -299,28 +450,46 @@ void KVTImageView::showCached(const std::string& cacheKey, const std::string& me
     decodeQueue().async([view = std::move(view), generation, file, fit, cacheKey, memoryKey, attempt,
                          promisedRoom = std::move(promisedRoom)]() mutable {
         std::size_t needed = 0;
-        auto image = decodeFile(file, fit, memoryKey, attempt >= platform::kDecodeAttemptsForRoom ? nullptr : &needed);
+        bool found = true;
+        auto image = decodeFile(file, fit, memoryKey, &needed, &found);
         promisedRoom.reset();
-        platform::RunLoop::main().post([view = std::move(view), generation, image, cacheKey, memoryKey, needed, attempt] {
-            if (view->generation_ != generation) return;
-            if (needed > 0) {
-                auto room = platform::letGoOfPicturesOutOfSight(needed);
-                const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
-                view->showCached(cacheKey, memoryKey, next, std::move(room.promise));
-                return;
-            }
-            view->showPicture(image);
-        });
+        platform::RunLoop::main().post(
+            [view = std::move(view), generation, image, cacheKey, memoryKey, needed, attempt, found] {
+                if (view->generation_ != generation) return;
+                if (needed > 0 && attempt < platform::kDecodeAttemptsForRoom) {
+                    auto room = platform::letGoOfPicturesOutOfSight(needed);
+                    const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
+                    view->showCached(cacheKey, memoryKey, next, std::move(room.promise));
+                    return;
+                }
+                if (needed > 0) {
+                    reportNoRoom(needed);
+                    view->showPlaceholder(view->placeholderName());
+                    view->complete(nullptr);
+                    return;
+                }
+                if (!image) {
+                    // Gone since it was found (a trim, a settings answer), or not
+                    // decoding (it goes): the network has it.
+                    if (found) KVTImageCache::removeEntry(cacheKey);
+                    view->requestAfterCacheMiss();
+                    return;
+                }
+                view->showPicture(image);
+                view->complete(image);
+            });
     });
 }
 
 void KVTImageView::setImageWithUrl(const std::optional<std::string>& url, Completion completion) {
     // Whatever was pending belongs to the view's previous content.
+    withdrawWait();
     ++generation_;
+    completion_ = std::move(completion);
+    askAgainInWindow_ = false;
     mImageName_.reset();
     shownName_.reset();
     shownPicture_ = nullptr;
-    pictureLetGo_ = false;
     if (!url) {
         mImageUrl_.reset();
         shownUrl_.reset();
@@ -329,14 +498,13 @@ void KVTImageView::setImageWithUrl(const std::optional<std::string>& url, Comple
         return;
     }
     std::string fixed = DecodeHelper::preFixURL(*url);
-    mImageUrl_ = fixed;
     shownUrl_ = fixed;
     if (KVTImageCache::imageWithUrlIsCached(fixed)) {
+        mImageUrl_.reset();
         showCached(KVTImageCache::keyForURL(fixed), memoryKeyForURL(fixed));
         return;
     }
-    showPlaceholder("imageComingSoon1");
-    requestOnce("url\n" + fixed, fixed, Waiter{self(), fixed, std::nullopt, std::move(completion)});
+    requestAfterCacheMiss();
 }
 
 void KVTImageView::setImageNamed(const std::string& name) {
@@ -345,40 +513,27 @@ void KVTImageView::setImageNamed(const std::string& name) {
 }
 
 void KVTImageView::setImageNamed(const std::string& name, const std::string& url) {
+    withdrawWait();
     ++generation_;
+    completion_ = nullptr;
+    askAgainInWindow_ = false;
     mImageUrl_.reset();
     shownUrl_.reset();
     shownName_ = std::make_pair(name, url);
     shownPicture_ = nullptr;
-    pictureLetGo_ = false;
     if (KVTImageCache::imageIsCached(name)) {
         mImageName_.reset();
         showCached(KVTImageCache::keyForName(name), memoryKeyForName(name));
         return;
     }
-    mImageName_ = name;
-    showPlaceholder("imageComingSoon");
-    requestOnce("name\n" + name + "\n" + url, url, Waiter{self(), std::nullopt, name, {}});
+    requestAfterCacheMiss();
 }
 
-void KVTImageView::connectionDidFinishWithDictionary(const Value& dictionary) { apply(dictionary, {}); }
-
-void KVTImageView::apply(const Value& dictionary, const Completion& completion) {
+void KVTImageView::connectionDidFinishWithDictionary(const Value& dictionary) {
     auto body = imageData(dictionary);
-    if (body && !platform::Image::readStoredSize(*body)) {
-        // No picture: nothing is stored or decoded, and the view shows none.
-        removePlaceholder();
-        showPicture(nullptr);
-        mImageUrl_.reset();
-        mImageName_.reset();
-        if (completion) completion(nullptr);
-        return;
-    }
-    if (body) {
-        // The body is decoded once, off the main loop, for the view and the
-        // completion; the placeholder goes when the picture is there.
-        std::string memoryKey;
-        std::optional<std::filesystem::path> file;
+    std::optional<std::filesystem::path> file;
+    std::string memoryKey;
+    if (body && platform::Image::readStoredSize(*body)) {
         if (mImageName_) {
             file = saveName(*mImageName_, *body);
             memoryKey = memoryKeyForName(*mImageName_);
@@ -386,9 +541,27 @@ void KVTImageView::apply(const Value& dictionary, const Completion& completion) 
             file = saveURL(*mImageUrl_, *body);
             memoryKey = memoryKeyForURL(*mImageUrl_);
         }
-        showDecoded(body, file, memoryKey, completion);
     }
+    showAnswer(body, file, memoryKey);
+}
+
+void KVTImageView::showAnswer(const std::shared_ptr<const platform::Bytes>& body,
+                              const std::optional<std::filesystem::path>& file, const std::string& memoryKey) {
     mImageUrl_.reset();
     mImageName_.reset();
-    if (!body && completion) completion(nullptr);
+    if (!body) {
+        // The request failed: the placeholder stays.
+        complete(nullptr);
+        return;
+    }
+    if (!platform::Image::readStoredSize(*body)) {
+        // No picture: nothing is stored or decoded, and the view shows none.
+        removePlaceholder();
+        showPicture(nullptr);
+        complete(nullptr);
+        return;
+    }
+    // The body is decoded once, off the main loop, for the view and the
+    // completion; the placeholder goes when the picture is there.
+    showDecoded(body, file, memoryKey);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/Value.h"
@@ -23,7 +24,11 @@ public:
     ~KVTImageView() override;
 
     void setImageWithUrl(const std::optional<std::string>& url) { setImageWithUrl(url, {}); }
-    // The completion runs once, after a download that is still current.
+    // The completion runs once for each time the picture is asked for: when
+    // it shows (from memory, the disk cache or the network) or its request
+    // fails, with the picture or nothing. A view that asks again for what it
+    // was given (back in a window) runs it again; one given other content
+    // never runs it.
     void setImageWithUrl(const std::optional<std::string>& url, Completion completion);
     void setImageNamed(const std::string& name, const std::string& url);
     void setImageNamed(const std::string& name);
@@ -52,43 +57,67 @@ public:
 
     // Images asked for by views and not answered yet (sent, or waiting their
     // turn); views that ask for an image already asked for wait for that
-    // answer instead of sending another request.
+    // answer instead of sending another request. A view given other content,
+    // or taken out of its window, stops waiting (it asks again once back in a
+    // window); a request nobody waits for any more is not sent, and one sent
+    // only fills the cache.
     static std::size_t requestsInFlight();
     // Of those, the requests sent. An answer may be as large as any answer:
     // at most kMaxRequestsAtOnce requests of views are on their way at once,
-    // the others wait their turn.
+    // the others wait their turn, those of views in a window first.
     static std::size_t requestsSent();
     static constexpr std::size_t kMaxRequestsAtOnce = 6;
+    // The URLs of the requests waiting their turn, in the order they go as
+    // places free: those a view in a window waits for first, then the
+    // others; first asked, first sent.
+    static std::vector<std::string> requestsWaitingTurn();
     // One view waiting for such an answer.
     struct Waiter;
+    // A place among the requests on their way.
+    class RequestPlace;
 
 private:
-    // Sends the request for `key` unless one is on its way; `view` gets the answer.
+    // Sends the request for `key` unless one is asked for; the view waits for it.
     static void requestOnce(const std::string& key, const std::string& url, Waiter waiter);
     static void sendQueuedRequests();
     static void answerArrived(const std::string& key, const platform::Value& dictionary);
-    // The response dictionary applied; the completion gets the decoded picture.
-    void apply(const platform::Value& dictionary, const Completion& completion);
+    // The view stops waiting for its request; a request not sent that nobody
+    // waits for any more is dropped.
+    void withdrawWait();
+    // Asks for what the view was given once more (back in a window), with the same completion.
+    void askAgain();
+    // Runs the completion of what the view was given, if any.
+    void complete(const std::shared_ptr<platform::Image>& image);
+    // An answer for the view: the body (none when the request failed) and the
+    // cache entry it was saved to.
+    void showAnswer(const std::shared_ptr<const platform::Bytes>& body, const std::optional<std::filesystem::path>& file,
+                    const std::string& memoryKey);
+    // The picture could not be shown from the cache (the entry went, or does
+    // not decode): the view asks the network for it.
+    void requestAfterCacheMiss();
     // Decodes off the main loop and shows the picture if the view still wants
     // it; a body saved to `file` may be read back from there. A decode that
     // finds no room in the decoded budget runs again after the pictures out
     // of sight have made some (`attempt` counts from 1).
     void showDecoded(std::shared_ptr<const platform::Bytes> body, const std::optional<std::filesystem::path>& file,
-                     const std::string& memoryKey, Completion completion, int attempt = 1,
+                     const std::string& memoryKey, int attempt = 1,
                      std::shared_ptr<const void> promisedRoom = {});
-    // An entry of the disk cache: from memory at once, else decoded off the main loop.
+    // An entry of the disk cache: from memory at once, else decoded off the
+    // main loop; an entry gone or not decoding is asked from the network.
     void showCached(const std::string& cacheKey, const std::string& memoryKey, int attempt = 1,
                     std::shared_ptr<const void> promisedRoom = {});
     // Shows a decoded picture (or none) as the view's own.
     void showPicture(std::shared_ptr<platform::Image> image);
 
     // Out of a window, a view lets go of its picture when decoded pictures
-    // need room, and asks for it again once back in one.
+    // need room, and stops waiting for a request; it asks again once back in one.
     class PicturesOutOfSight;
     friend class PicturesOutOfSight;
     void didMoveToWindow() override;
     platform::PixelSize pixelsToShow() const;
     void showPlaceholder(const std::string& imageName);
+    // The placeholder of what the view was given: one for names, one for URLs.
+    std::string placeholderName() const;
     void removePlaceholder();
     std::shared_ptr<KVTImageView> self();
 
@@ -103,7 +132,13 @@ private:
     std::optional<std::string> shownUrl_;
     std::optional<std::pair<std::string, std::string>> shownName_;
     const platform::Image* shownPicture_ = nullptr;
-    bool pictureLetGo_ = false;
+    // The completion of what the view was given.
+    Completion completion_;
+    // The request the view waits for, by key.
+    std::optional<std::string> waitingFor_;
+    // Out of a window, the view let go of its picture or stopped waiting:
+    // back in one, it asks again.
+    bool askAgainInWindow_ = false;
     // Known to the holder of the pictures of image views from construction to destruction.
     struct Listed {
         explicit Listed(KVTImageView* view);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <future>
 #include <latch>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "Foundation/Helpers.h"
@@ -13,13 +15,16 @@
 #include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Foundation/Settings.h"
+#include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ImageMemoryCache.h"
+#include "Platform/UI/PictureSight.h"
 #include "Platform/UI/Window.h"
+#include "SampleServer/HostileImages.h"
 #include "support/SampleServer.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +78,31 @@ protected:
         explicit BudgetGuard(std::size_t bytes) { platform::Image::setDecodedBudget(bytes); }
         ~BudgetGuard() { platform::Image::setDecodedBudget(0); }
     };
+    // Both decode workers held until it goes.
+    struct HeldDecodes {
+        HeldDecodes() {
+            std::latch started(2);
+            for (int i = 0; i < 2; ++i)
+                KVTImageView::decodeQueue().async([&started, go = go] {
+                    started.count_down();
+                    go.wait();
+                });
+            started.wait();
+        }
+        ~HeldDecodes() { release.set_value(); }
+        std::promise<void> release;
+        std::shared_future<void> go = release.get_future().share();
+    };
+    // A PNG whose header reads but whose data does not decode.
+    static platform::Bytes undecodable() {
+        platform::Bytes bytes = picture(16, 3);
+        const std::string text(bytes.begin(), bytes.end());
+        const auto data = text.find("IDAT");
+        if (data == std::string::npos) return {};
+        for (std::size_t i = data + 4; i + 16 < bytes.size(); ++i) bytes[i] = 0x5a; // the pixels' data
+
+        return bytes;
+    }
     static std::uintmax_t folderBytes() {
         std::uintmax_t total = 0;
         std::error_code ec;
@@ -184,13 +214,17 @@ TEST_F(ImageCacheTest, ViewShowsPlaceholderUntilTheImageArrives) {
     EXPECT_FALSE(view->mImageUrl());
     EXPECT_TRUE(fs::exists(KVTImageCache::cacheFolder() / MD5(fixed)));
 
-    // Cached now: shown at once, no request, no completion.
+    // Cached now: shown at once, no request; the completion runs once with it.
     auto square = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
     sampleServer().clearRequestLog();
-    square->setImageWithUrl(fixed, [&](auto) { ++completions; });
+    square->setImageWithUrl(fixed, [&](std::shared_ptr<platform::Image> image) {
+        ++completions;
+        completed = image;
+    });
     EXPECT_EQ(topRed(square->image()), 200);
     loop().runUntilIdle();
-    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(completed, square->image());
     EXPECT_TRUE(sampleServer().requestLog().empty());
 
     // A nil URL shows the other placeholder and sends nothing.
@@ -602,4 +636,170 @@ TEST_F(ImageCacheTest, SplashDownloadKeepsOnlySuccessfulAnswers) {
     EXPECT_EQ(KVTFileManager::urlForNSDefaultBookmark("splashPortraitDirectoryBookmark_IPad"), **saved);
     EXPECT_FALSE(*failed);
     EXPECT_FALSE(fs::exists(folder / "SplashLandscape_IPad.png"));
+}
+
+// An image host slower than the views that ask: the views in a window go
+// first; a view given other content or taken out of its window stops
+// waiting, and a request nobody waits for is never sent. Back in a window, a
+// view asks again, and its completion runs then.
+TEST_F(ImageCacheTest, ViewsInAWindowGoFirstAndNoRequestGoesForNobody) {
+    namespace hostile = sampleserver::hostile;
+    const std::size_t before = hostile::releaseHeldImages(0).size();
+    auto arrived = [&] {
+        auto all = hostile::releaseHeldImages(0);
+        std::vector<std::string> tags;
+        for (std::size_t i = before; i < all.size(); ++i) tags.push_back(all[i].substr(all[i].find("?v=") + 3));
+        return tags;
+    };
+    // Until every request of a view is answered, and nothing is held any more.
+    auto answerAll = [&] {
+        ASSERT_TRUE(loop().runUntil(
+            [&] {
+                hostile::releaseHeldImages(static_cast<std::size_t>(-1));
+                return KVTImageView::requestsInFlight() == 0;
+            },
+            30));
+        settle();
+    };
+    auto url = [&](const std::string& tag) {
+        return sampleServer().url("images1.kvt.test", "/test/held-image/A10001?v=" + tag);
+    };
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto completions = std::make_shared<std::map<std::string, int>>();
+    std::map<std::string, std::shared_ptr<KVTImageView>> views;
+    auto ask = [&](const std::string& tag, bool inWindow) {
+        auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+        if (inWindow) window->addSubview(view);
+        view->setImageWithUrl(url(tag), [completions, tag](std::shared_ptr<platform::Image> image) {
+            (*completions)[tag] += image ? 1 : 100;
+        });
+        views[tag] = view;
+    };
+    for (const char* tag : {"busy0", "busy1", "busy2", "busy3", "busy4", "busy5"}) ask(tag, false);
+    ASSERT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    for (const char* tag : {"away0", "away1", "away2", "left0", "left1", "moved"}) ask(tag, false);
+    window->addSubview(views["left0"]);
+    window->addSubview(views["left1"]);
+    views["left0"]->removeFromSuperview();
+    views["left1"]->removeFromSuperview();
+    views["moved"]->setImageWithUrl(std::nullopt);
+    for (const char* tag : {"shown0", "shown1"}) ask(tag, true);
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 11u) << "six sent, three away, two shown";
+    EXPECT_EQ(KVTImageView::requestsWaitingTurn(),
+              (std::vector<std::string>{url("shown0"), url("shown1"), url("away0"), url("away1"), url("away2")}));
+    // A view put in a window goes ahead of those still out of one, in the order asked.
+    window->addSubview(views["away1"]);
+    EXPECT_EQ(KVTImageView::requestsWaitingTurn(),
+              (std::vector<std::string>{url("away1"), url("shown0"), url("shown1"), url("away0"), url("away2")}));
+    ASSERT_TRUE(views["left0"]->image());
+    EXPECT_EQ(views["left0"]->image()->name(), "imageComingSoon1") << "out of its window, the placeholder stays";
+
+    answerAll();
+    const auto sent = arrived();
+    EXPECT_EQ(sent.size(), 11u);
+    for (const char* tag : {"left0", "left1", "moved"})
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), tag), 0) << tag << " never sent";
+    for (const char* tag : {"busy0", "away0", "away1", "shown1"}) EXPECT_EQ((*completions)[tag], 1) << tag;
+    EXPECT_EQ(completions->count("left0") + completions->count("moved"), 0u);
+    EXPECT_EQ(views["moved"]->image()->name(), "imageComingSoon");
+
+    // Back in the window, a view that stopped waiting asks again and runs its completion.
+    window->addSubview(views["left0"]);
+    ASSERT_TRUE(views["left0"]->image());
+    EXPECT_EQ(views["left0"]->image()->name(), "imageComingSoon1");
+    answerAll();
+    EXPECT_EQ(arrived().back(), "left0");
+    EXPECT_EQ((*completions)["left0"], 1);
+    EXPECT_EQ(topRed(views["left0"]->image()), 200);
+}
+
+// A cached picture whose entry goes before it is read (a trim made by
+// another answer's write) is asked from the network: shown when it comes,
+// the placeholder when the request fails; the completion runs once.
+TEST_F(ImageCacheTest, ACachedPictureGoneBeforeItIsReadIsDownloaded) {
+    platform::ImageMemoryCache::shared().removeAll();
+    const struct Case {
+        const char* name;
+        std::string url;
+        int topRed; // -1: none
+    } cases[] = {
+        {"answered", imageURL("A10001"), 200},
+        {"failing", sampleServer().url("www.kvt.test", "/test/status/500"), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(KVTImageCache::saveImageWithURL(c.url, picture(8, 7)));
+        auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+        std::vector<std::shared_ptr<platform::Image>> completed;
+        {
+            HeldDecodes held;
+            view->setImageWithUrl(c.url, [&](std::shared_ptr<platform::Image> image) { completed.push_back(image); });
+            fs::remove(KVTImageCache::pathForKey(KVTImageCache::keyForURL(c.url)));
+        }
+        settle();
+        ASSERT_EQ(completed.size(), 1u);
+        EXPECT_EQ(topRed(completed[0]), c.topRed);
+        ASSERT_TRUE(view->image());
+        if (c.topRed >= 0) EXPECT_EQ(topRed(view->image()), c.topRed);
+        else EXPECT_EQ(view->image()->name(), "imageComingSoon1");
+    }
+
+    // Out of a window, a view let go of its picture; back in one, it asks
+    // again with its first completion, which a failing retry runs with nothing.
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    const std::string failing = cases[1].url;
+    ASSERT_TRUE(KVTImageCache::saveImageWithURL(failing, picture(8, 7)));
+    auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    window->addSubview(view);
+    std::vector<std::shared_ptr<platform::Image>> completed;
+    view->setImageWithUrl(failing, [&](std::shared_ptr<platform::Image> image) { completed.push_back(image); });
+    settle();
+    ASSERT_EQ(completed.size(), 1u);
+    ASSERT_TRUE(completed[0]);
+    view->removeFromSuperview();
+    platform::letGoOfPicturesOutOfSight(platform::Image::decodedBudget());
+    ASSERT_FALSE(view->image()) << "let go of";
+    KVTImageCache::removeEntry(KVTImageCache::keyForURL(failing));
+    window->addSubview(view);
+    settle();
+    ASSERT_EQ(completed.size(), 2u);
+    EXPECT_FALSE(completed[1]);
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->name(), "imageComingSoon1");
+}
+
+// A PNG whose header reads but whose data does not decode is not kept: the
+// view that finds it, and the fetch, download the picture again; an answer
+// of such bytes leaves no entry.
+TEST_F(ImageCacheTest, AnEntryThatDoesNotDecodeIsDownloadedAgain) {
+    platform::ImageMemoryCache::shared().removeAll();
+    const std::string url = imageURL("A10002");
+    ASSERT_TRUE(KVTImageCache::saveImageWithURL(url, undecodable()));
+    auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    std::vector<std::shared_ptr<platform::Image>> completed;
+    view->setImageWithUrl(url, [&](std::shared_ptr<platform::Image> image) { completed.push_back(image); });
+    settle();
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(topRed(completed[0]), 30);
+    EXPECT_EQ(topRed(view->image()), 30);
+    EXPECT_EQ(sampleServer().requestsTo("/is/image/Tamberlyn/A10002").size(), 1u);
+
+    ASSERT_TRUE(KVTImageCache::saveImageWithURL(imageURL("A10003"), undecodable()));
+    ASSERT_TRUE(KVTImageCache::saveImageNamed("A10004", undecodable()));
+    EXPECT_TRUE(KVTImageCache::sharedInstance().fetchImageWithURL(imageURL("A10003")));
+    EXPECT_TRUE(KVTImageCache::sharedInstance().fetchImageNamed("A10004"));
+    EXPECT_EQ(sampleServer().requestsTo("/is/image/Tamberlyn/A10003").size(), 1u);
+    EXPECT_EQ(sampleServer().requestsTo("/is/image/Tamberlyn/A10004").size(), 1u);
+    EXPECT_TRUE(KVTImageCache::sharedInstance().fetchImageWithURL(imageURL("A10003"))) << "kept whole now";
+    EXPECT_EQ(sampleServer().requestsTo("/is/image/Tamberlyn/A10003").size(), 1u);
+
+    const std::string answered = "https://images1.kvt.test/undecodable";
+    auto other = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    other->setMImageUrl(answered);
+    other->connectionDidFinishWithDictionary(Value::dictionary({{"data", Value(undecodable())}}));
+    settle();
+    EXPECT_FALSE(KVTImageCache::imageWithUrlIsCached(answered));
+    EXPECT_FALSE(other->image());
 }

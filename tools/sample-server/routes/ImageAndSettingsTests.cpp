@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "SampleServer/HostileImages.h"
 #include "SampleServer/Routes.h"
 
 using sampleserver::Exchange;
@@ -15,6 +16,24 @@ KVT_SAMPLE_ROUTES(ImageAndSettingsTests) {
         if (!ex.wait(std::chrono::milliseconds(ms))) return;
         ex.site = Site::Images; // served from the image host's fixtures whatever host asked
         if (!ex.serveFixture("/is/image/Tamberlyn/" + ex.captures[2])) ex.text("image not found\n", "text/plain", 404);
+    });
+
+    // /test/held-image/<name>: the catalogue image <name>, held back until
+    // /test/held-image/release lets it go; /test/held-image/release[?n=<k>]:
+    // lets the k (default: every) longest held go, and lists every image that
+    // arrived since the server started, in order of arrival.
+    router.any("/test/held-image/release", [](Exchange& ex) {
+        const std::string n = ex.param("n", "");
+        std::size_t count = static_cast<std::size_t>(-1);
+        if (!n.empty() && n.size() < 9 && n.find_first_not_of("0123456789") == std::string::npos) count = std::stoul(n);
+        ex.json({{"arrived", sampleserver::hostile::releaseHeldImages(count)}});
+    });
+    router.add(std::nullopt, "GET", "/test/held-image/([A-Za-z0-9_-]+)", [](Exchange& ex) {
+        const std::size_t place = sampleserver::hostile::holdImage(ex.request.target);
+        while (!sampleserver::hostile::isHeldImageReleased(place))
+            if (!ex.wait(std::chrono::milliseconds(10))) return;
+        ex.site = Site::Images;
+        if (!ex.serveFixture("/is/image/Tamberlyn/" + ex.captures[1])) ex.text("image not found\n", "text/plain", 404);
     });
 
     // An API server whose settings answer is a server error page.

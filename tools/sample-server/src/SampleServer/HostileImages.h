@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace sampleserver::hostile {
 
@@ -179,6 +180,38 @@ inline std::atomic<long>& imageAnswerGap() {
 inline std::atomic<long>& postAnswerGap() {
     static std::atomic<long> gap{-1};
     return gap;
+}
+
+// Images held back until they are let go, oldest first: every image asked
+// for on /test/held-image/ since the server started (its target), and how
+// many of them were let go.
+struct HeldImages {
+    std::mutex mutex;
+    std::vector<std::string> arrived;
+    std::size_t released = 0;
+};
+inline HeldImages& heldImages() {
+    static HeldImages held;
+    return held;
+}
+// The place of a new arrival in the list.
+inline std::size_t holdImage(const std::string& target) {
+    auto& held = heldImages();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    held.arrived.push_back(target);
+    return held.arrived.size() - 1;
+}
+inline bool isHeldImageReleased(std::size_t place) {
+    auto& held = heldImages();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    return place < held.released;
+}
+// Lets at most `count` more of those that arrived go; what arrived so far.
+inline std::vector<std::string> releaseHeldImages(std::size_t count) {
+    auto& held = heldImages();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    held.released += std::min(count, held.arrived.size() - held.released);
+    return held.arrived;
 }
 
 } // namespace sampleserver::hostile
