@@ -1,10 +1,17 @@
 #include "Foundation/KVTImageCache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -34,25 +41,41 @@ bool isPlainComponent(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-bool entryExists(const fs::path& file) {
-    std::error_code ec;
-    fs::path folder = KVTImageCache::cacheFolder();
-    if (!fs::is_directory(folder, ec)) {
-        platform::createPrivateDirectories(folder);
-        return false;
-    }
-    return fs::exists(file, ec);
+// Folders set aside for deletion, in the caches folder beside the cache's own.
+constexpr std::string_view kAsidePrefix = "ImageCache.deleting.";
+// Files one task deletes: a few milliseconds, all the end of a run waits for.
+constexpr std::size_t kFilesPerSlice = 500;
+
+// What a file takes on disk: its blocks, and never less than its size in
+// whole 4 KiB blocks (some file systems report a small file's blocks as none).
+std::int64_t diskBytes(const struct stat& st) {
+    constexpr std::int64_t kBlock = 4096;
+    const std::int64_t rounded = (static_cast<std::int64_t>(st.st_size) + kBlock - 1) / kBlock * kBlock;
+    return std::max(static_cast<std::int64_t>(st.st_blocks) * 512, std::max(rounded, kBlock));
 }
 
-// What the folder holds, as last counted plus what was written since (-1:
-// not counted yet). Counts, trims and the sums of writes take one lock; a
-// write racing a count may leave the figure off by about one entry, which the
-// next count puts right.
-std::int64_t folderBytes = -1;
-std::uintmax_t folderCap = KVTImageCache::kMaxFolderBytes;
-std::mutex& folderMutex() {
-    static auto* mutex = new std::mutex(); // lives for the process
-    return *mutex;
+// The folder as a real one: a link in its place is removed, never what it
+// points to, and a missing folder is made. False when something else is there.
+bool makeRealFolder(const fs::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        if (!S_ISLNK(st.st_mode)) return false;
+        ::unlink(folder.c_str());
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    return platform::createPrivateDirectories(folder);
+}
+
+bool entryExists(const fs::path& file) {
+    if (!makeRealFolder(file.parent_path())) return false;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    // A link in place of an entry is no entry.
+    if (S_ISLNK(st.st_mode)) ::unlink(file.c_str());
+    return false;
 }
 
 // A write of this process still under way, which a trim leaves alone.
@@ -60,41 +83,216 @@ bool isOwnWriteUnderWay(const std::string& name) {
     return name.find(".tmp." + std::to_string(::getpid()) + ".") != std::string::npos;
 }
 
-// Past the cap, the oldest entries go (modification time, then name) until
-// the folder holds three quarters of it, so that not every write counts the
-// folder again. Under the folder's lock.
-void trimLocked() {
-    struct Entry {
-        fs::file_time_type modified;
-        std::string name;
-        std::uintmax_t size;
-    };
-    std::vector<Entry> entries;
-    std::uintmax_t total = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(KVTImageCache::cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code statError;
-        if (!it->is_regular_file(statError)) continue;
-        const auto size = it->file_size(statError);
-        if (statError) continue;
-        const auto modified = it->last_write_time(statError);
-        if (statError) continue;
-        total += size;
-        std::string name = it->path().filename().string();
-        if (!isOwnWriteUnderWay(name)) entries.push_back({modified, std::move(name), size});
+struct Entry {
+    std::int64_t modified; // nanoseconds
+    std::string name;
+    std::int64_t disk;
+};
+
+struct Folder {
+    int fd = -1;
+    DIR* dir = nullptr;
+    explicit Folder(const fs::path& path) {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && !(dir = ::fdopendir(fd))) ::close(fd);
     }
-    if (total > folderCap) {
+    ~Folder() {
+        if (dir) ::closedir(dir);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    // The next name but "." and ".."; null at the end.
+    const char* next() {
+        while (const dirent* e = ::readdir(dir)) {
+            const char* name = e->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) return name;
+        }
+        return nullptr;
+    }
+};
+
+// The entries of a folder, read without following any link: none when the
+// path is no real folder.
+std::vector<Entry> listEntries(const fs::path& path) {
+    std::vector<Entry> entries;
+    Folder folder(path);
+    if (!folder.dir) return entries;
+    while (const char* name = folder.next()) {
+        struct stat st {};
+        if (::fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+        entries.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, name,
+                           diskBytes(st)});
+    }
+    return entries;
+}
+
+// Removes the named entries of a folder, a slice per task, then runs `done`
+// on the worker. A run that ends first leaves the rest to a later trim.
+void removeInSlices(fs::path path, std::vector<std::string> names, std::size_t from, std::function<void()> done) {
+    {
+        Folder folder(path);
+        const std::size_t to = std::min(names.size(), from + kFilesPerSlice);
+        for (; folder.dir && from < to; ++from) ::unlinkat(folder.fd, names[from].c_str(), 0);
+        if (!folder.dir) from = names.size();
+    }
+    if (from < names.size()) {
+        KVTImageCache::housekeeping().async(
+            [path = std::move(path), names = std::move(names), from, done = std::move(done)]() mutable {
+                removeInSlices(std::move(path), std::move(names), from, std::move(done));
+            });
+    } else if (done) {
+        done();
+    }
+}
+
+// Deletes a slice of what one folder set aside holds, and the folder once it
+// is empty; a link in its place is only unlinked. Whether anything went.
+bool deleteSliceOf(const fs::path& aside) {
+    Folder folder(aside);
+    if (!folder.dir) return (errno == ENOTDIR || errno == ELOOP) && ::unlink(aside.c_str()) == 0;
+    std::size_t removed = 0;
+    bool more = false;
+    while (const char* name = folder.next()) {
+        if (removed == kFilesPerSlice) {
+            more = true;
+            break;
+        }
+        if (::unlinkat(folder.fd, name, 0) == 0) {
+            ++removed;
+        } else if (errno == EISDIR || errno == EPERM) {
+            std::error_code ec; // not the cache's, but within its folder: no link in it is followed
+            if (fs::remove_all(aside / name, ec) > 0) ++removed;
+        }
+    }
+    if (!more && ::rmdir(aside.c_str()) == 0) return true;
+    return removed > 0;
+}
+
+// Deletes the folders set aside in `caches`, a slice per task, until none is
+// left or none can be deleted.
+void deleteFoldersSetAside(const fs::path& caches) {
+    std::vector<fs::path> aside;
+    {
+        Folder folder(caches);
+        while (folder.dir)
+            if (const char* name = folder.next()) {
+                if (std::string_view(name).substr(0, kAsidePrefix.size()) == kAsidePrefix) aside.push_back(caches / name);
+            } else {
+                break;
+            }
+    }
+    for (const auto& path : aside)
+        if (deleteSliceOf(path)) {
+            KVTImageCache::housekeeping().async([caches] { deleteFoldersSetAside(caches); });
+            return;
+        }
+}
+
+// The folder's figures as last counted plus what was written since. Writes
+// add under one lock; a trim counts and deletes on the worker, without it.
+// A write racing a count may be counted twice, which only brings the next
+// trim forward.
+struct FolderState {
+    fs::path folder; // another folder (a new data root) is counted afresh
+    bool counted = false;
+    std::int64_t bytes = 0;
+    std::int64_t entries = 0;
+    bool trimming = false; // a trim is queued or under way
+    std::int64_t bytesSinceTrim = 0;
+    std::int64_t entriesSinceTrim = 0;
+    std::uint64_t emptied = 0; // emptyings so far: a count from before one is stale
+    std::uintmax_t capBytes = KVTImageCache::kMaxFolderBytes;
+    std::size_t capEntries = KVTImageCache::kMaxEntries;
+};
+std::mutex& folderMutex() {
+    static auto* mutex = new std::mutex(); // lives for the process
+    return *mutex;
+}
+FolderState& folderState() {
+    static auto* state = new FolderState(); // lives for the process
+    return *state;
+}
+
+// Under the folder's lock: the state of this folder.
+FolderState& stateOf(const fs::path& folder) {
+    auto& s = folderState();
+    if (s.folder != folder) {
+        s.folder = folder;
+        s.counted = false;
+        s.trimming = false;
+        s.bytes = s.entries = 0;
+    }
+    return s;
+}
+
+// Under the folder's lock: the state when it is this folder's; a task of
+// another folder (an earlier data root) leaves it alone.
+FolderState* currentState(const fs::path& folder) {
+    auto& s = folderState();
+    return s.folder == folder ? &s : nullptr;
+}
+
+bool isOver(const FolderState& s) {
+    return s.bytes > static_cast<std::int64_t>(s.capBytes) || s.entries > static_cast<std::int64_t>(s.capEntries);
+}
+
+void trim(const fs::path& folder);
+
+// Under the folder's lock: a trim of the folder when it is over its bounds
+// or not counted yet, unless one is on its way.
+void trimIfNeededLocked(FolderState& s) {
+    if (s.trimming || (s.counted && !isOver(s))) return;
+    s.trimming = true;
+    s.bytesSinceTrim = s.entriesSinceTrim = 0;
+    KVTImageCache::housekeeping().async([folder = s.folder] { trim(folder); });
+}
+
+// Counts the folder and, past either bound, lets the oldest entries go
+// (modification time, then name) until it holds three quarters of both, so
+// that not every write counts the folder again.
+void trim(const fs::path& folder) {
+    std::uint64_t emptied;
+    std::int64_t capBytes, capEntries;
+    {
+        std::lock_guard<std::mutex> lock(folderMutex());
+        const auto& s = folderState();
+        emptied = s.emptied;
+        capBytes = static_cast<std::int64_t>(s.capBytes);
+        capEntries = static_cast<std::int64_t>(s.capEntries);
+    }
+    auto entries = listEntries(folder);
+    std::int64_t bytes = 0;
+    auto count = static_cast<std::int64_t>(entries.size());
+    for (const auto& entry : entries) bytes += entry.disk;
+    std::vector<std::string> doomed;
+    if (bytes > capBytes || count > capEntries) {
+        std::erase_if(entries, [](const Entry& entry) { return isOwnWriteUnderWay(entry.name); });
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
             return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
         });
-        const std::uintmax_t target = folderCap / 4 * 3;
-        for (const auto& entry : entries) {
-            if (total <= target) break;
-            std::error_code removeError;
-            if (fs::remove(KVTImageCache::pathForKey(entry.name), removeError)) total -= entry.size;
+        for (auto& entry : entries) {
+            if (bytes <= capBytes / 4 * 3 && count <= capEntries / 4 * 3) break;
+            bytes -= entry.disk;
+            --count;
+            doomed.push_back(std::move(entry.name));
         }
     }
-    folderBytes = static_cast<std::int64_t>(total);
+    {
+        std::lock_guard<std::mutex> lock(folderMutex());
+        if (auto* s = currentState(folder); s && s->emptied == emptied) {
+            s->counted = true;
+            s->bytes = bytes + s->bytesSinceTrim;
+            s->entries = count + s->entriesSinceTrim;
+        }
+    }
+    // The trim stays on its way until its files are gone: another would pick them again.
+    removeInSlices(folder, std::move(doomed), 0, [folder] {
+        std::lock_guard<std::mutex> lock(folderMutex());
+        auto* s = currentState(folder);
+        if (!s || !s->trimming) return;
+        s->trimming = false;
+        trimIfNeededLocked(*s);
+    });
 }
 
 // Only a picture the decoder takes, within an entry's bound, is kept.
@@ -104,14 +302,25 @@ bool isStorable(const platform::Bytes& data) {
 
 bool writeEntry(const fs::path& file, const platform::Bytes& data) {
     if (!isStorable(data)) return false;
-    std::error_code ec;
-    const auto replaced = fs::file_size(file, ec);
+    const fs::path folder = file.parent_path();
+    if (!makeRealFolder(folder)) return false;
+    struct stat before {};
+    const bool replacing = ::lstat(file.c_str(), &before) == 0 && !S_ISDIR(before.st_mode);
     std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    // The rename replaces a link in place of the entry, not what it points to.
     if (!platform::writeFileAtomicallyUnsynced(file, bytes)) return false; // a lost write only costs a later download
+    struct stat after {};
+    after.st_size = static_cast<off_t>(data.size());
+    ::lstat(file.c_str(), &after);
+    const std::int64_t addedBytes = diskBytes(after) - (replacing ? diskBytes(before) : 0);
+    const std::int64_t addedEntries = replacing ? 0 : 1;
     std::lock_guard<std::mutex> lock(folderMutex());
-    if (folderBytes >= 0)
-        folderBytes += static_cast<std::int64_t>(data.size()) - static_cast<std::int64_t>(ec ? 0 : replaced);
-    if (folderBytes < 0 || static_cast<std::uintmax_t>(folderBytes) > folderCap) trimLocked();
+    auto& s = stateOf(folder);
+    s.bytes += addedBytes;
+    s.entries += addedEntries;
+    s.bytesSinceTrim += addedBytes;
+    s.entriesSinceTrim += addedEntries;
+    trimIfNeededLocked(s);
     return true;
 }
 
@@ -197,21 +406,19 @@ std::shared_ptr<platform::Image> KVTImageCache::fetchImageWithURL(const std::str
 }
 
 void KVTImageCache::clearImageCache() {
-    std::lock_guard<std::mutex> lock(folderMutex());
-    folderBytes = -1; // counted again at the next write
-    double lifetimeSeconds = Settings::sharedInstance().imageCacheLifetimeMinutes() * 60;
-    auto now = fs::file_time_type::clock::now();
-    std::error_code ec;
-    for (fs::directory_iterator it(cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code timeError;
-        auto modified = it->last_write_time(timeError);
-        if (timeError) continue;
-        double age = std::chrono::duration<double>(now - modified).count();
-        if (std::fabs(age) > lifetimeSeconds) {
-            std::error_code removeError;
-            fs::remove_all(it->path(), removeError);
-        }
-    }
+    const double lifetimeSeconds = Settings::sharedInstance().imageCacheLifetimeMinutes() * 60;
+    const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    housekeeping().async([folder = cacheFolder(), lifetimeSeconds, now] {
+        if (!makeRealFolder(folder)) return;
+        std::vector<std::string> expired;
+        for (auto& entry : listEntries(folder))
+            if (std::fabs(now - static_cast<double>(entry.modified) / 1e9) > lifetimeSeconds)
+                expired.push_back(std::move(entry.name));
+        removeInSlices(folder, std::move(expired), 0, [folder] {
+            std::lock_guard<std::mutex> lock(folderMutex());
+            if (auto* s = currentState(folder)) s->counted = false; // counted again at the next write
+        });
+    });
 }
 
 void KVTImageCache::tryBustImageCache() {
@@ -229,18 +436,46 @@ void KVTImageCache::tryBustImageCache() {
 
 void KVTImageCache::bustImageCache() {
     platform::ImageMemoryCache::shared().removeAll(); // pictures decoded from the entries go with them
-    std::lock_guard<std::mutex> lock(folderMutex());
-    folderBytes = -1;
-    std::error_code ec;
-    for (fs::directory_iterator it(cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code removeError;
-        fs::remove_all(it->path(), removeError);
+    const fs::path folder = cacheFolder();
+    {
+        std::lock_guard<std::mutex> lock(folderMutex());
+        // One rename, atomic: a name taken by an earlier folder not yet deleted is passed over.
+        static std::atomic<unsigned> asideCount{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path aside = folder.parent_path() / (std::string(kAsidePrefix) + std::to_string(::getpid()) +
+                                                           "." + std::to_string(asideCount++));
+            if (::rename(folder.c_str(), aside.c_str()) == 0) break;
+            if (errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR && errno != ENOTDIR) break;
+        }
+        makeRealFolder(folder);
+        auto& s = stateOf(folder);
+        ++s.emptied;
+        s.counted = true;
+        s.bytes = s.entries = 0;
     }
+    housekeeping().async([caches = folder.parent_path()] { deleteFoldersSetAside(caches); });
+}
+
+void KVTImageCache::removeLeftoversOfEarlierRuns() {
+    housekeeping().async([folder = cacheFolder()] {
+        if (makeRealFolder(folder)) platform::sweepStaleTemporaryFiles({}, {folder});
+        deleteFoldersSetAside(folder.parent_path());
+    });
+}
+
+platform::WorkQueue& KVTImageCache::housekeeping() {
+    static auto* queue = new platform::SerialQueue(); // lives for the process
+    return *queue;
+}
+
+void KVTImageCache::setMaxEntries(std::size_t entries) {
+    std::lock_guard<std::mutex> lock(folderMutex());
+    folderState().capEntries = entries ? entries : kMaxEntries;
 }
 
 void KVTImageCache::setMaxFolderBytes(std::uintmax_t bytes) {
     std::lock_guard<std::mutex> lock(folderMutex());
-    folderCap = bytes ? bytes : kMaxFolderBytes;
+    folderState().capBytes = bytes ? bytes : kMaxFolderBytes;
 }
 
 void KVTImageCache::removeEntry(const std::string& key) {

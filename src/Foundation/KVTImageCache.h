@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Queues.h"
 #include "Platform/Core/Value.h"
 #include "Platform/UI/Image.h"
 
@@ -14,16 +15,25 @@
 // <caches>/ImageCache, named by the image name or by the MD5 of its URL.
 // No index and no memory cache; emptied after every settings answer.
 // Only pictures are kept (a PNG or JPEG whose header the decoder takes), of
-// at most kMaxEntryBytes each, and the folder holds at most kMaxFolderBytes:
-// past it the oldest entries go first (by modification time, then name)
-// until it holds three quarters of that.
+// at most kMaxEntryBytes each, and the folder holds at most kMaxEntries
+// entries taking at most kMaxFolderBytes of disk: past either, the oldest
+// entries go first (by modification time, then name) until it holds three
+// quarters of both.
 // The class operations and the fetches run on any thread; concurrent writes
-// of one entry are atomic, the last one wins, and one thread at a time
-// makes room in the folder.
+// of one entry are atomic, the last one wins. Whatever deletes many files
+// (emptying, expiry, making room) runs on the cache's own worker, a slice of
+// files per task, so no caller waits for it and the end of a run only waits
+// for the slice under way; what a run leaves, the next start deletes.
+// No link is followed: a link in place of the folder or of an entry is
+// removed, never what it points to.
 class KVTImageCache {
 public:
     static constexpr std::size_t kMaxEntryBytes = 4u * 1024 * 1024;
+    // What the entries take on disk, in whole blocks.
     static constexpr std::uintmax_t kMaxFolderBytes = 64u * 1024 * 1024;
+    // Enough for every picture of a long browse (a 3,000-product grid and the
+    // pages around it); a folder of that size is counted in a few milliseconds.
+    static constexpr std::size_t kMaxEntries = 4096;
 
     static KVTImageCache& sharedInstance();
 
@@ -39,12 +49,20 @@ public:
     // larger than an entry may be, or could not be written.
     static bool saveImageNamed(const std::string& name, const platform::Bytes& data);
     static bool saveImageWithURL(const std::string& url, const platform::Bytes& data);
-    // Removes the entries older than the settings' lifetime.
+    // Removes the entries older than the settings' lifetime, on the cache's worker.
     static void clearImageCache();
     // Empties the cache when the settings' generation number changed, else clearImageCache.
     static void tryBustImageCache();
-    // Removes every entry; the folder stays.
+    // Empties the cache at once: the folder is renamed aside, an empty one
+    // takes its place, and the worker deletes the one set aside.
     static void bustImageCache();
+    // At start: the worker deletes the folders an earlier run set aside and
+    // its writes cut short.
+    static void removeLeftoversOfEarlierRuns();
+    // The worker of the deletions and trims (tests hold it to see who waits for it).
+    static platform::WorkQueue& housekeeping();
+    // Tests set fewer entries; 0 restores kMaxEntries.
+    static void setMaxEntries(std::size_t entries);
     // Tests set a smaller folder cap; 0 restores kMaxFolderBytes.
     static void setMaxFolderBytes(std::uintmax_t bytes);
 

@@ -56,9 +56,11 @@
 namespace {
 
 // Leftovers of writes cut short, only of the files the app writes by renaming.
+// The picture cache's (many files, maybe a folder set aside) go on a worker.
 void sweepOwnTemporaryFiles() {
     const auto root = platform::Paths::dataRoot();
-    std::vector<std::filesystem::path> folders = {KVTImageCache::cacheFolder()};
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    std::vector<std::filesystem::path> folders;
     if (auto splash = KVTFileManager::applicationCacheDirectory()) folders.push_back(*splash);
     platform::sweepStaleTemporaryFiles(
         {platform::UserDefaults::standardFile(), platform::LocalNotificationStore::file(),

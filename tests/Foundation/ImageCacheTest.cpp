@@ -514,7 +514,7 @@ TEST_F(ImageCacheTest, OnlyPicturesWithinAnEntrysBoundAreKept) {
 }
 
 // Past its cap the folder lets the oldest entries go, by modification time,
-// until it holds three quarters of the cap.
+// until it holds three quarters of the cap. The trim runs on the cache's worker.
 TEST_F(ImageCacheTest, TheFolderStaysWithinItsCapOldestFirst) {
     const platform::Bytes entry = picture(50); // about 10 KB
     CapGuard cap(entry.size() * 10);
@@ -523,6 +523,7 @@ TEST_F(ImageCacheTest, TheFolderStaysWithinItsCapOldestFirst) {
     for (int i = 0; i < 25; ++i) {
         const std::string name = "entry" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         ASSERT_TRUE(KVTImageCache::saveImageNamed(name, entry));
+        KVTImageCache::housekeeping().drain();
         fs::last_write_time(KVTImageCache::pathForKey(name), anHourAgo + std::chrono::seconds(i));
         EXPECT_LE(folderBytes(), entry.size() * 10) << i;
     }
@@ -553,6 +554,7 @@ TEST_F(ImageCacheTest, TwoWritersKeepTheFolderWithinItsCapAndEveryEntryWhole) {
                                                 bodies[w]);
         });
     for (auto& t : writers) t.join();
+    KVTImageCache::housekeeping().drain();
     // A count racing a write may be off by about one entry.
     EXPECT_LE(folderBytes(), bodies[0].size() * 9);
     std::size_t whole = 0;

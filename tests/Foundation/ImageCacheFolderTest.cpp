@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+
+#include "Foundation/KVTImageCache.h"
+#include "Foundation/Settings.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/UI/Image.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the cache's worker busy until released, to see what waits for it.
+class HeldWorker {
+public:
+    HeldWorker() {
+        KVTImageCache::housekeeping().async([released = released_] { released.wait(); });
+    }
+    ~HeldWorker() { release(); }
+    void release() {
+        if (held_) release_.set_value();
+        held_ = false;
+        KVTImageCache::housekeeping().drain();
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool held_ = true;
+};
+
+void writeFile(const fs::path& file, const std::string& text = "x") { std::ofstream(file) << text; }
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// The folders set aside for deletion beside the cache's own.
+std::vector<fs::path> foldersAside() {
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(platform::Paths::caches()))
+        if (e.path() != KVTImageCache::cacheFolder()) aside.push_back(e.path());
+    return aside;
+}
+
+platform::Bytes tinyPicture() {
+    return platform::Image::fromPixels(1, 1, std::vector<std::uint8_t>{1, 2, 3, 255})->pngData();
+}
+
+} // namespace
+
+class ImageCacheFolderTest : public kvttest::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        Settings::sharedInstance().reset();
+        fs::create_directories(KVTImageCache::cacheFolder());
+    }
+    void TearDown() override {
+        KVTImageCache::setMaxFolderBytes(0);
+        KVTImageCache::setMaxEntries(0);
+        PlatformTest::TearDown();
+    }
+};
+
+// Emptying renames the folder aside and leaves its files to the worker: the
+// caller deletes nothing and the cache works at once on an empty folder.
+TEST_F(ImageCacheFolderTest, EmptyingLeavesTheDeletionToTheWorker) {
+    const int kEntries = 1200; // more than one slice of the worker
+    for (int i = 0; i < kEntries; ++i) writeFile(KVTImageCache::cacheFolder() / ("e" + std::to_string(i)));
+    {
+        HeldWorker held;
+        KVTImageCache::bustImageCache();
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(KVTImageCache::cacheFolder())));
+        EXPECT_TRUE(namesIn(KVTImageCache::cacheFolder()).empty());
+        const auto aside = foldersAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(namesIn(aside[0]).size(), static_cast<std::size_t>(kEntries)) << "the caller deleted nothing";
+        EXPECT_TRUE(KVTImageCache::saveImageNamed("fresh", tinyPicture()));
+        EXPECT_TRUE(KVTImageCache::imageIsCached("fresh"));
+        KVTImageCache::bustImageCache(); // a second answer before the worker got to the first
+        EXPECT_EQ(foldersAside().size(), 2u);
+    }
+    EXPECT_TRUE(foldersAside().empty());
+    EXPECT_TRUE(namesIn(KVTImageCache::cacheFolder()).empty());
+
+    // What a killed run left: a folder set aside (holding a folder and a link
+    // out) and a write cut short. The next start deletes them, not the link's target.
+    kvttest::TempDir outside;
+    writeFile(outside.path() / "precious");
+    const fs::path left = platform::Paths::caches() / "ImageCache.deleting.1.0";
+    fs::create_directories(left / "sub");
+    writeFile(left / "a");
+    writeFile(left / "sub" / "b");
+    fs::create_symlink(outside.path(), left / "link");
+    writeFile(KVTImageCache::cacheFolder() / "kept");
+    writeFile(KVTImageCache::cacheFolder() / "kept.tmp.1.0");
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_TRUE(foldersAside().empty());
+    EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()), std::set<std::string>{"kept"});
+    EXPECT_EQ(namesIn(outside.path()), std::set<std::string>{"precious"});
+}
+
+// Expiry walks and deletes on the worker too.
+TEST_F(ImageCacheFolderTest, ExpiryLeavesTheDeletionToTheWorker) {
+    Settings::sharedInstance().setImageCacheValues(60, 0);
+    writeFile(KVTImageCache::cacheFolder() / "old");
+    writeFile(KVTImageCache::cacheFolder() / "new");
+    fs::last_write_time(KVTImageCache::cacheFolder() / "old", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    HeldWorker held;
+    KVTImageCache::clearImageCache();
+    EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()).size(), 2u) << "the caller deleted nothing";
+    held.release();
+    EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()), std::set<std::string>{"new"});
+}
+
+// Tiny entries are bounded by their number and by the blocks they take, not
+// by their bodies' bytes; past either bound the oldest go.
+TEST_F(ImageCacheFolderTest, TheFolderIsBoundByEntriesAndByTheDiskTheyTake) {
+    const struct Case {
+        const char* name;
+        std::uintmax_t capBytes;
+        std::size_t capEntries;
+    } cases[] = {
+        {"entries", 0, 8},
+        {"disk", 8 * 4096, 0}, // 20 bodies of under 100 bytes would fit in their own bytes
+    };
+    const auto body = tinyPicture();
+    ASSERT_LT(body.size(), 100u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVTImageCache::bustImageCache();
+        KVTImageCache::setMaxFolderBytes(c.capBytes);
+        KVTImageCache::setMaxEntries(c.capEntries);
+        const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (int i = 10; i < 30; ++i) {
+            const std::string name = "e" + std::to_string(i);
+            ASSERT_TRUE(KVTImageCache::saveImageNamed(name, body));
+            KVTImageCache::housekeeping().drain();
+            fs::last_write_time(KVTImageCache::pathForKey(name), anHourAgo + std::chrono::seconds(i));
+        }
+        const auto kept = namesIn(KVTImageCache::cacheFolder());
+        EXPECT_LE(kept.size(), 8u);
+        EXPECT_GE(kept.size(), 6u);
+        EXPECT_TRUE(kept.count("e29")) << "the newest stays";
+        EXPECT_FALSE(kept.count("e10")) << "the oldest goes";
+    }
+}
+
+// A link in place of the folder is removed and a real folder made, whatever
+// the cache does first; what the link pointed to keeps its files.
+TEST_F(ImageCacheFolderTest, NoLinkIsFollowedOutOfTheCache) {
+    const struct Case {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"empty", [] { KVTImageCache::bustImageCache(); }},
+        {"expire", [] { KVTImageCache::clearImageCache(); }}, // a lifetime of 0: every entry is expired
+        {"look up", [] { EXPECT_FALSE(KVTImageCache::imageIsCached("A1")); }},
+        {"save", [] { EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture())); }},
+        {"start", [] { KVTImageCache::removeLeftoversOfEarlierRuns(); }},
+    };
+    kvttest::TempDir outside;
+    writeFile(outside.path() / "precious");
+    writeFile(outside.path() / "A1");
+    fs::last_write_time(outside.path() / "A1", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const auto folder = KVTImageCache::cacheFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directory_symlink(outside.path(), folder);
+        c.run();
+        KVTImageCache::housekeeping().drain();
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+        EXPECT_EQ(namesIn(outside.path()), (std::set<std::string>{"A1", "precious"}));
+    }
+
+    // Links in place of entries: a look-up removes the link, a save replaces
+    // it, and emptying or making room removes it; never the files they point to.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_symlink(outside.path() / "A1", folder / "A1");
+    fs::create_symlink(outside.path() / "precious", folder / "A2");
+    fs::create_symlink(outside.path() / "precious", folder / "A3");
+    EXPECT_FALSE(KVTImageCache::imageIsCached("A1"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "A1")));
+    ASSERT_TRUE(KVTImageCache::saveImageNamed("A2", tinyPicture()));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "A2")));
+    KVTImageCache::setMaxEntries(1);
+    ASSERT_TRUE(KVTImageCache::saveImageNamed("A4", tinyPicture()));
+    KVTImageCache::housekeeping().drain();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "A3")));
+    fs::create_symlink(outside.path() / "precious", folder / "A5");
+    KVTImageCache::bustImageCache();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_EQ(namesIn(outside.path()), (std::set<std::string>{"A1", "precious"}));
+    std::ifstream precious(outside.path() / "precious");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "x");
+}
