@@ -240,6 +240,13 @@ void DepartmentFilterViewController::setupData() {
     populateCategories();
     selectedCategorySection = -1;
     displayedChildren = rootChildren;
+    // The chosen row is known from the rows themselves: a list makes cells
+    // only for what is in sight, so Done and the next tap cannot wait for it.
+    for (std::size_t r = 0; r < displayedChildren.size(); ++r)
+        if (auto row = rowAt(static_cast<long>(r)); row && row->isSelected) {
+            indexpathForSelectedRow = IndexPath{0, static_cast<long>(r)};
+            break;
+        }
 }
 
 bool DepartmentFilterViewController::isCategoryInDepartments(const KVTCategory& category) const {
@@ -279,10 +286,7 @@ long DepartmentFilterViewController::numberOfRows(platform::TableView&, long) {
 std::shared_ptr<platform::TableViewCell> DepartmentFilterViewController::cellForRow(platform::TableView& table,
                                                                                     const IndexPath& ip) {
     auto cell = dequeue<SortFilterSelectTableViewCell>(table, "DepartmentFilterViewCell");
-    if (auto row = rowAt(ip.row)) {
-        cell->setupDepartment(*row);
-        if (row->isSelected) indexpathForSelectedRow = ip;
-    }
+    if (auto row = rowAt(ip.row)) cell->setupDepartment(*row);
     return cell;
 }
 

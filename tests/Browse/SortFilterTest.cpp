@@ -121,6 +121,44 @@ TEST(BrandPickerTest, BrandsFallUnderTheirFirstLetter) {
     EXPECT_EQ(table.cellForRow({0, 1})->accessoryType(), platform::TableViewCell::Accessory::Checkmark);
 }
 
+// The choice lives in the rows, not in their cells: a long level whose chosen
+// department sits far out of sight still applies it on Done, and a tap moves
+// the check off it.
+TEST(DepartmentPickerTest, TheChoiceFarDownHoldsWithoutItsCell) {
+    struct Applied : DepartmentFilterDelegate {
+        std::vector<std::string> reports;
+        void didApplyDepartmentFilter(const std::string&, const std::string& id, const std::string& name) override {
+            reports.push_back(id + " " + name);
+        }
+    };
+    struct Case {
+        std::optional<long> tap;
+        std::string report;
+    } cases[] = {{std::nullopt, "150 Brand 50"}, {2, "102 Brand 2"}};
+    for (const auto& c : cases) {
+        auto applied = std::make_shared<Applied>();
+        auto walk = std::make_shared<DepartmentFilterViewController>();
+        walk->titleText = "Departments";
+        walk->isSearch = true; // a tap only redraws: no request
+        walk->delegate = applied;
+        walk->filterItemsForFilterName = group("Departments", manyNames(60))->filterItems;
+        walk->selectedDepartmentId = "150";
+        walk->loadViewIfNeeded();
+        auto& table = *walk->tableView;
+        ASSERT_EQ(table.numberOfRows(0), 60);
+        ASSERT_FALSE(table.cellForRow({0, 50})) << "the chosen row must start out of sight";
+        if (c.tap) {
+            ASSERT_TRUE(table.simulateTapOnRow({0, *c.tap}));
+            EXPECT_EQ(table.cellForRow({0, *c.tap})->accessoryType(), platform::TableViewCell::Accessory::Checkmark);
+            table.scrollToRow({0, 50}, platform::ScrollPosition::Middle, false);
+            ASSERT_TRUE(table.cellForRow({0, 50}));
+            EXPECT_EQ(table.cellForRow({0, 50})->accessoryType(), platform::TableViewCell::Accessory::None);
+        }
+        ASSERT_TRUE(walk->header->rightButton->simulateTap());
+        EXPECT_EQ(applied->reports, std::vector<std::string>{c.report}) << c.report;
+    }
+}
+
 class SortFilterPanelTest : public kvttest::SampleServerTest {
 protected:
     void SetUp() override {
