@@ -27,6 +27,9 @@ Playlist invalid(std::string failure) {
 } // namespace
 
 Playlist Playlist::parse(std::string_view text) {
+    if (text.size() > kMaxBytes)
+        return invalid("a playlist larger than " + std::to_string(kMaxBytes) + " bytes (" +
+                       std::to_string(kMaxBytes >> 20) + " MB)");
     Playlist p;
     std::size_t pos = 0;
     bool first = true;

@@ -21,10 +21,11 @@ struct Playlist {
 
     static constexpr std::size_t kMaxEntries = 10000;
     static constexpr std::size_t kMaxLineBytes = 4096;
+    static constexpr std::size_t kMaxBytes = 4u << 20;
 
     // Reads playlist text; an answer that is not a playlist is invalid, and
-    // so is one past the entry or line-length bound (a hostile answer stays
-    // small) or one with an entry that holds a NUL byte or is not UTF-8.
+    // so is one past the size, entry or line-length bound (a hostile answer
+    // stays small) or one with an entry that holds a NUL byte or is not UTF-8.
     static Playlist parse(std::string_view text);
 };
 

@@ -1,5 +1,6 @@
 #include "Platform/UI/MediaPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -11,8 +12,6 @@
 namespace platform {
 
 namespace {
-
-constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 
 std::mutex& fetcherMutex() {
     static std::mutex m;
@@ -44,8 +43,9 @@ std::pair<int, std::string> transportFetch(const std::string& url, CancelFlag ca
     request.cancel = std::move(cancel);
     HTTPResponse response = HTTPTransport::perform(request);
     if (!response.ok()) return {0, response.error->description};
-    if (response.body.size() > kMaxBody) return {response.status, std::string()};
-    return {response.status, response.bodyText()};
+    // One byte past the bound is enough for the parse to name it.
+    const std::size_t kept = std::min(response.body.size(), Playlist::kMaxBytes + 1);
+    return {response.status, std::string(reinterpret_cast<const char*>(response.body.data()), kept)};
 }
 
 std::pair<int, std::string> fetch(const std::string& url, const CancelFlag& cancel) {

@@ -159,6 +159,7 @@ TEST_F(MediaPlayerTest, APlaylistPastABoundOrWithABadEntrySaysWhich) {
         {"<html>not a playlist</html>", "not a playlist"},
         {many, "a playlist of more than 10000 entries"},
         {"#EXTM3U\n#EXTINF:1," + std::string(5000, 'x') + "\na.ts\n", "a playlist line longer than 4096 bytes"},
+        {"#EXTM3U\n" + std::string(Playlist::kMaxBytes, '\n'), "a playlist larger than 4194304 bytes (4 MB)"},
         {std::string("#EXTM3U\n#EXTINF:1,\na") + '\0' + "b.ts\n", "a playlist entry holding a NUL byte"},
         {"#EXTM3U\n#EXTINF:1,\nseg\xff\xfe.ts\n", "a playlist entry that is not UTF-8"},
         {"#EXTM3U\n#EXTINF:1,\ncaf\xc3\xa9.ts\n", ""}, // UTF-8 plays
@@ -173,6 +174,14 @@ TEST_F(MediaPlayerTest, APlaylistPastABoundOrWithABadEntrySaysWhich) {
 }
 
 class PlayerLoadTest : public kvttest::SampleServerTest {};
+
+TEST_F(PlayerLoadTest, AnAnswerPastTheSizeBoundSaysSo) {
+    auto player = Player::make(sampleServer().url("images1.kvt.test", "/test/hostile/not-a-picture?mb=5"));
+    globalQueue().drain();
+    loop().runUntilIdle();
+    EXPECT_EQ(player->stateText(), "failed");
+    EXPECT_EQ(player->failureReason(), "a playlist larger than 4194304 bytes (4 MB)");
+}
 
 TEST_F(PlayerLoadTest, CancellingLoadsEndsAStalledFetchAndSparesLaterOnes) {
     auto stalled = Player::make(sampleServer().url("www.kvt.test", "/test/slow?ms=60000"));
