@@ -482,3 +482,12 @@ void KVTImageCache::removeEntry(const std::string& key) {
     std::error_code ec;
     fs::remove(pathForKey(key), ec);
 }
+
+std::optional<platform::Bytes> KVTImageCache::storedBodyForURL(const std::string& url) {
+    const fs::path file = pathForKey(keyForURL(url));
+    std::error_code ec;
+    if (fs::is_symlink(file, ec)) return std::nullopt; // not followed out of the folder
+    auto text = platform::readFile(file);
+    if (!text) return std::nullopt;
+    return platform::Bytes(text->begin(), text->end());
+}

@@ -76,6 +76,8 @@ public:
     // Removes one entry (one that does not decode), never what a link in its
     // place points to; the folder's count is put right by its next count.
     static void removeEntry(const std::string& key);
+    // The bytes kept for a URL; none when there is no entry. Any thread.
+    static std::optional<platform::Bytes> storedBodyForURL(const std::string& url);
 
 private:
     KVTImageCache() = default;

@@ -1,9 +1,11 @@
 #include "Product/PDPViewController.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "Foundation/KVTEnvironment.h"
+#include "Foundation/KVTImageCache.h"
 #include "Foundation/NSString+Helpers.h"
 #include "Model/KVTEnsemble.h"
 #include "Model/KVTProductDetail.h"
@@ -114,9 +116,56 @@ void PDPViewController::downloadImage(const std::optional<std::string>& urlTempl
                                       bool tellZoomScreen, ProductGalleryPhoto::Picture which) {
     if (!urlTemplate || urlTemplate->empty()) return;
     const std::string url = DecodeHelper::replaceRecipe(*urlTemplate, kImageRecipe);
-    const bool thumbnail = which == ProductGalleryPhoto::Picture::Thumbnail;
+    // One body for both pictures: a picture asked for while it is on its way waits for it.
+    const auto [entry, first] = fetching_.try_emplace(index, Fetch{url, {}});
+    entry->second.wanted[which == ProductGalleryPhoto::Picture::Page ? 0 : 1] = true;
+    if (!first) return;
     // The completion keeps the screen (and with it the photo list) alive
     // until it has run on the main loop.
+    auto self = this->self<PDPViewController>();
+    auto fromCache = std::make_shared<std::atomic<bool>>(false);
+    platform::ImageDownloader::shared().downloadBody(
+        url,
+        [self, url, index, tellZoomScreen, fromCache](std::optional<platform::Bytes> body) mutable {
+            // A download is kept, so that the other picture of the photo is
+            // decoded from it rather than downloaded again.
+            const bool kept = body && (*fromCache || KVTImageCache::saveImageWithURL(url, *body));
+            auto shared = body ? std::make_shared<const platform::Bytes>(std::move(*body)) : nullptr;
+            // Runs on a worker thread: the screen goes on by move, so that
+            // it is let go of on the main loop.
+            platform::RunLoop::main().post([self = std::move(self), index, tellZoomScreen, shared, kept] {
+                self->bodyArrived(index, tellZoomScreen, shared, kept);
+            });
+        },
+        [url, fromCache]() -> std::optional<platform::Bytes> {
+            auto body = KVTImageCache::storedBodyForURL(url);
+            *fromCache = body.has_value();
+            return body;
+        });
+}
+
+void PDPViewController::bodyArrived(std::size_t index, bool tellZoomScreen, std::shared_ptr<const platform::Bytes> body,
+                                    bool kept) {
+    const auto fetch = fetching_.extract(index);
+    if (fetch.empty()) return;
+    const std::string url = fetch.mapped().url;
+    auto wanted = fetch.mapped().wanted;
+    if (!body || index >= photos_->size()) return; // a failed download leaves the photo so
+    auto photo = (*photos_)[index];
+    // A body the cache could not keep gives the thumbnail now: the strip
+    // never downloads it a second time.
+    if (!kept && !wanted[1] && !photo->thumbnail()) {
+        photo->thumbnailOnItsWay();
+        wanted[1] = true;
+    }
+    if (wanted[0]) decodePicture(index, tellZoomScreen, url, body, ProductGalleryPhoto::Picture::Page);
+    if (wanted[1]) decodePicture(index, tellZoomScreen, url, body, ProductGalleryPhoto::Picture::Thumbnail);
+}
+
+void PDPViewController::decodePicture(std::size_t index, bool tellZoomScreen, const std::string& url,
+                                      const std::shared_ptr<const platform::Bytes>& body,
+                                      ProductGalleryPhoto::Picture which) {
+    const bool thumbnail = which == ProductGalleryPhoto::Picture::Thumbnail;
     auto self = this->self<PDPViewController>();
     auto photos = photos_;
     // Only a picture in sight has others out of sight make room for it; one
@@ -128,20 +177,20 @@ void PDPViewController::downloadImage(const std::optional<std::string>& urlTempl
         auto screen = weak.lock();
         return screen && screen->photoInSight(index, thumbnail);
     };
-    platform::ImageDownloader::shared().downloadImage(
-        url, platform::ImageDownloader::Priority::High, thumbnail ? thumbnailPixels() : galleryPixels(),
-        [self, photos, index, tellZoomScreen, thumbnail, lackedRoom](std::shared_ptr<platform::Image> image) mutable {
-            // Runs on a download thread: the screen goes on by move, so that
-            // it is let go of on the main loop.
+    platform::ImageDownloader::shared().decodeImage(
+        body, thumbnail ? thumbnailPixels() : galleryPixels(),
+        [self, photos, index, tellZoomScreen, thumbnail, lackedRoom, url](std::shared_ptr<platform::Image> image) mutable {
             platform::RunLoop::main().post([self = std::move(self), photos = std::move(photos), index, tellZoomScreen,
-                                            thumbnail, image, lackedRoom] {
+                                            thumbnail, image, lackedRoom, url] {
                 if (index >= photos->size()) return;
                 auto photo = (*photos)[index];
                 if (!image) {
-                    // A picture that found no room is fetched again the next
-                    // time it is asked for; a failed download leaves it so.
-                    if (*lackedRoom && thumbnail) photo->letGoOfThumbnail();
-                    else if (*lackedRoom) photo->letGoOfImage();
+                    // A picture that found no room, or a body that does not
+                    // decode (not kept), is fetched again the next time it is
+                    // asked for.
+                    if (!*lackedRoom) KVTImageCache::removeEntry(KVTImageCache::keyForURL(url));
+                    if (thumbnail) photo->letGoOfThumbnail();
+                    else photo->letGoOfImage();
                     return;
                 }
                 if (thumbnail) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,9 +79,16 @@ public:
     std::size_t letGoOfPicturesOutOfSight(const platform::PicturesInSight& inSight, std::size_t bytes) override;
 
 private:
-    // Downloads one picture; its completion fills photo `index` on the main loop.
+    // Fetches photo `index`'s picture: its page's picture and its thumbnail
+    // are decoded from one body, downloaded once and kept in the picture
+    // cache; the completions fill the photo on the main loop.
     void downloadImage(const std::optional<std::string>& urlTemplate, std::size_t index, bool tellZoomScreen,
                        ProductGalleryPhoto::Picture which);
+    // The photo's body came (none: the download failed): each picture asked
+    // for meanwhile is decoded from it. `kept`: the cache holds a copy.
+    void bodyArrived(std::size_t index, bool tellZoomScreen, std::shared_ptr<const platform::Bytes> body, bool kept);
+    void decodePicture(std::size_t index, bool tellZoomScreen, const std::string& url,
+                       const std::shared_ptr<const platform::Bytes>& body, ProductGalleryPhoto::Picture which);
     // Makes photo `index` download its pictures when they are first asked for.
     void setLoader(std::size_t index, const std::optional<std::string>& urlTemplate, bool tellZoomScreen);
     // How many pixels a gallery image needs at most, and a thumbnail of the zoom screen's strip.
@@ -96,4 +105,10 @@ private:
     std::shared_ptr<PDPGalleryFooterView> footer_;
     std::shared_ptr<platform::View> pdpImageView_, footerUIView_, pdpWebView_;
     SharedGalleryPhotos photos_ = std::make_shared<ProductGalleryPhotos>();
+    // The photos whose body is on its way: from where, and the pictures asked of it (page, thumbnail).
+    struct Fetch {
+        std::string url;
+        std::array<bool, 2> wanted{};
+    };
+    std::map<std::size_t, Fetch> fetching_;
 };

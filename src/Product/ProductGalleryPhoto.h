@@ -13,7 +13,8 @@
 
 // One image of the product page's gallery and zoom pager. The page sets the
 // name from the product record and the image when its download finishes;
-// the zoom screen's strip shows a small picture of its own, the thumbnail.
+// the zoom screen's strip shows a small picture of its own, the thumbnail,
+// decoded from the same download.
 class ProductGalleryPhoto : public platform::PhotoItem {
 public:
     std::shared_ptr<platform::Image> image() const override { return image_; }
@@ -47,6 +48,8 @@ public:
         thumbnail_.reset();
         requested_[1] = false;
     }
+    // The thumbnail is being made without being asked for: a request waits for it.
+    void thumbnailOnItsWay() { requested_[1] = true; }
 
     const std::optional<std::string>& imageName() const { return imageName_; }
     void setImageName(std::optional<std::string> name) { imageName_ = std::move(name); }

@@ -54,6 +54,17 @@ protected:
         ShellTest::TearDown();
     }
 
+    // Until the answers given are decoded and shown: an answer goes to the
+    // main loop, its decodes to a worker and back (a decode that found no
+    // room once more).
+    void settleDownloads() {
+        for (int pass = 0; pass < 4; ++pass) {
+            loop().runUntilIdle();
+            platform::ImageDownloader::shared().waitUntilIdle();
+        }
+        loop().runUntilIdle();
+    }
+
     std::vector<Download> takeDownloads() {
         std::lock_guard<std::mutex> lock(downloadsMutex_);
         return std::exchange(downloads_, {});

@@ -124,7 +124,7 @@ TEST_F(ProductTest, DownloadsFinishingInAnyOrderFillTheirOwnPages) {
     for (std::size_t i = downloads.size(); i-- > 0;)
         workers.emplace_back([&, i] { downloads[i].done(i == 3 ? nullptr : pixel(static_cast<int>(i) + 1)); });
     for (auto& w : workers) w.join();
-    loop().runUntilIdle();
+    settleDownloads();
     for (std::size_t i = 0; i < 5; ++i) {
         auto image = (*page->photos())[i]->image();
         if (i == 3) {
@@ -152,7 +152,7 @@ TEST_F(ProductTest, APagePoppedBeforeItsDownloadsEndIsKeptUntilTheyHave) {
     EXPECT_FALSE(weak.expired()) << "held by the pending downloads";
     for (auto& d : downloads) d.done(pixel(9));
     downloads.clear();
-    loop().runUntilIdle();
+    settleDownloads();
     EXPECT_TRUE(weak.expired());
 }
 
@@ -205,6 +205,7 @@ TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
     gallery->goToPage(2);
     for (auto& d : takeDownloads()) downloads.push_back(std::move(d));
     ASSERT_EQ(downloads.size(), 3u);
+    downloads[0].done(pixel(1));
     // A double tap zooms and opens nothing.
     auto shown = gallery->currentPhotoViewController();
     shown->doubleTapGestureRecognizer()->simulateTap();
@@ -219,23 +220,29 @@ TEST_F(ProductTest, ATapOpensTheZoomScreenWhichHearsLateImages) {
     EXPECT_EQ(alt->photosViewController()->currentIndex(), 2u);
     EXPECT_EQ(alt->screenName(), "PDALTImages");
 
-    // A late image reaches the thumbnail strip: the strip asks for its own,
-    // thumbnail-sized pictures as they come into view.
+    // The strip's thumbnails are decoded from the pages' downloads: a body
+    // that came before is read from the cache, a late one fills the page and
+    // the thumbnail alike. Each photo is downloaded once.
     auto strip = alt->productThumbnailViewController()->thumbNailCollectionView();
     auto thumbnail = [&](long i) {
-        return std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(strip->cellForItem(platform::IndexPath::forItem(i, 0)));
+        auto cell = std::dynamic_pointer_cast<ThumbNailCollectionViewCell>(strip->cellForItem(platform::IndexPath::forItem(i, 0)));
+        return cell ? cell->productImageView()->image() : nullptr;
     };
-    ASSERT_TRUE(thumbnail(1));
-    EXPECT_FALSE(thumbnail(1)->productImageView()->image());
-    auto thumbnails = takeDownloads();
-    auto second = std::find_if(thumbnails.begin(), thumbnails.end(), [&](const auto& d) { return d.url == downloads[1].url; });
-    ASSERT_NE(second, thumbnails.end());
-    downloads[1].done(pixel(3)); // the page's picture
-    second->done(pixel(2));
-    loop().runUntilIdle();
-    ASSERT_TRUE(thumbnail(1)->productImageView()->image());
-    EXPECT_EQ(thumbnail(1)->productImageView()->image()->pixels()[0], 2);
+    settleDownloads();
+    EXPECT_TRUE(takeDownloads().empty()) << "the strip downloads nothing of its own";
+    ASSERT_TRUE(thumbnail(0));
+    EXPECT_EQ(thumbnail(0)->pixels()[0], 1);
+    EXPECT_FALSE(thumbnail(1));
+    downloads[1].done(pixel(3)); // the late one
+    downloads[2].done(pixel(4));
+    settleDownloads();
+    for (long i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(thumbnail(i));
+        EXPECT_EQ(thumbnail(i)->pixels()[0], (*page->photos())[static_cast<std::size_t>(i)]->image()->pixels()[0]);
+    }
     EXPECT_EQ((*page->photos())[1]->image()->pixels()[0], 3);
+    EXPECT_TRUE(takeDownloads().empty());
 }
 
 TEST_F(ProductTest, AProductOfTwentyThousandImagesLoadsOnlyThoseInView) {
@@ -277,15 +284,11 @@ TEST_F(ProductTest, PicturesOutOfSightMakeRoomForThoseInSightOnTheZoomScreen) {
     platform::ConsoleCapture console;
     auto answerAll = [&] {
         for (int round = 0; round < 20; ++round) {
+            // A decode that found no room runs again once the main loop has made some.
+            settleDownloads();
             auto downloads = takeDownloads();
             if (downloads.empty()) break;
             for (auto& d : downloads) d.answer(body);
-            // A decode that found no room runs again once the main loop has made some.
-            for (int pass = 0; pass < 3; ++pass) {
-                loop().runUntilIdle();
-                platform::ImageDownloader::shared().waitUntilIdle();
-            }
-            loop().runUntilIdle();
         }
         EXPECT_LE(platform::Image::decodedBytes(), platform::Image::decodedBudget());
     };

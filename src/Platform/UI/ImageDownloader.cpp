@@ -26,15 +26,13 @@ constexpr std::size_t kMaxImageBytes = 32u * 1024 * 1024;
 
 } // namespace
 
-void ImageDownloader::fetchAndDecode(const std::string& url, const Decode& how) {
+std::optional<Bytes> ImageDownloader::fetch(const std::string& url) {
     HTTPRequest request;
     request.url = url;
     HTTPResponse response = HTTPTransport::perform(request);
-    if (response.error || response.status < 200 || response.status >= 300 || response.body.size() > kMaxImageBytes) {
-        if (how.done) how.done(nullptr);
-        return;
-    }
-    decode(std::make_shared<const Bytes>(std::move(response.body)), how, 1);
+    if (response.error || response.status < 200 || response.status >= 300 || response.body.size() > kMaxImageBytes)
+        return std::nullopt;
+    return std::move(response.body);
 }
 
 void ImageDownloader::decode(std::shared_ptr<const Bytes> body, const Decode& how, int attempt,
@@ -82,23 +80,39 @@ void ImageDownloader::downloadImage(const std::string& url, Priority priority, P
 
 void ImageDownloader::downloadImage(const std::string& url, Priority, PixelSize fit, Completion completion,
                                     RoomWanted roomWanted) {
-    Decode how{fit, std::move(completion), std::move(roomWanted)};
+    downloadBody(url, [how = Decode{fit, std::move(completion), std::move(roomWanted)}](std::optional<Bytes> body) {
+        if (!body) {
+            if (how.done) how.done(nullptr);
+            return;
+        }
+        decode(std::make_shared<const Bytes>(std::move(*body)), how, 1);
+    });
+}
+
+void ImageDownloader::downloadBody(const std::string& url, BodyCompletion done, StoredBody stored) {
     Loader loader;
     {
         std::lock_guard<std::mutex> lock(loaderMutex());
         loader = loaderSlot();
     }
     if (loader) {
-        loader(url, [how = std::move(how)](std::optional<Bytes> body) {
-            if (!body) {
-                if (how.done) how.done(nullptr);
-                return;
-            }
-            decode(std::make_shared<const Bytes>(std::move(*body)), how, 1);
-        });
-        return;
+        // Tests answer at once what they keep, and see every download as it is asked for.
+        if (stored)
+            if (auto body = stored()) return done(std::move(body));
+        return loader(url, done);
     }
-    queue_.addOperation([url, how = std::move(how)] { fetchAndDecode(url, how); });
+    queue_.addOperation([url, done = std::move(done), stored = std::move(stored)] {
+        if (stored)
+            if (auto body = stored()) return done(std::move(body));
+        done(fetch(url));
+    });
+}
+
+void ImageDownloader::decodeImage(std::shared_ptr<const Bytes> body, PixelSize fit, Completion completion,
+                                  RoomWanted roomWanted) {
+    queue_.addOperation([body = std::move(body), how = Decode{fit, std::move(completion), std::move(roomWanted)}] {
+        decode(body, how, 1);
+    });
 }
 
 void ImageDownloader::waitUntilIdle() { queue_.waitUntilAllOperationsAreFinished(); }

@@ -38,6 +38,14 @@ public:
     using RoomWanted = std::function<bool()>;
     void downloadImage(const std::string& url, Priority priority, PixelSize fit, Completion completion,
                        RoomWanted roomWanted);
+    // The body alone, as downloadImage fetches it (none when the download
+    // failed), unless `stored` (run on a worker first) gives one kept from an
+    // earlier download. The completion runs on a worker thread.
+    using StoredBody = std::function<std::optional<Bytes>()>;
+    void downloadBody(const std::string& url, BodyCompletion done, StoredBody stored = {});
+    // Decodes a body as downloadImage decodes a download.
+    void decodeImage(std::shared_ptr<const Bytes> body, PixelSize fit, Completion completion,
+                     RoomWanted roomWanted = {});
     // Blocks until every download queued so far has completed.
     void waitUntilIdle();
 
@@ -51,7 +59,7 @@ private:
         Completion done;
         RoomWanted roomWanted;
     };
-    static void fetchAndDecode(const std::string& url, const Decode& how);
+    static std::optional<Bytes> fetch(const std::string& url);
     // A decode that finds no room in the decoded budget runs again after the
     // pictures out of sight have made some (`attempt` counts from 1), with
     // the room promised to it until it has run.
