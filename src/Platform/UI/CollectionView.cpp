@@ -122,28 +122,16 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> d) {
     setScrollViewDelegate(std::weak_ptr<ScrollViewDelegate>(d.lock()));
 }
 
-void CollectionView::registerCell(const std::string& identifier, std::function<std::shared_ptr<CollectionViewCell>()> factory) {
-    factories_[identifier] = std::move(factory);
-}
-
 void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& identifier,
                                                std::function<std::shared_ptr<View>()> factory) {
     supplementaryFactories_[kind + "/" + identifier] = std::move(factory);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier, const IndexPath&) {
-    auto it = pool_.find(identifier);
-    if (it != pool_.end() && !it->second.empty()) {
-        auto cell = it->second.back();
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto f = factories_.find(identifier);
-    if (f == factories_.end() || !f->second)
+    auto cell = cells_.dequeue(identifier);
+    if (!cell && !cells_.canMake(identifier))
         throw InternalInconsistencyException("could not dequeue a view of kind: UICollectionElementKindCell with identifier " +
                                              identifier + " - must register a nib or a class for the identifier");
-    auto cell = f->second();
     if (!cell) return cell;
     cell->reuseIdentifier_ = identifier;
     cell->contentView();
@@ -158,16 +146,6 @@ std::shared_ptr<View> CollectionView::dequeueReusableSupplementaryView(const std
     return f->second();
 }
 
-void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
-    if (!cell) return;
-    cell->removeFromSuperview();
-    cell->setSelected(false);
-    cell->setHighlighted(false);
-    if (cell->reuseIdentifier().empty()) return;
-    auto& pool = pool_[cell->reuseIdentifier()];
-    if (pool.size() < sectioned::kPoolLimit) pool.push_back(cell);
-}
-
 std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& ip) {
     auto ds = dataSource_.lock();
     auto cell = ds ? ds->cellForItem(*this, ip) : nullptr;
@@ -177,31 +155,34 @@ std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& ip
 }
 
 void CollectionView::ensureLoaded() {
-    if (!loaded_ && dataSource_.lock()) reloadData();
+    if (!cells_.loaded() && dataSource_.lock()) reloadData();
 }
 
-void CollectionView::reloadData() {
-    auto keep = shared_from_this();
-    ++reloadCount_;
-    auto old = std::move(cells_.live);
-    cells_ = {};
-    for (auto& [ip, c] : old) enqueue(c);
-    selected_.clear();
-    displayed_.clear();
-    pending_ = {};
-    loaded_ = true;
-    if (auto ds = dataSource_.lock()) {
-        long sections = std::max(0L, ds->numberOfSections(*this));
-        for (long s = 0; s < sections; ++s) cells_.counts.push_back(std::max(0L, ds->numberOfItems(*this, s)));
-    }
-    layoutItems();
+void CollectionView::reloadData() { cells_.reload(*this); }
+
+std::optional<long> CollectionView::sectionsFromDataSource() {
+    auto ds = dataSource_.lock();
+    if (!ds) return std::nullopt;
+    return std::max(0L, ds->numberOfSections(*this));
+}
+
+long CollectionView::itemsFromDataSource(long section) {
+    auto ds = dataSource_.lock();
+    return ds ? ds->numberOfItems(*this, section) : 0;
+}
+
+void CollectionView::tellDisplay(bool shown, CollectionViewCell& cell, const IndexPath& ip) {
+    auto d = delegate_.lock();
+    if (!d) return;
+    if (shown) d->willDisplayCell(*this, cell, ip);
+    else d->didEndDisplayingCell(*this, cell, ip);
 }
 
 void CollectionView::invalidateLayout() {
-    if (loaded_) layoutItems();
+    if (cells_.loaded()) layoutCells();
 }
 
-void CollectionView::layoutItems() {
+void CollectionView::layoutCells() {
     auto keep = shared_from_this();
     for (auto& [key, v] : supplementary_)
         if (v) v->removeFromSuperview();
@@ -219,41 +200,33 @@ void CollectionView::layoutItems() {
         }
     }
     setContentSize(layout_->collectionViewContentSize(*this));
-    updateCells();
+    cells_.update(*this);
 }
 
-void CollectionView::updateCells() {
-    auto keep = shared_from_this();
-    sectioned::passUntilSettled(updatingCells_, cellsStale_, [&] {
-        const Rect b = bounds();
-        std::map<IndexPath, Rect> near;
-        if (b.width > 0 && b.height > 0)
-            for (const auto& a : layout_->layoutAttributesForElementsInRect(*this, sectioned::withMargin(b)))
-                if (cells_.holds(a.indexPath)) near[a.indexPath] = a.frame;
-        std::set<IndexPath> now;
-        for (const auto& [ip, f] : near)
-            if (sectioned::overlaps(f, b)) now.insert(ip);
-        auto d = delegate_.lock();
-        sectioned::refresh(
-            *this, cells_, displayed_, near, now, d,
-            [&](const std::shared_ptr<CollectionViewCell>& c) { enqueue(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
-            [&](CollectionViewCell& c, const IndexPath& ip, const Rect& f) {
-                c.setFrame(f);
-                c.setSelected(selected_.count(ip) > 0);
-            });
-    });
+void CollectionView::cellsInReach(std::map<IndexPath, Rect>& near, std::set<IndexPath>& now) {
+    const Rect b = bounds();
+    if (b.width <= 0 || b.height <= 0) return;
+    for (const auto& a : layout_->layoutAttributesForElementsInRect(*this, sectioned::withMargin(b)))
+        if (cells_.holds(a.indexPath)) near[a.indexPath] = a.frame;
+    for (const auto& [ip, f] : near)
+        if (sectioned::overlaps(f, b)) now.insert(ip);
+}
+
+void CollectionView::placeCell(CollectionViewCell& cell, const IndexPath& ip, const Rect& frame) {
+    cell.setFrame(frame);
+    cell.setSelected(cells_.selected.count(ip) > 0);
 }
 
 void CollectionView::layoutSubviews() {
-    if (loaded_) layoutItems();
+    if (cells_.loaded()) layoutCells();
 }
 
 void CollectionView::didScroll() {
-    if (loaded_) {
+    if (cells_.loaded()) {
         if (layout_->shouldInvalidateLayoutForBoundsChange(bounds()))
-            layoutItems();
+            layoutCells();
         else
-            updateCells();
+            cells_.update(*this);
     }
     ScrollView::didScroll();
 }
@@ -280,14 +253,12 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
     ensureLoaded();
-    return {displayed_.begin(), displayed_.end()};
+    return {cells_.displayed().begin(), cells_.displayed().end()};
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (const auto& ip : indexPathsForVisibleItems())
-        if (auto c = cells_.at(ip)) out.push_back(c);
-    return out;
+    ensureLoaded();
+    return cells_.displayedCells();
 }
 
 Rect CollectionView::frameForItem(const IndexPath& ip) {
@@ -304,80 +275,40 @@ std::shared_ptr<View> CollectionView::supplementaryView(const std::string& kind,
 // ---------------------------------------------------------------------------
 
 void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
-    ensureLoaded();
-    ++batchDepth_;
-    try {
+    cells_.batch(*this, [&] {
         if (updates) updates();
-    } catch (...) {
-        batchDepth_ = 0;
-        pending_ = {};
-        throw;
-    }
-    if (--batchDepth_ == 0) applyPending();
+    });
     if (completion) completion(true);
 }
 
-namespace {
-template <typename T>
-void append(std::vector<T>& to, const std::vector<T>& from) {
-    to.insert(to.end(), from.begin(), from.end());
-}
-} // namespace
-
-void CollectionView::insertItems(const std::vector<IndexPath>& ips) { performBatchUpdates([&] { append(pending_.inserted, ips); }); }
-void CollectionView::deleteItems(const std::vector<IndexPath>& ips) { performBatchUpdates([&] { append(pending_.deleted, ips); }); }
-void CollectionView::reloadItems(const std::vector<IndexPath>& ips) { performBatchUpdates([&] { append(pending_.reloaded, ips); }); }
-void CollectionView::moveItem(const IndexPath& from, const IndexPath& to) { performBatchUpdates([&] { pending_.moves.push_back({from, to}); }); }
-void CollectionView::insertSections(const std::vector<long>& s) { performBatchUpdates([&] { append(pending_.insertedSections, s); }); }
-void CollectionView::deleteSections(const std::vector<long>& s) { performBatchUpdates([&] { append(pending_.deletedSections, s); }); }
-void CollectionView::reloadSections(const std::vector<long>& s) { performBatchUpdates([&] { append(pending_.reloadedSections, s); }); }
-
-void CollectionView::applyPending() {
-    BatchUpdate u = std::move(pending_);
-    pending_ = {};
-    auto ds = dataSource_.lock();
-    if (!ds) return;
-    auto keep = shared_from_this();
-    long sections = std::max(0L, ds->numberOfSections(*this));
-    auto result = applyBatch<CollectionViewCell>(
-        cells_.counts, cells_.live, u, sections, [&](long s) { return std::max(0L, ds->numberOfItems(*this, s)); }, "items");
-    // Cells that did not survive (or are reloaded) go back to the pool.
-    for (const auto& [ip, cell] : cells_.live) {
-        auto it = result.oldToNew.find(ip);
-        if (it == result.oldToNew.end() || result.cells.find(it->second) == result.cells.end()) enqueue(cell);
-    }
-    std::set<IndexPath> selected;
-    for (const auto& ip : selected_) {
-        auto it = result.oldToNew.find(ip);
-        if (it != result.oldToNew.end()) selected.insert(it->second);
-    }
-    cells_.counts = std::move(result.counts);
-    cells_.live = std::move(result.cells);
-    selected_ = std::move(selected);
-    displayed_.clear();
-    layoutItems();
-}
+void CollectionView::insertItems(const std::vector<IndexPath>& ips) { cells_.change(*this, &BatchUpdate::inserted, ips); }
+void CollectionView::deleteItems(const std::vector<IndexPath>& ips) { cells_.change(*this, &BatchUpdate::deleted, ips); }
+void CollectionView::reloadItems(const std::vector<IndexPath>& ips) { cells_.change(*this, &BatchUpdate::reloaded, ips); }
+void CollectionView::moveItem(const IndexPath& from, const IndexPath& to) { cells_.change(*this, &BatchUpdate::moves, {{from, to}}); }
+void CollectionView::insertSections(const std::vector<long>& s) { cells_.change(*this, &BatchUpdate::insertedSections, s); }
+void CollectionView::deleteSections(const std::vector<long>& s) { cells_.change(*this, &BatchUpdate::deletedSections, s); }
+void CollectionView::reloadSections(const std::vector<long>& s) { cells_.change(*this, &BatchUpdate::reloadedSections, s); }
 
 // ---------------------------------------------------------------------------
 
 void CollectionView::selectItem(const std::optional<IndexPath>& ip, bool animated, ScrollPosition position) {
     ensureLoaded();
     if (!ip) {
-        for (const auto& s : std::set<IndexPath>(selected_)) deselectItem(s, animated);
+        for (const auto& s : std::set<IndexPath>(cells_.selected)) deselectItem(s, animated);
         return;
     }
     if (!cells_.holds(*ip) || !allowsSelection_) return;
     if (!allowsMultiple_) {
-        for (const auto& s : std::set<IndexPath>(selected_))
+        for (const auto& s : std::set<IndexPath>(cells_.selected))
             if (s != *ip) deselectItem(s, animated);
     }
-    selected_.insert(*ip);
+    cells_.selected.insert(*ip);
     if (auto cell = cells_.at(*ip)) cell->setSelected(true);
     if (position != ScrollPosition::None) scrollToItem(*ip, position, animated);
 }
 
 void CollectionView::deselectItem(const IndexPath& ip, bool) {
-    selected_.erase(ip);
+    cells_.selected.erase(ip);
     if (auto c = cells_.at(ip)) c->setSelected(false);
 }
 
@@ -398,17 +329,17 @@ bool CollectionView::simulateTapOnItem(const IndexPath& ip) {
     ensureLoaded();
     auto keep = shared_from_this();
     // A finger reaches only an item in sight.
-    if (!displayed_.count(ip) || !cells_.at(ip) || !receivesTouches() || !allowsSelection_) return false;
+    if (!cells_.displayed().count(ip) || !cells_.at(ip) || !receivesTouches() || !allowsSelection_) return false;
     auto d = delegate_.lock();
     if (d && !d->shouldSelectItem(*this, ip)) return false;
     if (!allowsMultiple_) {
-        for (const auto& old : std::set<IndexPath>(selected_)) {
+        for (const auto& old : std::set<IndexPath>(cells_.selected)) {
             if (old == ip) continue;
             deselectItem(old, false);
             if (d) d->didDeselectItem(*this, old);
         }
     }
-    selected_.insert(ip);
+    cells_.selected.insert(ip);
     if (auto c = cells_.at(ip)) c->setSelected(true);
     if (d) d->didSelectItem(*this, ip);
     return true;

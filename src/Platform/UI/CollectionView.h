@@ -145,7 +145,9 @@ public:
     std::shared_ptr<View> backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<View> v) { backgroundView_ = std::move(v); }
 
-    void registerCell(const std::string& identifier, std::function<std::shared_ptr<CollectionViewCell>()> factory);
+    void registerCell(const std::string& identifier, std::function<std::shared_ptr<CollectionViewCell>()> factory) {
+        cells_.registerFactory(identifier, std::move(factory));
+    }
     void registerSupplementaryView(const std::string& kind, const std::string& identifier, std::function<std::shared_ptr<View>()> factory);
     // Throws when nothing is registered under the identifier, as the platform does.
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& ip);
@@ -154,7 +156,7 @@ public:
     // Asks the data source for its counts again; cells are made only for the
     // items in sight (and a little around them), as they come into it.
     void reloadData();
-    int reloadCount() const { return reloadCount_; }
+    int reloadCount() const { return cells_.reloadCount(); }
     // Recomputes the frames from the layout object.
     void invalidateLayout();
     long numberOfSections();
@@ -178,7 +180,7 @@ public:
 
     void selectItem(const std::optional<IndexPath>& ip, bool animated, ScrollPosition position = ScrollPosition::None);
     void deselectItem(const IndexPath& ip, bool animated);
-    std::vector<IndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
+    std::vector<IndexPath> indexPathsForSelectedItems() const { return {cells_.selected.begin(), cells_.selected.end()}; }
 
     void scrollToItem(const IndexPath& ip, ScrollPosition position, bool animated);
     const std::vector<ScrollRecord>& scrollRecords() const { return scrolls_; }
@@ -192,32 +194,27 @@ protected:
     void didScroll() override;
 
 private:
+    template <class>
+    friend class sectioned::Cells;
     void ensureLoaded();
+    // What the shared cell routine asks of a collection.
+    std::optional<long> sectionsFromDataSource();
+    long itemsFromDataSource(long section);
     std::shared_ptr<CollectionViewCell> makeCell(const IndexPath& ip);
-    void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
-    void applyPending();
-    void layoutItems();
-    // Makes the cells that came near sight, gives back those that left it,
-    // and tells the delegate what came into sight and what left.
-    void updateCells();
+    void placeCell(CollectionViewCell& cell, const IndexPath& ip, const Rect& frame);
+    void tellDisplay(bool shown, CollectionViewCell& cell, const IndexPath& ip);
+    void cellsInReach(std::map<IndexPath, Rect>& near, std::set<IndexPath>& now);
+    // The layout's frames, headers and content size, then the cells.
+    void layoutCells();
 
     std::shared_ptr<CollectionViewLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
     std::shared_ptr<View> backgroundView_;
     bool allowsSelection_ = true, allowsMultiple_ = false;
-    std::map<std::string, std::function<std::shared_ptr<CollectionViewCell>()>> factories_;
     std::map<std::string, std::function<std::shared_ptr<View>()>> supplementaryFactories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
-    bool loaded_ = false;
-    int reloadCount_ = 0;
-    sectioned::Cells<CollectionViewCell> cells_;
+    sectioned::Cells<CollectionViewCell> cells_{"items"};
     std::map<std::pair<std::string, long>, std::shared_ptr<View>> supplementary_;
-    std::set<IndexPath> selected_;
-    std::set<IndexPath> displayed_;
-    bool updatingCells_ = false, cellsStale_ = false;
-    int batchDepth_ = 0;
-    BatchUpdate pending_;
     std::vector<ScrollRecord> scrolls_;
 };
 

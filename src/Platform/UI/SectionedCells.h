@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,31 +16,6 @@
 #include "Platform/UI/View.h"
 
 namespace platform::sectioned {
-
-// What a table or collection holds: how many items each section has, as its
-// data source last said, and the cells made for the items in or near sight.
-// Items further away have no cell.
-template <class Cell>
-struct Cells {
-    std::vector<long> counts;
-    std::map<IndexPath, std::shared_ptr<Cell>> live;
-
-    long sectionCount() const { return static_cast<long>(counts.size()); }
-    long itemCount(long section) const {
-        if (section < 0 || section >= sectionCount()) return 0;
-        return counts[static_cast<std::size_t>(section)];
-    }
-    bool holds(const IndexPath& ip) const { return ip.row >= 0 && ip.row < itemCount(ip.section); }
-    std::shared_ptr<Cell> at(const IndexPath& ip) const {
-        auto it = live.find(ip);
-        return it == live.end() ? nullptr : it->second;
-    }
-    std::optional<IndexPath> indexOf(const Cell& cell) const {
-        for (const auto& [ip, c] : live)
-            if (c.get() == &cell) return ip;
-        return std::nullopt;
-    }
-};
 
 // Whether two rectangles share more than an edge.
 inline bool overlaps(const Rect& a, const Rect& b) {
@@ -80,51 +57,6 @@ void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& orde
     }
 }
 
-// Brings a list's cells in line with what is near sight (`near`, with their
-// frames) and in it (`now`): cells that left sight are told so while still
-// there, those no longer near are given back, those that came near are made,
-// every near one is placed (frame, selection) among the subviews in item
-// order, and those newly in sight are told last. The delegate (if any) is
-// told as cells come into and leave sight.
-template <class List, class Cell, class Delegate, class GiveBack, class Make, class Place>
-void refresh(List& list, Cells<Cell>& cells, std::set<IndexPath>& displayed, const std::map<IndexPath, Rect>& near,
-             const std::set<IndexPath>& now, const std::shared_ptr<Delegate>& delegate, GiveBack giveBack, Make make,
-             Place place) {
-    auto tell = [&](bool shown, Cell& c, const IndexPath& ip) {
-        if (!delegate) return;
-        if (shown) delegate->willDisplayCell(list, c, ip);
-        else delegate->didEndDisplayingCell(list, c, ip);
-    };
-    // A delegate may reload the list while told: what it walks stays here.
-    const auto previous = std::exchange(displayed, now);
-    for (const auto& ip : previous)
-        if (!now.count(ip))
-            if (auto c = cells.at(ip)) tell(false, *c, ip);
-    for (auto it = cells.live.begin(); it != cells.live.end();) {
-        if (near.count(it->first)) {
-            ++it;
-            continue;
-        }
-        auto cell = std::move(it->second);
-        it = cells.live.erase(it);
-        giveBack(cell);
-    }
-    std::vector<std::shared_ptr<Cell>> ordered;
-    for (const auto& [ip, f] : near) {
-        auto cell = cells.at(ip);
-        if (!cell) {
-            cell = make(ip);
-            cells.live[ip] = cell;
-        }
-        ordered.push_back(cell);
-        place(*cell, ip, f);
-    }
-    placeInItemOrder(list, ordered);
-    for (const auto& ip : now)
-        if (!previous.count(ip))
-            if (auto c = cells.at(ip)) tell(true, *c, ip);
-}
-
 // Runs `pass` again for as long as it was asked for while it ran: a delegate
 // that scrolls or reloads while being told gets a pass once it returns.
 template <class Pass>
@@ -147,5 +79,252 @@ void passUntilSettled(bool& running, bool& stale, Pass pass) {
 // Cells given back wait for reuse up to this many of a kind; past it they are
 // let go, so a data source that makes its own cells never fills the pool.
 inline constexpr std::size_t kPoolLimit = 64;
+
+// What a table or collection holds and how it changes: how many items each
+// section has, as its data source last said; the cells made for the items in
+// or near sight (items further away have none); which items are in sight as
+// the delegate was told; the selection; the reuse pool; and the batch of
+// changes being gathered. A list gives it, as a friend:
+//   void ensureLoaded();  reloads once, when a data source is there
+//   std::optional<long> sectionsFromDataSource();  none without a data source
+//   long itemsFromDataSource(long section);
+//   std::shared_ptr<Cell> makeCell(const IndexPath&);
+//   void placeCell(Cell&, const IndexPath&, const Rect&);
+//   void tellDisplay(bool shown, Cell&, const IndexPath&);
+//   void cellsInReach(std::map<IndexPath, Rect>& near, std::set<IndexPath>& now);
+//   void layoutCells();  frames and content size, then update()
+template <class Cell>
+class Cells {
+public:
+    // "rows" or "items", for the messages of a batch that does not add up.
+    explicit Cells(std::string itemWord) : itemWord_(std::move(itemWord)) {}
+
+    std::set<IndexPath> selected;
+
+    bool loaded() const { return loaded_; }
+    int reloadCount() const { return reloads_; }
+    long sectionCount() const { return static_cast<long>(counts_.size()); }
+    long itemCount(long section) const {
+        if (section < 0 || section >= sectionCount()) return 0;
+        return counts_[static_cast<std::size_t>(section)];
+    }
+    bool holds(const IndexPath& ip) const { return ip.row >= 0 && ip.row < itemCount(ip.section); }
+    std::shared_ptr<Cell> at(const IndexPath& ip) const {
+        auto it = live_.find(ip);
+        return it == live_.end() ? nullptr : it->second;
+    }
+    std::optional<IndexPath> indexOf(const Cell& cell) const {
+        for (const auto& [ip, c] : live_)
+            if (c.get() == &cell) return ip;
+        return std::nullopt;
+    }
+    // The cells made, by item.
+    std::map<IndexPath, std::shared_ptr<Cell>> live() const { return live_; }
+    // In sight: told the delegate they came into it and not yet that they left.
+    const std::set<IndexPath>& displayed() const { return displayed_; }
+    std::vector<std::shared_ptr<Cell>> displayedCells() const {
+        std::vector<std::shared_ptr<Cell>> out;
+        for (const auto& ip : displayed_)
+            if (auto c = at(ip)) out.push_back(c);
+        return out;
+    }
+
+    // Reuse: a factory per identifier, and the cells given back.
+    void registerFactory(const std::string& identifier, std::function<std::shared_ptr<Cell>()> factory) {
+        factories_[identifier] = std::move(factory);
+    }
+    bool canMake(const std::string& identifier) const {
+        auto f = factories_.find(identifier);
+        return f != factories_.end() && f->second;
+    }
+    // A cell given back, made ready again, or a new one; none when nothing is
+    // registered under the identifier.
+    std::shared_ptr<Cell> dequeue(const std::string& identifier) {
+        auto it = pool_.find(identifier);
+        if (it != pool_.end() && !it->second.empty()) {
+            auto cell = it->second.back();
+            it->second.pop_back();
+            cell->prepareForReuse();
+            return cell;
+        }
+        return canMake(identifier) ? factories_[identifier]() : nullptr;
+    }
+    void giveBack(const std::shared_ptr<Cell>& cell) {
+        if (!cell) return;
+        cell->removeFromSuperview();
+        cell->setSelected(false);
+        cell->setHighlighted(false);
+        if (cell->reuseIdentifier().empty()) return;
+        auto& pool = pool_[cell->reuseIdentifier()];
+        if (pool.size() < kPoolLimit) pool.push_back(cell);
+    }
+
+    // Asks the data source for its counts again and lays the list out. The
+    // cells in sight are told they left it first; a delegate that reloads
+    // while told makes the reload that stands.
+    template <class List>
+    void reload(List& list) {
+        auto keep = list.shared_from_this();
+        const int reload = ++reloads_;
+        loaded_ = true;
+        pending_ = {};
+        selected.clear();
+        while (!displayed_.empty()) {
+            const IndexPath ip = *displayed_.begin();
+            displayed_.erase(displayed_.begin());
+            if (auto c = at(ip)) list.tellDisplay(false, *c, ip);
+            if (reloads_ != reload) return;
+        }
+        for (auto& [ip, c] : std::exchange(live_, {})) giveBack(c);
+        counts_.clear();
+        if (auto sections = list.sectionsFromDataSource())
+            for (long s = 0; s < *sections; ++s) counts_.push_back(std::max(0L, list.itemsFromDataSource(s)));
+        list.layoutCells();
+    }
+
+    // Batch updates: changes gathered between the outermost begin and end are
+    // checked against the data source and applied at once, as the platform
+    // does (InternalInconsistencyException on a mismatch). A change outside a
+    // batch is a batch of its own.
+    template <class List>
+    void beginUpdates(List& list) {
+        list.ensureLoaded();
+        ++depth_;
+    }
+    template <class List>
+    void endUpdates(List& list) {
+        if (depth_ == 0) return;
+        if (--depth_ == 0) applyPending(list);
+    }
+    template <class List, class Changes>
+    void batch(List& list, Changes&& changes) {
+        beginUpdates(list);
+        try {
+            changes();
+        } catch (...) {
+            depth_ = 0;
+            pending_ = {};
+            throw;
+        }
+        endUpdates(list);
+    }
+    template <class List, class T>
+    void change(List& list, std::vector<T> BatchUpdate::*field, const std::vector<T>& values) {
+        batch(list, [&] {
+            auto& to = pending_.*field;
+            to.insert(to.end(), values.begin(), values.end());
+        });
+    }
+
+    // Brings the cells in line with what is near sight and in it, as the
+    // list answers: cells that left sight are told so while still there,
+    // those no longer near are given back, those that came near are made,
+    // every near one is placed among the subviews in item order, and those
+    // newly in sight are told last. A delegate that changes the list while
+    // told (reloads, scrolls) stops the pass, which starts over on what the
+    // list holds then.
+    template <class List>
+    void update(List& list) {
+        auto keep = list.shared_from_this();
+        passUntilSettled(running_, stale_, [&] {
+            std::map<IndexPath, Rect> near;
+            std::set<IndexPath> now;
+            list.cellsInReach(near, now);
+            refresh(list, near, now);
+        });
+    }
+
+private:
+    template <class List>
+    void applyPending(List& list) {
+        BatchUpdate u = std::exchange(pending_, {});
+        const auto sections = list.sectionsFromDataSource();
+        if (!sections) return;
+        auto keep = list.shared_from_this();
+        auto result = applyBatch<Cell>(counts_, live_, u, std::max(0L, *sections),
+                                       [&](long s) { return std::max(0L, list.itemsFromDataSource(s)); }, itemWord_);
+        // Cells that stay keep their place in sight at their new index;
+        // those deleted or reloaded go, told so if they were in sight.
+        std::vector<std::pair<IndexPath, std::shared_ptr<Cell>>> gone;
+        std::set<IndexPath> displayed;
+        for (const auto& [ip, cell] : live_) {
+            auto it = result.oldToNew.find(ip);
+            if (it != result.oldToNew.end() && result.cells.count(it->second)) {
+                if (displayed_.count(ip)) displayed.insert(it->second);
+            } else {
+                gone.emplace_back(ip, cell);
+            }
+        }
+        std::set<IndexPath> kept;
+        for (const auto& ip : selected) {
+            auto it = result.oldToNew.find(ip);
+            if (it != result.oldToNew.end()) kept.insert(it->second);
+        }
+        const auto wasDisplayed = std::exchange(displayed_, std::move(displayed));
+        counts_ = std::move(result.counts);
+        live_ = std::move(result.cells);
+        selected = std::move(kept);
+        const int reload = reloads_;
+        for (const auto& [ip, cell] : gone)
+            if (reloads_ == reload && wasDisplayed.count(ip)) list.tellDisplay(false, *cell, ip);
+        for (const auto& [ip, cell] : gone) giveBack(cell);
+        if (reloads_ == reload) list.layoutCells();
+    }
+
+    template <class List>
+    void refresh(List& list, const std::map<IndexPath, Rect>& near, const std::set<IndexPath>& now) {
+        for (const auto& ip : std::vector<IndexPath>(displayed_.begin(), displayed_.end())) {
+            if (now.count(ip)) continue;
+            displayed_.erase(ip);
+            if (auto c = at(ip)) {
+                list.tellDisplay(false, *c, ip);
+                if (stale_) return;
+            }
+        }
+        for (auto it = live_.begin(); it != live_.end();) {
+            if (near.count(it->first)) {
+                ++it;
+                continue;
+            }
+            auto cell = std::move(it->second);
+            it = live_.erase(it);
+            giveBack(cell);
+        }
+        std::vector<std::shared_ptr<Cell>> ordered;
+        for (const auto& [ip, f] : near) {
+            auto cell = at(ip);
+            if (!cell) {
+                cell = list.makeCell(ip);
+                // The data source changed the list while asked: its item may be gone.
+                if (stale_) {
+                    giveBack(cell);
+                    return;
+                }
+                live_[ip] = cell;
+            }
+            ordered.push_back(cell);
+            list.placeCell(*cell, ip, f);
+        }
+        placeInItemOrder(list, ordered);
+        for (const auto& ip : now) {
+            auto c = at(ip);
+            if (!c || !displayed_.insert(ip).second) continue;
+            list.tellDisplay(true, *c, ip);
+            if (stale_) return;
+        }
+    }
+
+    std::string itemWord_;
+    std::vector<long> counts_;
+    std::map<IndexPath, std::shared_ptr<Cell>> live_;
+    std::set<IndexPath> displayed_;
+    std::map<std::string, std::function<std::shared_ptr<Cell>()>> factories_;
+    std::map<std::string, std::vector<std::shared_ptr<Cell>>> pool_;
+    bool loaded_ = false;
+    int reloads_ = 0;
+    int depth_ = 0;
+    BatchUpdate pending_;
+    bool running_ = false, stale_ = false;
+};
 
 } // namespace platform::sectioned

@@ -32,31 +32,18 @@ void TableView::setTableHeaderView(std::shared_ptr<View> v) {
     if (headerView_) headerView_->removeFromSuperview();
     headerView_ = std::move(v);
     if (headerView_) addSubview(headerView_);
-    if (loaded_) layoutRows();
+    if (cells_.loaded()) layoutCells();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> v) {
     if (footerView_) footerView_->removeFromSuperview();
     footerView_ = std::move(v);
     if (footerView_) addSubview(footerView_);
-    if (loaded_) layoutRows();
-}
-
-void TableView::registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
-    factories_[identifier] = std::move(factory);
+    if (cells_.loaded()) layoutCells();
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
-    auto it = pool_.find(identifier);
-    if (it != pool_.end() && !it->second.empty()) {
-        auto cell = it->second.back();
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto f = factories_.find(identifier);
-    if (f != factories_.end() && f->second) return f->second();
-    return nullptr;
+    return cells_.dequeue(identifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier, const IndexPath&) {
@@ -65,16 +52,6 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
         throw InternalInconsistencyException("unable to dequeue a cell with identifier " + identifier +
                                              " - must register a nib or a class for the identifier");
     return cell;
-}
-
-void TableView::enqueueForReuse(const std::shared_ptr<TableViewCell>& cell) {
-    if (!cell) return;
-    cell->removeFromSuperview();
-    cell->setSelected(false);
-    cell->setHighlighted(false);
-    if (cell->reuseIdentifier().empty()) return;
-    auto& pool = pool_[cell->reuseIdentifier()];
-    if (pool.size() < sectioned::kPoolLimit) pool.push_back(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
@@ -112,32 +89,32 @@ void TableView::updateEditingControl(const std::shared_ptr<TableViewCell>& cell,
 void TableView::setEditing(bool editing, bool) {
     if (editing == editing_) return;
     editing_ = editing;
-    if (!loaded_) return;
-    for (const auto& [ip, cell] : cells_.live) updateEditingControl(cell, ip);
+    if (!cells_.loaded()) return;
+    for (const auto& [ip, cell] : cells_.live()) updateEditingControl(cell, ip);
 }
 
 void TableView::ensureLoaded() {
-    if (!loaded_ && dataSource_.lock()) reloadData();
+    if (!cells_.loaded() && dataSource_.lock()) reloadData();
 }
 
-void TableView::reloadData() {
-    auto keep = shared_from_this();
-    ++reloadCount_;
-    auto old = std::move(cells_.live);
-    cells_ = {};
-    for (auto& [ip, cell] : old) enqueueForReuse(cell);
-    for (auto& h : sectionHeaders_)
-        if (h) h->removeFromSuperview();
-    sectionHeaders_.clear();
-    displayed_.clear();
-    selected_.clear();
-    pending_ = {};
-    loaded_ = true;
-    if (auto ds = dataSource_.lock()) {
-        long sections = std::max(0L, ds->numberOfSections(*this));
-        for (long s = 0; s < sections; ++s) cells_.counts.push_back(std::max(0L, ds->numberOfRows(*this, s)));
-    }
-    layoutRows();
+void TableView::reloadData() { cells_.reload(*this); }
+
+std::optional<long> TableView::sectionsFromDataSource() {
+    auto ds = dataSource_.lock();
+    if (!ds) return std::nullopt;
+    return std::max(0L, ds->numberOfSections(*this));
+}
+
+long TableView::itemsFromDataSource(long section) {
+    auto ds = dataSource_.lock();
+    return ds ? ds->numberOfRows(*this, section) : 0;
+}
+
+void TableView::tellDisplay(bool shown, TableViewCell& cell, const IndexPath& ip) {
+    auto d = delegate_.lock();
+    if (!d) return;
+    if (shown) d->willDisplayCell(*this, cell, ip);
+    else d->didEndDisplayingCell(*this, cell, ip);
 }
 
 long TableView::numberOfSections() {
@@ -162,14 +139,12 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) 
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
     ensureLoaded();
-    return {displayed_.begin(), displayed_.end()};
+    return {cells_.displayed().begin(), cells_.displayed().end()};
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (const auto& ip : indexPathsForVisibleRows())
-        if (auto c = cells_.at(ip)) out.push_back(c);
-    return out;
+    ensureLoaded();
+    return cells_.displayedCells();
 }
 
 Rect TableView::rectForRow(const IndexPath& ip) {
@@ -195,7 +170,7 @@ double TableView::heightOfRow(const IndexPath& ip) {
     return h < 0 ? rowHeight_ : h;
 }
 
-void TableView::layoutRows() {
+void TableView::layoutCells() {
     auto keep = shared_from_this();
     auto d = delegate_.lock();
     auto ds = dataSource_.lock();
@@ -243,125 +218,59 @@ void TableView::layoutRows() {
         y += f.height;
     }
     setContentSize({width, y});
-    updateCells();
+    cells_.update(*this);
 }
 
-void TableView::updateCells() {
-    auto keep = shared_from_this();
-    sectioned::passUntilSettled(updatingCells_, cellsStale_, [&] {
-        const Rect b = bounds();
-        const Rect reach = sectioned::withMargin(b);
-        // Rows stack down the table: the ones meeting a band are a run.
-        std::map<IndexPath, Rect> near;
-        std::set<IndexPath> now;
-        if (b.width > 0 && b.height > 0) {
-            for (std::size_t s = 0; s < rowFrames_.size(); ++s) {
-                const auto& frames = rowFrames_[s];
-                auto first = std::partition_point(frames.begin(), frames.end(),
-                                                  [&](const Rect& f) { return f.y + f.height <= reach.y; });
-                for (auto it = first; it != frames.end() && it->y < reach.y + reach.height; ++it) {
-                    IndexPath ip{static_cast<long>(s), static_cast<long>(it - frames.begin())};
-                    near[ip] = *it;
-                    if (it->y + it->height > b.y && it->y < b.y + b.height) now.insert(ip);
-                }
-            }
+void TableView::cellsInReach(std::map<IndexPath, Rect>& near, std::set<IndexPath>& now) {
+    const Rect b = bounds();
+    if (b.width <= 0 || b.height <= 0) return;
+    const Rect reach = sectioned::withMargin(b);
+    // Rows stack down the table: the ones meeting a band are a run.
+    for (std::size_t s = 0; s < rowFrames_.size(); ++s) {
+        const auto& frames = rowFrames_[s];
+        auto first = std::partition_point(frames.begin(), frames.end(), [&](const Rect& f) { return f.y + f.height <= reach.y; });
+        for (auto it = first; it != frames.end() && it->y < reach.y + reach.height; ++it) {
+            IndexPath ip{static_cast<long>(s), static_cast<long>(it - frames.begin())};
+            near[ip] = *it;
+            if (it->y + it->height > b.y && it->y < b.y + b.height) now.insert(ip);
         }
-        auto d = delegate_.lock();
-        const double width = frame().width;
-        sectioned::refresh(
-            *this, cells_, displayed_, near, now, d,
-            [&](const std::shared_ptr<TableViewCell>& c) { enqueueForReuse(c); }, [&](const IndexPath& ip) { return makeCell(ip); },
-            [&](TableViewCell& c, const IndexPath& ip, const Rect& f) {
-                c.setFrame(f);
-                c.contentView()->setFrame({0, 0, width, f.height});
-                c.setSelected(selected_.count(ip) > 0);
-            });
-    });
+    }
+}
+
+void TableView::placeCell(TableViewCell& cell, const IndexPath& ip, const Rect& frame) {
+    cell.setFrame(frame);
+    cell.contentView()->setFrame({0, 0, frame.width, frame.height});
+    cell.setSelected(cells_.selected.count(ip) > 0);
 }
 
 void TableView::layoutSubviews() {
-    if (loaded_) layoutRows();
+    if (cells_.loaded()) layoutCells();
 }
 
 void TableView::didScroll() {
-    if (loaded_) updateCells();
+    if (cells_.loaded()) cells_.update(*this);
     ScrollView::didScroll();
 }
 
 // ---------------------------------------------------------------------------
 // Batch updates
 
-void TableView::beginUpdates() {
-    ensureLoaded();
-    ++batchDepth_;
-}
-
-void TableView::endUpdates() {
-    if (batchDepth_ == 0) return;
-    if (--batchDepth_ == 0) applyPending();
-}
+void TableView::beginUpdates() { cells_.beginUpdates(*this); }
+void TableView::endUpdates() { cells_.endUpdates(*this); }
 
 void TableView::performBatchUpdates(const std::function<void()>& updates) {
-    beginUpdates();
-    try {
+    cells_.batch(*this, [&] {
         if (updates) updates();
-    } catch (...) {
-        batchDepth_ = 0;
-        pending_ = {};
-        throw;
-    }
-    endUpdates();
+    });
 }
 
-namespace {
-template <typename T>
-void append(std::vector<T>& to, const std::vector<T>& from) {
-    to.insert(to.end(), from.begin(), from.end());
-}
-} // namespace
-
-#define KVT_TABLE_BATCH(body) \
-    do {                      \
-        beginUpdates();       \
-        body;                 \
-        endUpdates();         \
-    } while (0)
-
-void TableView::insertRows(const std::vector<IndexPath>& ips, RowAnimation) { KVT_TABLE_BATCH(append(pending_.inserted, ips)); }
-void TableView::deleteRows(const std::vector<IndexPath>& ips, RowAnimation) { KVT_TABLE_BATCH(append(pending_.deleted, ips)); }
-void TableView::reloadRows(const std::vector<IndexPath>& ips, RowAnimation) { KVT_TABLE_BATCH(append(pending_.reloaded, ips)); }
-void TableView::moveRow(const IndexPath& from, const IndexPath& to) { KVT_TABLE_BATCH(pending_.moves.push_back({from, to})); }
-void TableView::insertSections(const std::vector<long>& s, RowAnimation) { KVT_TABLE_BATCH(append(pending_.insertedSections, s)); }
-void TableView::deleteSections(const std::vector<long>& s, RowAnimation) { KVT_TABLE_BATCH(append(pending_.deletedSections, s)); }
-void TableView::reloadSections(const std::vector<long>& s, RowAnimation) { KVT_TABLE_BATCH(append(pending_.reloadedSections, s)); }
-
-#undef KVT_TABLE_BATCH
-
-void TableView::applyPending() {
-    BatchUpdate u = std::move(pending_);
-    pending_ = {};
-    auto ds = dataSource_.lock();
-    if (!ds) return;
-    auto keep = shared_from_this();
-    long sections = std::max(0L, ds->numberOfSections(*this));
-    auto result = applyBatch<TableViewCell>(cells_.counts, cells_.live, u, sections,
-                                            [&](long s) { return std::max(0L, ds->numberOfRows(*this, s)); }, "rows");
-    // Cells that did not survive (or are reloaded) go back to the pool.
-    for (const auto& [ip, cell] : cells_.live) {
-        auto it = result.oldToNew.find(ip);
-        if (it == result.oldToNew.end() || result.cells.find(it->second) == result.cells.end()) enqueueForReuse(cell);
-    }
-    std::set<IndexPath> selected;
-    for (const auto& ip : selected_) {
-        auto it = result.oldToNew.find(ip);
-        if (it != result.oldToNew.end()) selected.insert(it->second);
-    }
-    cells_.counts = std::move(result.counts);
-    cells_.live = std::move(result.cells);
-    selected_ = std::move(selected);
-    displayed_.clear();
-    layoutRows();
-}
+void TableView::insertRows(const std::vector<IndexPath>& ips, RowAnimation) { cells_.change(*this, &BatchUpdate::inserted, ips); }
+void TableView::deleteRows(const std::vector<IndexPath>& ips, RowAnimation) { cells_.change(*this, &BatchUpdate::deleted, ips); }
+void TableView::reloadRows(const std::vector<IndexPath>& ips, RowAnimation) { cells_.change(*this, &BatchUpdate::reloaded, ips); }
+void TableView::moveRow(const IndexPath& from, const IndexPath& to) { cells_.change(*this, &BatchUpdate::moves, {{from, to}}); }
+void TableView::insertSections(const std::vector<long>& s, RowAnimation) { cells_.change(*this, &BatchUpdate::insertedSections, s); }
+void TableView::deleteSections(const std::vector<long>& s, RowAnimation) { cells_.change(*this, &BatchUpdate::deletedSections, s); }
+void TableView::reloadSections(const std::vector<long>& s, RowAnimation) { cells_.change(*this, &BatchUpdate::reloadedSections, s); }
 
 // ---------------------------------------------------------------------------
 // Selection and scrolling
@@ -369,27 +278,27 @@ void TableView::applyPending() {
 void TableView::selectRow(const std::optional<IndexPath>& ip, bool animated, ScrollPosition position) {
     ensureLoaded();
     if (!ip) {
-        for (const auto& s : std::set<IndexPath>(selected_)) deselectRow(s, animated);
+        for (const auto& s : std::set<IndexPath>(cells_.selected)) deselectRow(s, animated);
         return;
     }
     // A row out of sight is selected too; its cell shows it once made.
     if (!cells_.holds(*ip) || !allowsSelection_) return;
     if (!allowsMultiple_)
-        for (const auto& s : std::set<IndexPath>(selected_))
+        for (const auto& s : std::set<IndexPath>(cells_.selected))
             if (s != *ip) deselectRow(s, animated);
-    selected_.insert(*ip);
+    cells_.selected.insert(*ip);
     if (auto cell = cells_.at(*ip)) cell->setSelected(true, animated);
     if (position != ScrollPosition::None) scrollToRow(*ip, position, animated);
 }
 
 void TableView::deselectRow(const IndexPath& ip, bool animated) {
-    selected_.erase(ip);
+    cells_.selected.erase(ip);
     if (auto cell = cells_.at(ip)) cell->setSelected(false, animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
-    if (selected_.empty()) return std::nullopt;
-    return *selected_.begin();
+    if (cells_.selected.empty()) return std::nullopt;
+    return *cells_.selected.begin();
 }
 
 void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool animated) {
@@ -416,13 +325,13 @@ bool TableView::simulateTapOnRow(const IndexPath& ip) {
     ensureLoaded();
     auto keep = shared_from_this();
     // A finger reaches only a row in sight.
-    auto cell = displayed_.count(ip) ? cells_.at(ip) : nullptr;
+    auto cell = cells_.displayed().count(ip) ? cells_.at(ip) : nullptr;
     if (!cell || !receivesTouches() || !allowsSelection_) return false;
     if (editing_ && !allowsSelectionDuringEditing_) return false;
     auto d = delegate_.lock();
     if (d && !d->shouldHighlightRow(*this, ip)) return false;
     std::optional<IndexPath> target = ip;
-    if (allowsMultiple_ && selected_.count(ip)) {
+    if (allowsMultiple_ && cells_.selected.count(ip)) {
         auto de = d ? d->willDeselectRow(*this, ip) : std::optional<IndexPath>(ip);
         if (!de) return false;
         deselectRow(*de, false);
@@ -432,7 +341,7 @@ bool TableView::simulateTapOnRow(const IndexPath& ip) {
     if (d) target = d->willSelectRow(*this, ip);
     if (!target || !cells_.holds(*target)) return false;
     if (!allowsMultiple_) {
-        for (const auto& old : std::set<IndexPath>(selected_)) {
+        for (const auto& old : std::set<IndexPath>(cells_.selected)) {
             if (old == *target) continue;
             auto de = d ? d->willDeselectRow(*this, old) : std::optional<IndexPath>(old);
             if (!de) continue;
@@ -440,7 +349,7 @@ bool TableView::simulateTapOnRow(const IndexPath& ip) {
             if (d) d->didDeselectRow(*this, *de);
         }
     }
-    selected_.insert(*target);
+    cells_.selected.insert(*target);
     if (auto c = cells_.at(*target)) c->setSelected(true, false);
     if (d) d->didSelectRow(*this, *target);
     return true;
@@ -459,7 +368,7 @@ bool TableView::simulateSectionIndexTap(const std::string& title) {
 
 bool TableView::simulateAccessoryTap(const IndexPath& ip) {
     ensureLoaded();
-    auto cell = displayed_.count(ip) ? cells_.at(ip) : nullptr;
+    auto cell = cells_.displayed().count(ip) ? cells_.at(ip) : nullptr;
     if (!cell || !receivesTouches()) return false;
     auto a = cell->accessoryType();
     if (a != TableViewCell::Accessory::DetailDisclosureButton && a != TableViewCell::Accessory::DetailButton) return false;
@@ -470,7 +379,7 @@ bool TableView::simulateAccessoryTap(const IndexPath& ip) {
 bool TableView::simulateDeleteRow(const IndexPath& ip) {
     auto keep = shared_from_this();
     ensureLoaded();
-    auto cell = displayed_.count(ip) ? cells_.at(ip) : nullptr;
+    auto cell = cells_.displayed().count(ip) ? cells_.at(ip) : nullptr;
     auto ds = dataSource_.lock();
     if (!cell || !cell->editingControl() || !ds || !receivesTouches()) return false;
     ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, ip);

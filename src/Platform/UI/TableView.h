@@ -169,13 +169,15 @@ public:
     void setAllowsSelectionDuringEditing(bool a) { allowsSelectionDuringEditing_ = a; }
 
     // Cells: a registered factory per reuse identifier, and the reuse pool.
-    void registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory);
+    void registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
+        cells_.registerFactory(identifier, std::move(factory));
+    }
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier);
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath&);
 
     // Asks the data source for its counts again, and for the rows in sight.
     void reloadData();
-    int reloadCount() const { return reloadCount_; }
+    int reloadCount() const { return cells_.reloadCount(); }
     long numberOfSections();
     long numberOfRows(long section);
     // Null for a row out of sight (past the few made beside it), as on the platform.
@@ -206,7 +208,7 @@ public:
     void selectRow(const std::optional<IndexPath>& ip, bool animated, ScrollPosition position = ScrollPosition::None);
     void deselectRow(const IndexPath& ip, bool animated);
     std::optional<IndexPath> indexPathForSelectedRow() const;
-    std::vector<IndexPath> indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
+    std::vector<IndexPath> indexPathsForSelectedRows() const { return {cells_.selected.begin(), cells_.selected.end()}; }
 
     void scrollToRow(const IndexPath& ip, ScrollPosition position, bool animated);
     const std::vector<ScrollRecord>& scrollRecords() const { return scrolls_; }
@@ -228,16 +230,20 @@ protected:
     void didScroll() override;
 
 private:
+    template <class>
+    friend class sectioned::Cells;
     void ensureLoaded();
-    std::shared_ptr<TableViewCell> makeCell(const IndexPath& ip);
     void updateEditingControl(const std::shared_ptr<TableViewCell>& cell, const IndexPath& ip);
-    void enqueueForReuse(const std::shared_ptr<TableViewCell>& cell);
-    void applyPending();
-    void layoutRows();
-    // Makes the cells that came near sight, gives back those that left it,
-    // and tells the delegate what came into sight and what left.
-    void updateCells();
     double heightOfRow(const IndexPath& ip);
+    // What the shared cell routine asks of a table.
+    std::optional<long> sectionsFromDataSource();
+    long itemsFromDataSource(long section);
+    std::shared_ptr<TableViewCell> makeCell(const IndexPath& ip);
+    void placeCell(TableViewCell& cell, const IndexPath& ip, const Rect& frame);
+    void tellDisplay(bool shown, TableViewCell& cell, const IndexPath& ip);
+    void cellsInReach(std::map<IndexPath, Rect>& near, std::set<IndexPath>& now);
+    // Rows' frames and the content size, then the cells.
+    void layoutCells();
 
     Style style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -249,20 +255,11 @@ private:
     std::shared_ptr<View> headerView_, footerView_, backgroundView_;
     bool allowsSelection_ = true, allowsMultiple_ = false;
     bool editing_ = false, allowsSelectionDuringEditing_ = false;
-    std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
-    bool loaded_ = false;
-    int reloadCount_ = 0;
-    sectioned::Cells<TableViewCell> cells_;
+    sectioned::Cells<TableViewCell> cells_{"rows"};
     std::vector<std::shared_ptr<View>> sectionHeaders_;
     // Per section, the rows' frames, top to bottom, and its header's.
     std::vector<std::vector<Rect>> rowFrames_;
     std::vector<Rect> headerFrames_;
-    std::set<IndexPath> selected_;
-    std::set<IndexPath> displayed_;
-    bool updatingCells_ = false, cellsStale_ = false;
-    int batchDepth_ = 0;
-    BatchUpdate pending_;
     std::vector<ScrollRecord> scrolls_;
 };
 

@@ -342,9 +342,155 @@ TEST_F(TablesTest, AGridAtItsEndThatTurnsOrShrinksComesBackToItsNewEnd) {
         EXPECT_EQ(b.y, std::max(0.0, cv->contentSize().height - b.height)) << "rests at the new end";
         EXPECT_EQ(cv->indexPathsForVisibleItems().size(), c.inSight);
         EXPECT_EQ(outOfSightNote(cv), c.note);
-        if (c.inSight) EXPECT_TRUE(cv->simulateTapOnItem({0, items->count - 1}));
+        if (c.inSight) {
+            EXPECT_TRUE(cv->simulateTapOnItem({0, items->count - 1}));
+        }
     }
 }
 
+// What a delegate is told, cell by cell: each cell is told it came into sight
+// once before it is told it left, and the rows it is made for exist. What the
+// delegate does when told (reload, say) is up to the test.
+template <class List, class Cell>
+struct Ledger {
+    std::map<const Cell*, int> shown;
+    int unpaired = 0, wrongPlace = 0;
+    std::function<void()> onShow, onEnd;
+
+    void show(List& list, Cell& c, const IndexPath& ip) {
+        if (++shown[&c] != 1) ++unpaired;
+        if (list.indexPathForCell(c) != ip) ++wrongPlace;
+        if (auto f = std::exchange(onShow, nullptr)) f();
+    }
+    void end(Cell& c) {
+        if (--shown[&c] != 0) ++unpaired;
+        if (auto f = std::exchange(onEnd, nullptr)) f();
+    }
+    // The cells told in and not out are those in sight.
+    std::set<const Cell*> inSight() const {
+        std::set<const Cell*> out;
+        for (const auto& [c, n] : shown)
+            if (n > 0) out.insert(c);
+        return out;
+    }
+};
+
+class LedgerRows : public Rows {
+public:
+    Ledger<TableView, TableViewCell> ledger;
+    int missingAsked = 0;
+    std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override {
+        if (ip.section >= static_cast<long>(sections.size()) || ip.row >= static_cast<long>(sections[static_cast<std::size_t>(ip.section)].size())) {
+            ++missingAsked;
+            return std::make_shared<TableViewCell>();
+        }
+        return Rows::cellForRow(t, ip);
+    }
+    void willDisplayCell(TableView& t, TableViewCell& c, const IndexPath& ip) override { ledger.show(t, c, ip); }
+    void didEndDisplayingCell(TableView&, TableViewCell& c, const IndexPath&) override { ledger.end(c); }
+};
+
+std::set<const TableViewCell*> cellsOf(const std::vector<std::shared_ptr<TableViewCell>>& cells) {
+    std::set<const TableViewCell*> out;
+    for (const auto& c : cells) out.insert(c.get());
+    return out;
+}
+
+// Reloads, batches, and a delegate that reloads while told: the data source
+// is asked only for rows that exist, and every cell's coming into sight is
+// paired with its leaving.
+TEST_F(TablesTest, WhatTheDelegateIsToldStaysPairedWhenTheListChangesUnderIt) {
+    auto ledgerRows = std::make_shared<LedgerRows>();
+    auto& ledger = ledgerRows->ledger;
+    auto& data = ledgerRows->sections;
+    table->setDataSource(ledgerRows);
+    table->setDelegate(ledgerRows);
+    auto fill = [&](int n) {
+        data = {{}};
+        for (int i = 0; i < n; ++i) data[0].push_back("row " + std::to_string(i));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"reloaded", [&] { fill(100); table->reloadData(); table->reloadData(); }},
+        {"batch in sight", [&] {
+             data[0].erase(data[0].begin() + 1);
+             data[0].insert(data[0].begin(), "new");
+             table->performBatchUpdates([&] {
+                 table->deleteRows({{0, 1}});
+                 table->insertRows({{0, 0}});
+                 table->reloadRows({{0, 2}});
+             });
+         }},
+        {"reload while told a row left", [&] {
+             ledger.onEnd = [&] { fill(30); table->reloadData(); };
+             table->simulateScroll({0, 2000});
+         }},
+        {"reload while told a row came", [&] {
+             ledger.onShow = [&] { fill(5); table->reloadData(); };
+             table->simulateScroll({0, 0});
+             fill(100);
+             table->reloadData();
+             ledger.onShow = [&] { fill(3); table->reloadData(); };
+             table->simulateScroll({0, 1000});
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(ledgerRows->missingAsked, 0) << "asked only for rows that exist";
+        EXPECT_EQ(ledger.unpaired, 0);
+        EXPECT_EQ(ledger.wrongPlace, 0) << "told with the row the cell is at";
+        EXPECT_EQ(ledger.inSight(), cellsOf(table->visibleCells()));
+        EXPECT_FALSE(table->visibleCells().empty());
+    }
+}
+
+TEST_F(TablesTest, WhatAGridsDelegateIsToldStaysPairedWhenTheGridChangesUnderIt) {
+    struct LedgerItems : Items {
+        Ledger<CollectionView, CollectionViewCell> ledger;
+        int missingAsked = 0;
+        std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, const IndexPath& ip) override {
+            if (ip.item() >= count) ++missingAsked;
+            return Items::cellForItem(cv, ip);
+        }
+        void willDisplayCell(CollectionView& cv, CollectionViewCell& c, const IndexPath& ip) override { ledger.show(cv, c, ip); }
+        void didEndDisplayingCell(CollectionView&, CollectionViewCell& c, const IndexPath&) override { ledger.end(c); }
+    };
+    auto items = std::make_shared<LedgerItems>();
+    items->count = 300;
+    auto flow = std::make_shared<CollectionViewFlowLayout>();
+    flow->itemSize = {100, 100};
+    auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
+    cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
+    cv->setDataSource(items);
+    cv->setDelegate(items);
+    auto& ledger = items->ledger;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"reloaded", [&] { cv->reloadData(); cv->reloadData(); }},
+        {"batch in sight", [&] { cv->performBatchUpdates([&] { cv->deleteItems({{0, 1}}); cv->insertItems({{0, 0}}); }); }},
+        {"reload while told an item left", [&] {
+             ledger.onEnd = [&] { items->count = 40; cv->reloadData(); };
+             cv->simulateScroll({0, 5000});
+         }},
+        {"reload while told an item came", [&] {
+             ledger.onShow = [&] { items->count = 2; cv->reloadData(); };
+             cv->simulateScroll({0, 0});
+         }},
+    };
+    for (const auto& [name, run] : steps) {
+        SCOPED_TRACE(name);
+        run();
+        EXPECT_EQ(items->missingAsked, 0) << "asked only for items that exist";
+        EXPECT_EQ(ledger.unpaired, 0);
+        EXPECT_EQ(ledger.wrongPlace, 0) << "told with the item the cell is at";
+        std::set<const CollectionViewCell*> visible;
+        for (const auto& c : cv->visibleCells()) visible.insert(c.get());
+        EXPECT_EQ(ledger.inSight(), visible);
+        EXPECT_FALSE(visible.empty());
+    }
+}
 
 } // namespace
