@@ -7,6 +7,7 @@
 #include "Foundation/URLManager.h"
 #include "Shell/DDTableViewCell.h"
 #include "Shell/LinkHelper.h"
+#include "Shell/MenuViewController.h"
 #include "Shell/MenuViewHelper.h"
 
 namespace {
@@ -81,9 +82,7 @@ void DetailMenuTableViewController::fireCoreMetrics(const std::shared_ptr<DDCate
 }
 
 std::string DetailMenuTableViewController::screenNameForDump() const {
-    std::string text;
-    for (std::size_t r = 0; r < mTableData_.size(); ++r)
-        if (!hiddenRow(*mTableData_[r]))
-            text += (text.empty() ? "" : " | ") + std::to_string(r) + ":" + mTableData_[r]->displayName.value_or("");
-    return text;
+    auto listed = [this](long r) { return !hiddenRow(*mTableData_[static_cast<std::size_t>(r)]); };
+    auto label = [this](long r) { return mTableData_[static_cast<std::size_t>(r)]->displayName.value_or(""); };
+    return MenuViewController::rowsInSightForDump(tableView_.get(), static_cast<long>(mTableData_.size()), listed, label);
 }

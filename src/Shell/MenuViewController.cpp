@@ -1,6 +1,10 @@
 #include "Shell/MenuViewController.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Platform/UI/RevealViewController.h"
+#include "Platform/UI/TableView.h"
 #include "Shell/DebugPanel.h"
 #include "Shell/DetailMenuTableViewController.h"
 #include "Shell/ShopMenuTableViewController.h"
@@ -45,4 +49,31 @@ void MenuViewController::closeButtonTapped() { hideMenu(); }
 
 void MenuViewController::hideMenu() {
     if (auto reveal = revealViewController()) reveal->rightRevealToggle(true);
+}
+
+std::string MenuViewController::rowsInSightForDump(platform::TableView* table, long rows,
+                                                   const std::function<bool(long)>& listed,
+                                                   const std::function<std::string(long)>& label) {
+    std::vector<long> inSight;
+    if (table)
+        for (const auto& ip : table->indexPathsForVisibleRows())
+            if (ip.section == 0 && ip.row >= 0 && ip.row < rows) inSight.push_back(ip.row);
+    std::sort(inSight.begin(), inSight.end());
+    std::string text;
+    for (long r : inSight)
+        if (listed(r)) text += (text.empty() ? "" : " | ") + std::to_string(r) + ":" + label(r);
+    // With nothing in sight, where each row lies says which way it is.
+    const double top = table ? table->bounds().y : 0;
+    long above = 0, below = 0;
+    for (long r = 0; r < rows; ++r) {
+        if (std::binary_search(inSight.begin(), inSight.end(), r) || !listed(r)) continue;
+        const bool before = inSight.empty() ? table && table->rectForRow(platform::IndexPath::forRow(r, 0)).y < top
+                                            : r < inSight.front();
+        ++(before ? above : below);
+    }
+    if (above == 0 && below == 0) return text;
+    const std::string what = " more rows out of sight";
+    std::string away = above && below ? std::to_string(above) + what + " above, " + std::to_string(below) + " below"
+                                      : std::to_string(above + below) + what + (above ? " above" : " below");
+    return text + (text.empty() ? "(" : " (") + away + ")";
 }

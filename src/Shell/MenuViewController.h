@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,4 +31,11 @@ public:
     void closeButtonTapped() override;
     // Closes the side menu through the reveal container it sits in.
     void hideMenu() override;
+
+    // A menu list as the screen dump names it: the rows in sight by their
+    // table row ("3:Kitchen"), then how many more lie above and below, so a
+    // long menu makes a short line. Only rows `listed` (not a divider, not a
+    // hidden row) are named or counted.
+    static std::string rowsInSightForDump(platform::TableView* table, long rows, const std::function<bool(long)>& listed,
+                                          const std::function<std::string(long)>& label);
 };

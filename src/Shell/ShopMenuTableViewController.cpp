@@ -14,6 +14,7 @@
 #include "Platform/Core/Console.h"
 #include "Shell/DDTableViewCell.h"
 #include "Shell/LinkHelper.h"
+#include "Shell/MenuViewController.h"
 #include "Shell/MenuViewHelper.h"
 #include "Shell/PellixHelper.h"
 #include "Shell/PushController.h"
@@ -446,16 +447,16 @@ void ShopMenuTableViewController::refreshMenuForPellix() {
 }
 
 std::string ShopMenuTableViewController::screenNameForDump() const {
-    std::string text;
-    // The rows a shopper sees, by their table row: dividers and hidden rows are left out.
-    for (std::size_t r = 0; r < displayedChildren_.size(); ++r) {
-        auto row = rowAtIndex(getCategoryIndexFrom(static_cast<long>(r)));
-        if (!row || sameText(row->linkType, "Bar") || hiddenRow(*row)) continue;
-        std::string label = row->displayName.value_or("");
-        if (static_cast<std::int64_t>(r) == selectedCategorySection_) label = "[" + label + "]";
-        text += (text.empty() ? "" : " | ") + std::to_string(r) + ":" + label;
-    }
-    return text;
+    // Dividers and hidden rows say nothing to a shopper.
+    auto listed = [this](long r) {
+        auto row = rowAtIndex(getCategoryIndexFrom(r));
+        return row && !sameText(row->linkType, "Bar") && !hiddenRow(*row);
+    };
+    auto label = [this](long r) {
+        std::string text = rowAtIndex(getCategoryIndexFrom(r))->displayName.value_or("");
+        return static_cast<std::int64_t>(r) == selectedCategorySection_ ? "[" + text + "]" : text;
+    };
+    return MenuViewController::rowsInSightForDump(tableView_.get(), static_cast<long>(displayedChildren_.size()), listed, label);
 }
 
 void ShopMenuTableViewController::refreshMenuForSignInStatus(bool signedIn, const IndexPath& indexPath) {

@@ -37,6 +37,29 @@ TEST_F(AccountProgramTest, SignInModePrintsTheRecordWithoutThePassword) {
     EXPECT_EQ(out.find("Sample-Pass-2024"), std::string::npos) << "the password is never printed";
 }
 
+// A field being edited on a page that leaves the screen stops being edited:
+// the keyboard goes down with the page, `type` finds no field behind it, and
+// the field is edited again only once tapped.
+TEST_F(AccountProgramTest, LeavingTheSignInFormPutsTheKeyboardAway) {
+    const std::string out = runSteps(
+        "tab ACCOUNT\ntap \"Email Address\"\ntype shopper@kvt.test\ntab SHOP\ntype more\ntab ACCOUNT\n"
+        "tap \"Email Address\"\nopen kvtapp://product/K100012\n");
+    EXPECT_NE(out.find("\n! no field is being edited on LayoutViewController"), std::string::npos) << out;
+    const std::pair<std::string, bool> keyboardAfter[] = {
+        {"tap \"Email Address\"", true}, {"type shopper@kvt.test", true}, {"tab SHOP", false}, {"tab ACCOUNT", false},
+        {"tap \"Email Address\"", true}, {"open kvtapp://product/K100012", false}};
+    auto screens = screensByStep(out);
+    std::size_t at = 1; // after start-up and the first "tab ACCOUNT"
+    for (const auto& [step, up] : keyboardAfter) {
+        while (at < screens.size() && screens[at].first != platform::escapeText(step)) ++at;
+        ASSERT_LT(at, screens.size()) << "no screen after " << step << "\n" << out;
+        EXPECT_EQ(screens[at].second.find("\nKeyboard up\n") != std::string::npos, up) << step << "\n" << screens[at].second;
+        if (step == "tab ACCOUNT")
+            EXPECT_NE(screens[at].second.find("field \"Email Address\"\n"), std::string::npos) << "not edited\n" << screens[at].second;
+        ++at;
+    }
+}
+
 // A shopper on the ACCOUNT tab of a device with a fingerprint reader: signs in,
 // takes the fingerprint offer, changes the password and signs out.
 TEST_F(AccountProgramTest, SignInTakeTheFingerprintOfferChangeThePasswordSignOut) {

@@ -5,7 +5,11 @@
 #include <functional>
 
 #include "Foundation/UIColor+HexString.h"
+#include "Model/KVTDrillDown.h"
 #include "Model/KVTPageLayout.h"
+#include "Platform/Core/ValueJson.h"
+#include "Platform/UI/ScreenDump.h"
+#include "Shell/AppMode.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Services/TagManager.h"
 #include "SharedSources/Features/ProductGrid/Grid/ProductCollectionViewController.h"
@@ -313,6 +317,38 @@ TEST_F(SideMenuTest, PellixRowsAppearAfterAPellixPageWasOpened) {
     tapShop(3);
     EXPECT_EQ(shopRows(), (Rows{"Health & Fitness", "Vitamins & Supplements", "Ingredients", "A-C", "Biotin", "Calcium",
                                 "Collagen"}));
+}
+
+// Thousands of departments: the dump names the rows in sight and counts the
+// rest, however far it is scrolled, and `menu row` reaches a row far below.
+TEST_F(SideMenuTest, ALongMenuDumpsTheRowsInSightAndReachesARowFarBelow) {
+    nlohmann::json departments = nlohmann::json::array();
+    for (int i = 1; i <= 3000; ++i)
+        departments.push_back({{"Name", "Department " + std::to_string(i)}, {"Type", "Content"}, {"Link", "id:1000"},
+                               {"CmTag", "Menu-_-Shop-_-D" + std::to_string(i)}, {"SubMenu", nlohmann::json::array()}});
+    const nlohmann::json root{{"Menu", {{{"Name", "Shop"}, {"SubMenu", departments}}}}};
+    MenuViewData::sharedInstance().populateCategories(*KVTDrillDown::modelObjectWithDictionary(platform::fromJson(root)), -1);
+    ASSERT_TRUE(appmode::runStep("menu open").ok);
+    auto shop = ShopMenuTableViewController::shared();
+    auto table = shop->tableView();
+    ASSERT_EQ(table->numberOfRows(0), 3002);
+
+    // Rows by their table row; the divider (row 1) is neither named nor counted.
+    auto expectLine = [&](const std::string& first, const std::string& last) {
+        const std::string line = shop->screenNameForDump();
+        EXPECT_EQ(line.substr(0, first.size()), first) << line;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), last.size())), last) << line;
+    };
+    expectLine("0:Today's Special | 2:Department 1 | 3:Department 2 |", "| 21:Department 20 (2980 more rows out of sight below)");
+    table->scrollToRow(IndexPath::forRow(1500, 0), platform::ScrollPosition::Top, false);
+    expectLine("1500:Department 1499 | 1501:Department 1500 |",
+               "| 1521:Department 1520 (1499 more rows out of sight above, 1480 below)");
+    const std::string screen = platform::describeScreen();
+    EXPECT_LT(screen.size(), 8000u) << screen;
+
+    ASSERT_TRUE(appmode::runStep("menu row 2501").ok);
+    drainNetwork();
+    EXPECT_EQ(shopRows(), (Rows{"Department 2500", "Rings", "Necklaces", "Earrings", "", "Shop All Jewelry", "New Arrivals"}));
 }
 
 } // namespace

@@ -136,9 +136,38 @@ void View::addSubview(const std::shared_ptr<View>& view) {
     insertSubview(view, subviews_.size());
 }
 
+void endEditingOutOfWindow(TextField& field) { field.endEditing(); }
+
+namespace {
+// The window of the field being edited inside `moved`, if one is.
+struct EditingInside {
+    View* responder = nullptr;
+    std::shared_ptr<Window> window;
+    explicit EditingInside(const View& moved) {
+        View* r = Responder::current();
+        if (r && r->isDescendantOf(moved)) {
+            responder = r;
+            window = r->window();
+        }
+    }
+};
+
+// A field taken out of its window stops being edited, as nothing can type
+// into it there: the keyboard goes down. Done once the move is over, so the
+// delegate's calls never run inside the walk that tells the views.
+void endEditingIfWindowLeft(const EditingInside& before) {
+    if (!before.window || Responder::current() != before.responder) return;
+    if (before.responder->window() == before.window) return;
+    if (auto* field = dynamic_cast<TextField*>(before.responder)) endEditingOutOfWindow(*field);
+    else if (auto* text = dynamic_cast<TextView*>(before.responder)) text->resignFirstResponder();
+    else Responder::set(nullptr);
+}
+} // namespace
+
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
     if (!view || view.get() == this) return;
     auto keep = view;
+    const EditingInside editing(*view);
     bool sameParent = view->superview_.lock().get() == this;
     if (sameParent) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -146,7 +175,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
         subviews_.erase(it);
         if (index > old) --index;
     } else {
-        view->removeFromSuperview();
+        view->detachFromSuperview();
     }
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
@@ -155,6 +184,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
         view->didMoveToSuperview();
         view->notifyMovedToWindow();
     }
+    endEditingIfWindowLeft(editing);
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
@@ -168,6 +198,14 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view, const std::shar
 }
 
 void View::removeFromSuperview() {
+    if (!superview_.lock()) return;
+    auto keep = shared_from_this();
+    const EditingInside editing(*this);
+    detachFromSuperview();
+    endEditingIfWindowLeft(editing);
+}
+
+void View::detachFromSuperview() {
     auto parent = superview_.lock();
     if (!parent) return;
     auto keep = shared_from_this();
@@ -484,11 +522,17 @@ bool TextField::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     auto d = delegate_.lock();
     if (d && !d->textFieldShouldEndEditing(*this)) return false;
-    Responder::set(nullptr);
+    endEditing();
+    return true;
+}
+
+void TextField::endEditing() {
+    if (!isFirstResponder()) return;
     auto keep = shared_from_this();
+    auto d = delegate_.lock();
+    Responder::set(nullptr);
     if (d) d->textFieldDidEndEditing(*this);
     sendActions(ControlEvent::EditingDidEnd);
-    return true;
 }
 
 bool TextField::simulateBeginEditing() {

@@ -241,6 +241,7 @@ protected:
 private:
     friend class ViewController;
     void notifyMovedToWindow();
+    void detachFromSuperview();
 
     Rect frame_;
     Point boundsOrigin_;
@@ -587,6 +588,11 @@ public:
     ~TextField() override;
 
 private:
+    // A field taken out of its window: the editing ends without asking the
+    // delegate (it still hears the end).
+    friend void endEditingOutOfWindow(TextField& field);
+    void endEditing();
+
     std::string text_;
     std::string placeholder_;
     bool secure_ = false;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/UI/ScreenDump.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
 #include "UITestSupport.h"
 
 using namespace platform;
@@ -155,6 +157,73 @@ TEST_F(ViewsTest, TheKeyboardIsPostedAsItComesAndGoes) {
     second.reset();
     EXPECT_FALSE(Responder::isKeyboardVisible());
     EXPECT_TRUE(recorder.all().empty());
+}
+
+// A field or text view taken out of its window (its form removed, or moved
+// out) stops being edited and the keyboard goes down, even when its delegate
+// would refuse to let go; moved within its window it stays edited.
+TEST_F(ViewsTest, EditingEndsWhenTheFieldLeavesItsWindow) {
+    struct Heard : TextFieldDelegate, TextViewDelegate {
+        std::vector<std::string> calls;
+        bool textFieldShouldEndEditing(TextField&) override {
+            calls.push_back("should end");
+            return false;
+        }
+        void textFieldDidEndEditing(TextField&) override { calls.push_back("ended"); }
+        void textViewDidEndEditing(TextView&) override { calls.push_back("ended"); }
+    };
+    using Move = std::function<void(View& form, const std::shared_ptr<View>& edited, Window& other)>;
+    const struct {
+        const char* what;
+        bool textView;
+        Move move;
+        bool stillEdited;
+    } cases[] = {
+        {"field's form removed", false, [](View& form, auto&, auto&) { form.removeFromSuperview(); }, false},
+        {"text view's form removed", true, [](View& form, auto&, auto&) { form.removeFromSuperview(); }, false},
+        {"field moved into a loose view", false, [](auto&, auto& edited, auto&) { std::make_shared<View>()->addSubview(edited); }, false},
+        {"field moved to another window", false, [](auto&, auto& edited, Window& other) { other.addSubview(edited); }, false},
+        {"field moved within its window", false, [](View& form, auto& edited, auto&) { form.superview()->addSubview(edited); }, true},
+        {"field's form brought to the front", false, [](View& form, auto&, auto&) { form.superview()->addSubview(form.shared_from_this()); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = std::make_shared<Window>(Rect{0, 0, 768, 1024});
+        auto other = std::make_shared<Window>(Rect{0, 0, 768, 1024});
+        auto form = std::make_shared<View>(Rect{0, 0, 768, 1024});
+        window->addSubview(form);
+        window->addSubview(std::make_shared<View>());
+        auto heard = std::make_shared<Heard>();
+        std::shared_ptr<View> edited;
+        if (c.textView) {
+            auto text = std::make_shared<TextView>(Rect{0, 0, 200, 60});
+            text->setDelegate(heard);
+            edited = text;
+        } else {
+            auto field = std::make_shared<TextField>(Rect{0, 0, 200, 30});
+            field->setDelegate(heard);
+            field->setText("typed");
+            edited = field;
+        }
+        form->addSubview(edited);
+        c.textView ? std::static_pointer_cast<TextView>(edited)->simulateTyping("typed")
+                   : std::static_pointer_cast<TextField>(edited)->simulateTyping("");
+        ASSERT_EQ(Responder::current(), edited.get());
+        NotificationRecorder recorder;
+
+        c.move(*form, edited, *other);
+
+        EXPECT_EQ(Responder::current() == edited.get(), c.stillEdited);
+        EXPECT_EQ(describeWindow(*window).find("Keyboard up") != std::string::npos, c.stillEdited);
+        EXPECT_EQ(heard->calls, c.stillEdited ? std::vector<std::string>{} : std::vector<std::string>{"ended"});
+        std::vector<std::string> posted;
+        for (const auto& n : recorder.all()) posted.push_back(n.name);
+        EXPECT_EQ(posted, c.stillEdited ? std::vector<std::string>{} : std::vector<std::string>{kKeyboardWillHideNotification});
+        const std::string text = c.textView ? std::static_pointer_cast<TextView>(edited)->text()
+                                            : std::static_pointer_cast<TextField>(edited)->text();
+        EXPECT_EQ(text, "typed") << "the text stays";
+        Responder::reset();
+    }
 }
 
 } // namespace
