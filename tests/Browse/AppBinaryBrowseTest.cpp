@@ -60,11 +60,12 @@ TEST_F(AppBinaryBrowseTest, ScrollDownReachesTheMiddleOfThePageAndTheRowsOfTheBr
     for (const char* want : {"cell \"BreadBox at 576,0 192x384\"", "row \"Under $25 (", "(5 more rows out of sight above)"})
         EXPECT_NE(box.find(want), std::string::npos) << want << "\n" << box;
     EXPECT_NE(screen(2).find("ProductCollectionViewController"), std::string::npos) << screen(2);
-    // One screen down: the four tall strips (the promo one an empty tile).
+    // One screen down: the four tall strips, each drawn.
     const std::string middle = screen(4);
     EXPECT_EQ(screens[4].first, "scroll down") << out;
-    for (const char* want : {"cell \"ProductCardCarouselPromoBadgeVert at 0,1152 192x576\"", "text \"FRESH FINDS\"",
-                             "text \"SHOPPER FAVORITES\"", "text \"GIFT IDEAS\"", "(5 more cells out of sight above, 3 below)"})
+    for (const char* want : {"cell \"ProductCardCarouselPriceVert at 0,1152 192x576\"", "text \"DEALS OF THE DAY\"",
+                             "text \"FRESH FINDS\"", "text \"SHOPPER FAVORITES\"", "text \"GIFT IDEAS\"",
+                             "(5 more cells out of sight above, 3 below)"})
         EXPECT_NE(middle.find(want), std::string::npos) << want << "\n" << middle;
     EXPECT_EQ(middle.find("BreadBox"), std::string::npos) << middle;
     EXPECT_NE(screen(5).find("(10 more cells out of sight above)"), std::string::npos) << screen(5);

@@ -48,8 +48,8 @@ TEST_F(LayoutScreenTest, HomeShowsEveryWidgetKindInItsOwnFrame) {
     for (const Kind& kind : {Kind{"ProductCardCarouselPrice", true, false}, Kind{"ProductCardCarouselRating", true, false},
                              Kind{"ProductCardCarouselTagLine", true, false},
                              Kind{"ProductCardCarouselPriceVert", false, true},
-                             Kind{"ProductCardCarouselTagLineVert", false, true},
-                             Kind{"ProductCardCarouselPromoBadgeVert", false, false}, Kind{"CountdownClock", false, false}}) {
+                             Kind{"ProductCardCarouselRatingVert", false, true},
+                             Kind{"ProductCardCarouselTagLineVert", false, true}, Kind{"CountdownClock", false, false}}) {
         SCOPED_TRACE(kind.type);
         long item = itemOfType(*page, kind.type);
         ASSERT_GE(item, 0);
@@ -69,6 +69,12 @@ TEST_F(LayoutScreenTest, HomeShowsEveryWidgetKindInItsOwnFrame) {
             EXPECT_FALSE(shownWidget(*page, item)) << "an empty white tile";
             EXPECT_EQ(cell(*page, item)->contentView()->backgroundColor(), platform::Color::white());
         }
+    }
+    // Every strip the shop sends is one the page draws: no empty box between them.
+    for (long i = 0; i < items; ++i) {
+        auto widget = page->cellModelForItem(i)->widget;
+        if (widget && !widget->products.empty())
+            EXPECT_TRUE(shownWidget(*page, i)) << widget->title.value_or("") << " (" << widget->type.value_or("") << ")";
     }
     // The other block is made once its tile has come into sight.
     long last = -1;

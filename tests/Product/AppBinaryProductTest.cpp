@@ -97,12 +97,14 @@ TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
         << "re-priced for New York\n" << out;
     EXPECT_NE(out.find("status=success"), std::string::npos) << out;
     EXPECT_NE(out.find("told the page: window.ApplePayComplete();"), std::string::npos) << out;
-    // What was told to the checkout page is not said of the bag page after it.
+    // What was told to the checkout page is not said of the bag page after
+    // it, which the order paid has emptied.
     auto screens = screensByStep(out);
     ASSERT_FALSE(screens.empty());
     EXPECT_EQ(screens.back().first, "back");
     EXPECT_NE(screens.back().second.find("WebViewController url=" + sampleServer().apiBase() + "/checkout/bag"), std::string::npos)
         << screens.back().second;
+    EXPECT_NE(screens.back().second.find("text \"Your bag is empty.\""), std::string::npos) << screens.back().second;
     EXPECT_EQ(screens.back().second.find("told the page"), std::string::npos) << screens.back().second;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/ValueJson.h"
+#include "Platform/Net/CookieStore.h"
 #include "Platform/UI/Alerts.h"
 #include "Product/ApplePayConstants.h"
 #include "Product/PaymentSheetManager.h"
@@ -287,6 +288,8 @@ TEST_F(ApplePayTest, OutcomesReachThePage) {
          "window.ApplePayError(\"Your card \\\"Declined Card\\\" was declined.\\nPlease try another card.\");"},
     };
     for (const auto& c : cases) {
+        // Each case a new guest: a payment taken empties the guest's bag.
+        platform::CookieStore::shared().deleteAll();
         auto screen = checkout();
         auto sheet = pay(screen);
         ASSERT_TRUE(sheet) << c.name;

@@ -129,6 +129,80 @@ TEST_F(SampleServerRoutesTest, LogsWhatTheClientSent) {
     EXPECT_EQ(log[0]["status"], 404);
 }
 
+// A payment taken makes the bag an order: the bag is empty after it and the
+// account status counts none, Order Status lists the bag's lines with the
+// total for the shipping state, and paying again is refused. A guest and a
+// signed-in shopper alike; another guest still finds the guest bag.
+TEST_F(SampleServerRoutesTest, APaymentEmptiesTheBagAndListsTheOrder) {
+    auto send = [&](const std::string& method, const std::string& path, const std::string& type, const std::string& body,
+                    bool cookies = true) {
+        HTTPRequest request;
+        request.method = method;
+        request.url = sampleServer().url("www.kvt.test", path);
+        request.handleCookies = cookies;
+        if (!type.empty()) request.headers.set("Content-Type", type);
+        if (!body.empty()) request.body = body;
+        return HTTPTransport::perform(request);
+    };
+    auto bagCount = [&] {
+        return nlohmann::json::parse(send("GET", "/account/status", "", "").bodyText(), nullptr, false).value("bagItems", -1);
+    };
+    // The names of the bag page's lines.
+    auto bagLines = [&](bool cookies = true) {
+        std::vector<std::string> names;
+        const std::string page = send("GET", "/checkout/bag", "", "", cookies).bodyText();
+        for (auto at = page.find("/products/"); at != std::string::npos; at = page.find("/products/", at + 1)) {
+            const auto from = page.find("\">", at) + 2;
+            names.push_back(page.substr(from, page.find("</a>", from) - from));
+        }
+        return names;
+    };
+    const std::string payment = R"({"BillingAddress":{"State":"PA"},"ShippingAddress":{"State":"NY"},)"
+                                R"("CardDetails":{"Network":"Visa","PaymentName":"Visa 1234"}})";
+    struct Case {
+        const char* shopper;
+        std::string signIn; // a form for /signin, or none
+        std::size_t lines;
+    } cases[] = {{"guest", "", 2}, {"signed in", "emailAddress=shopper%40kvt.test&password=Sample-Pass-2024", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shopper);
+        CookieStore::shared().deleteAll();
+        if (!c.signIn.empty())
+            ASSERT_TRUE(send("POST", "/signin", "application/x-www-form-urlencoded", c.signIn).ok());
+        const auto lines = bagLines();
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(bagCount(), static_cast<int>(c.lines));
+        HTTPResponse paid = send("POST", "/api/applepay-complete", "application/json", payment);
+        ASSERT_TRUE(paid.ok());
+        auto answer = nlohmann::json::parse(paid.bodyText(), nullptr, false);
+        ASSERT_EQ(answer.value("success", false), true) << paid.bodyText();
+        const std::string number = answer.value("orderNumber", "");
+        EXPECT_EQ(number.rfind("KVT-", 0), 0u) << number;
+
+        EXPECT_TRUE(bagLines().empty());
+        EXPECT_EQ(bagCount(), 0);
+        EXPECT_NE(send("GET", "/checkout/bag", "", "").bodyText().find("Your bag is empty."), std::string::npos);
+        std::string names;
+        for (const auto& name : lines) names += (names.empty() ? "" : ", ") + name;
+        const std::string orders = send("GET", "/account/orders", "", "").bodyText();
+        EXPECT_NE(orders.find("Order " + number + ": " + names + " ("), std::string::npos) << orders;
+        auto again = nlohmann::json::parse(send("POST", "/api/applepay-complete", "application/json", payment).bodyText(),
+                                           nullptr, false);
+        EXPECT_EQ(again.value("success", true), false);
+        EXPECT_EQ(again.value("message", ""), "Your bag is empty.");
+        EXPECT_EQ(bagLines(false).size(), 2u) << "a guest without the cookie has the guest bag";
+    }
+    // The guest bag: Garden Cotton Sheet $102.95 and Heritage Cotton Pillow $36.95,
+    // $7.95 shipping and New York's tax: $160.27.
+    CookieStore::shared().deleteAll();
+    ASSERT_EQ(sampleServer().post("/test/accounts/reset"), 200);
+    ASSERT_TRUE(send("POST", "/api/applepay-complete", "application/json", payment).ok());
+    const std::string orders = send("GET", "/account/orders", "", "").bodyText();
+    EXPECT_NE(orders.find("Order KVT-20001: Garden Cotton Sheet, Heritage Cotton Pillow ($160.27)"), std::string::npos)
+        << orders;
+    ASSERT_EQ(sampleServer().post("/test/accounts/reset"), 200);
+}
+
 // A slow request its client gave up on ends after the log was cleared for
 // the next test: it is not that test's request.
 TEST_F(SampleServerRoutesTest, ARequestFromBeforeAClearStaysOutOfTheLog) {

@@ -37,8 +37,19 @@ struct Account {
     std::string hint;
     std::string customerId;
     std::vector<std::string> bag; // product ids
+    std::vector<sampleserver::ShopperOrder> orders;
     std::vector<sampleserver::ShopperAlert> alerts;
 };
+
+// A guest who paid: told apart from other guests by the cookie the payment set.
+struct Guest {
+    std::vector<std::string> bag;
+    std::vector<sampleserver::ShopperOrder> orders;
+};
+
+constexpr const char* kGuestCookie = "kvt.guest";
+// Guests kept at most; the oldest goes first, back to the guest bag.
+constexpr std::size_t kMostGuests = 1000;
 
 std::string lower(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -90,7 +101,10 @@ public:
         accounts_.clear();
         sessions_.clear();
         resets_.clear();
+        guests_.clear();
+        guestsByAge_.clear();
         nextId_ = 50001;
+        nextOrder_ = 20001;
         add("shopper@kvt.test", "Sample-Pass-2024", "Alex", "Rivera", "5550100111", "the color of the sky",
             {"K100174", "K100214", "K100503"}, {{"Back in stock", "K100560"}, {"Price drop", "K100540"}});
         add("nohint@kvt.test", "Sample-Pass-2024", "Sam", "Okafor", "5550100222", "", {}, {});
@@ -163,13 +177,38 @@ public:
         return it == resets_.end() ? nullptr : find(it->second);
     }
 
+    Guest* guest(const std::string& token) {
+        auto it = guests_.find(token);
+        return it == guests_.end() ? nullptr : &it->second;
+    }
+
+    // A new guest holding the guest bag, and the token of its cookie.
+    std::pair<std::string, Guest*> addGuest(std::vector<std::string> bag) {
+        if (guestsByAge_.size() >= kMostGuests) {
+            guests_.erase(guestsByAge_.front());
+            guestsByAge_.erase(guestsByAge_.begin());
+        }
+        std::array<unsigned char, 24> bytes{};
+        RAND_bytes(bytes.data(), static_cast<int>(bytes.size()));
+        std::string token = hex(bytes.data(), bytes.size());
+        guestsByAge_.push_back(token);
+        Guest& g = guests_[token];
+        g.bag = std::move(bag);
+        return {token, &g};
+    }
+
+    std::string nextOrderNumber() { return "KVT-" + std::to_string(nextOrder_++); }
+
 private:
     Accounts() { reset(); }
     std::mutex mutex_;
     std::map<std::string, Account> accounts_;
     std::map<std::string, std::string> sessions_;
     std::map<std::string, std::string> resets_;
+    std::map<std::string, Guest> guests_;
+    std::vector<std::string> guestsByAge_;
     int nextId_ = 50001;
+    int nextOrder_ = 20001;
 };
 
 std::string cookieValue(const Exchange& ex, const std::string& name) {
@@ -276,16 +315,46 @@ const std::vector<std::string>& guestBag() {
 
 Shopper shopperOf(const Exchange& ex) {
     Shopper shopper;
+    shopper.bag = guestBag();
     Accounts::shared().with([&](Accounts& accounts) {
         if (Account* a = accounts.bySession(cookieValue(ex, ".A"))) {
             shopper.signedIn = true;
             shopper.firstName = a->firstName;
             shopper.bag = a->bag;
+            shopper.orders = a->orders;
             shopper.alerts = a->alerts;
+        } else if (Guest* g = accounts.guest(cookieValue(ex, kGuestCookie))) {
+            shopper.bag = g->bag;
+            shopper.orders = g->orders;
         }
     });
-    if (!shopper.signedIn) shopper.bag = guestBag();
     return shopper;
+}
+
+std::optional<ShopperOrder> placeOrder(Exchange& ex, const std::function<int(const std::vector<std::string>&)>& total) {
+    return Accounts::shared().with([&](Accounts& accounts) -> std::optional<ShopperOrder> {
+        std::vector<std::string>* bag;
+        std::vector<ShopperOrder>* orders;
+        if (Account* a = accounts.bySession(cookieValue(ex, ".A"))) {
+            bag = &a->bag;
+            orders = &a->orders;
+        } else if (Guest* g = accounts.guest(cookieValue(ex, kGuestCookie))) {
+            bag = &g->bag;
+            orders = &g->orders;
+        } else {
+            auto [token, added] = accounts.addGuest(guestBag());
+            ex.response.headers.emplace("Set-Cookie",
+                                        std::string(kGuestCookie) + "=" + token + "; Path=/; Secure; HttpOnly");
+            bag = &added->bag;
+            orders = &added->orders;
+        }
+        if (bag->empty()) return std::nullopt;
+        ShopperOrder order{accounts.nextOrderNumber(), std::move(*bag), 0};
+        bag->clear();
+        order.totalCents = total(order.lines);
+        orders->push_back(order);
+        return order;
+    });
 }
 
 } // namespace sampleserver
@@ -311,7 +380,7 @@ KVT_SAMPLE_ROUTES(Accounts) {
     });
 
     // Signed in by the ".A" cookie of a session opened here; anyone else gets
-    // the signed-out status of the fixture.
+    // the signed-out status of the fixture, with the bag a guest who paid emptied.
     router.get(Site::API, "/account/status/?", [](Exchange& ex) {
         std::optional<json> answer;
         Accounts::shared().with([&](Accounts& accounts) {
@@ -321,8 +390,17 @@ KVT_SAMPLE_ROUTES(Accounts) {
                               {"bagItems", a->bag.size()}, {"alerts", a->alerts.size()},
                               {"isAuthenticated", true},  {"isMobileAuthenticated", true}};
         });
-        if (answer) ex.json(*answer);
-        else if (!ex.serveFixture("/account/status")) ex.json({{"custState", 0}, {"bagItems", 0}});
+        if (answer) {
+            ex.json(*answer);
+        } else if (!ex.serveFixture("/account/status")) {
+            ex.json({{"custState", 0}, {"bagItems", 0}});
+        } else if (const auto bag = sampleserver::shopperOf(ex).bag.size(); bag != sampleserver::guestBag().size()) {
+            json status = json::parse(ex.response.body, nullptr, false);
+            if (status.is_object()) {
+                status["bagItems"] = bag;
+                ex.json(status);
+            }
+        }
     });
 
     router.post(Site::API, "/account/forgot-password/?", [](Exchange& ex) {
@@ -465,7 +543,8 @@ KVT_SAMPLE_ROUTES(Accounts) {
         });
     }
 
-    // Tests: back to the seeded accounts, every session closed.
+    // Tests: back to the seeded accounts, every session closed, every guest
+    // back to the guest bag, no orders.
     router.any("/test/accounts/reset", [](Exchange& ex) {
         Accounts::shared().reset();
         ex.json({{"reset", true}});

@@ -140,14 +140,29 @@ KVT_SAMPLE_ROUTES(AppShellPages) {
         html(ex, page("Sign In", body));
     });
 
-    // A signed-in shopper is greeted; only a guest is offered the sign-in.
-    router.get(Site::API, "/account/orders/?", [](Exchange& ex) {
+    // A signed-in shopper is greeted; only a guest is offered the sign-in. The
+    // orders paid on the payment sheet come first, newest first, each opening
+    // the page of its first line.
+    router.get(Site::API, "/account/orders/?", [&shop](Exchange& ex) {
         const std::string api = ex.baseURL(Site::API);
         const sampleserver::Shopper shopper = sampleserver::shopperOf(ex);
         std::string body;
         if (shopper.signedIn) body += "<p>Signed in as " + sampleserver::escapeMarkup(shopper.firstName) + ".</p>\n";
-        body += "<p>Your orders of the last 90 days.</p>\n<ul>\n" +
-                listItem("kvt://KVTWebView.Goto/order-1001/" + argument("products/heritage-stoneware-band/K100012"),
+        body += "<p>Your orders of the last 90 days.</p>\n<ul>\n";
+        for (auto order = shopper.orders.rbegin(); order != shopper.orders.rend(); ++order) {
+            std::string names;
+            const sampleserver::catalogue::Product* first = nullptr;
+            for (const auto& id : order->lines)
+                if (const auto* product = shop.productById(id)) {
+                    names += (names.empty() ? "" : ", ") + product->name;
+                    if (!first) first = product;
+                }
+            if (!first) continue;
+            body += listItem(api + "/products/" + first->slug + "/" + first->id,
+                             "Order " + order->number + ": " + names + " (" +
+                                 sampleserver::catalogue::money(order->totalCents) + ")");
+        }
+        body += listItem("kvt://KVTWebView.Goto/order-1001/" + argument("products/heritage-stoneware-band/K100012"),
                          "Order 1001: Heritage Stoneware Band") +
                 listItem("kvt://KVTWebView.GotoNoGap/" + argument(api + "/account/settings"), "Account settings") +
                 listItem("kvt://KVTWebView.closeWithUrl/orders/" + argument(api + "/account/favorites"),

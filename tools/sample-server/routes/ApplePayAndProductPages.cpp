@@ -1,5 +1,6 @@
 // The shopping bag, the express checkout page that starts the native payment
-// sheet, the two payment calls it leads to, and product records with named
+// sheet, the two payment calls it leads to (a payment taken makes the bag an
+// order of Order Status and empties it), and product records with named
 // images and a chosen number of videos.
 //
 // The bag is the shopper's (a guest's, or the signed-in account's); the
@@ -62,12 +63,10 @@ struct PricedBag {
     int total(const std::string& state) const { return subtotal + shipping + tax(state); }
 };
 
-PricedBag pricedBag(const Exchange& ex) {
-    const sampleserver::Shopper shopper = sampleserver::shopperOf(ex);
+PricedBag pricedLines(const std::vector<std::string>& ids) {
     PricedBag bag;
-    bag.guest = !shopper.signedIn;
     bool everyLineShipsFree = true;
-    for (const auto& id : shopper.bag) {
+    for (const auto& id : ids) {
         const Product* product = sampleserver::catalogue::Catalogue::shared().productById(id);
         if (!product) continue;
         bag.lines.push_back(product);
@@ -75,6 +74,13 @@ PricedBag pricedBag(const Exchange& ex) {
         everyLineShipsFree = everyLineShipsFree && product->priceCents >= 5000;
     }
     bag.shipping = bag.lines.empty() || everyLineShipsFree ? 0 : 795;
+    return bag;
+}
+
+PricedBag pricedBag(const Exchange& ex) {
+    const sampleserver::Shopper shopper = sampleserver::shopperOf(ex);
+    PricedBag bag = pricedLines(shopper.bag);
+    bag.guest = !shopper.signedIn;
     return bag;
 }
 
@@ -191,7 +197,18 @@ KVT_SAMPLE_ROUTES(ApplePayAndProductPages) {
             ex.json({{"success", false}, {"message", "Your card \"" + card + "\" was declined.\nPlease try another card."}});
             return;
         }
-        ex.json({{"success", true}, {"orderNumber", "KVT-20001"}});
+        // Priced for the shipping state, as the sheet showed it.
+        const json& shipping = payment["ShippingAddress"];
+        const std::string state = shipping.is_object() && shipping.contains("State") && shipping["State"].is_string()
+                                      ? shipping["State"].get<std::string>()
+                                      : "";
+        auto order = sampleserver::placeOrder(
+            ex, [&](const std::vector<std::string>& ids) { return pricedLines(ids).total(state); });
+        if (!order) {
+            ex.json({{"success", false}, {"message", "Your bag is empty."}});
+            return;
+        }
+        ex.json({{"success", true}, {"orderNumber", order->number}});
     });
 
     // PDI<n>: a product with n images (up to 100000), for the gallery's bounds.

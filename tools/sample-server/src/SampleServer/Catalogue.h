@@ -985,7 +985,7 @@ private:
         cells.push_back(strip("ProductCardCarouselPrice", "todays-picks", 20, 4, 1));
         cells.push_back(strip("ProductCardCarouselTagLine", "new-arrivals", 20, 4, 1));
         cells.push_back(strip("ProductCardCarouselRating", "top-rated", 20, 4, 1));
-        cells.push_back(strip("ProductCardCarouselPromoBadgeVert", "deals-of-the-day", 12, 1, 3));
+        cells.push_back(strip("ProductCardCarouselPriceVert", "deals-of-the-day", 12, 1, 3));
         cells.push_back(strip("ProductCardCarouselPriceVert", "fresh-finds", 12, 1, 3));
         cells.push_back(strip("ProductCardCarouselRatingVert", "shopper-favorites", 12, 1, 3));
         cells.push_back(strip("ProductCardCarouselTagLineVert", "gift-ideas", 12, 1, 3));
