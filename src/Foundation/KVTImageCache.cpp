@@ -256,7 +256,7 @@ bool isOver(const FolderState& s) {
 }
 
 void trim(const fs::path& folder);
-void trimCounted(const fs::path& folder, std::vector<Entry> entries);
+void trimCounted(const fs::path& folder, std::vector<Entry> entries, std::uint64_t emptied);
 
 // Under the folder's lock: a trim of the folder when it is over its bounds
 // or not counted yet, unless one is on its way.
@@ -271,6 +271,11 @@ void trimIfNeededLocked(FolderState& s) {
 // (modification time, then name) until it holds three quarters of both, so
 // that not every write counts the folder again.
 void trim(const fs::path& folder) {
+    std::uint64_t emptied;
+    {
+        std::lock_guard<std::mutex> lock(folderMutex());
+        emptied = folderState().emptied;
+    }
     auto entries = std::make_shared<std::vector<Entry>>();
     walkInSlices(
         folder,
@@ -279,16 +284,14 @@ void trim(const fs::path& folder) {
             if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
                 entries->push_back(entryOf(name, st));
         },
-        [folder, entries] { trimCounted(folder, std::move(*entries)); });
+        [folder, entries, emptied] { trimCounted(folder, std::move(*entries), emptied); });
 }
 
-void trimCounted(const fs::path& folder, std::vector<Entry> entries) {
-    std::uint64_t emptied;
+void trimCounted(const fs::path& folder, std::vector<Entry> entries, std::uint64_t emptied) {
     std::int64_t capBytes, capEntries;
     {
         std::lock_guard<std::mutex> lock(folderMutex());
         const auto& s = folderState();
-        emptied = s.emptied;
         capBytes = static_cast<std::int64_t>(s.capBytes);
         capEntries = static_cast<std::int64_t>(s.capEntries);
     }
@@ -314,6 +317,8 @@ void trimCounted(const fs::path& folder, std::vector<Entry> entries) {
             s->counted = true;
             s->bytes = bytes + s->bytesSinceTrim;
             s->entries = count + s->entriesSinceTrim;
+        } else {
+            doomed.clear(); // counted in a folder emptied since: the names now are new entries
         }
     }
     // The trim stays on its way until its files are gone: another would pick them again.
