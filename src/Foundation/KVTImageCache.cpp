@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -47,7 +48,8 @@ constexpr std::string_view kAsidePrefix = "ImageCache.deleting.";
 constexpr std::size_t kFilesPerSlice = 500;
 
 // What a file takes on disk: its blocks, and never less than its size in
-// whole 4 KiB blocks (some file systems report a small file's blocks as none).
+// whole 4 KiB blocks, one at least (some file systems report a small file's
+// blocks as none).
 std::int64_t diskBytes(const struct stat& st) {
     constexpr std::int64_t kBlock = 4096;
     const std::int64_t rounded = (static_cast<std::int64_t>(st.st_size) + kBlock - 1) / kBlock * kBlock;
@@ -89,12 +91,23 @@ struct Entry {
     std::int64_t disk;
 };
 
+Entry entryOf(const char* name, const struct stat& st) {
+    return {static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, name, diskBytes(st)};
+}
+
+// A folder opened without following a link in its place.
 struct Folder {
     int fd = -1;
     DIR* dir = nullptr;
+    int error = 0; // why it could not be opened
     explicit Folder(const fs::path& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && !(dir = ::fdopendir(fd))) ::close(fd);
+        if (fd < 0) {
+            error = errno;
+        } else if (!(dir = ::fdopendir(fd))) {
+            error = errno;
+            ::close(fd);
+        }
     }
     ~Folder() {
         if (dir) ::closedir(dir);
@@ -111,23 +124,35 @@ struct Folder {
     }
 };
 
-// The entries of a folder, read without following any link: none when the
-// path is no real folder.
-std::vector<Entry> listEntries(const fs::path& path) {
-    std::vector<Entry> entries;
-    Folder folder(path);
-    if (!folder.dir) return entries;
-    while (const char* name = folder.next()) {
-        struct stat st {};
-        if (::fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-        entries.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, name,
-                           diskBytes(st)});
+// Visits a folder's names on the worker, a slice per task, then runs `done`
+// there. A run that ends meanwhile drops the rest: nothing waits long for it.
+// Visits may remove the name just visited.
+using Visit = std::function<void(Folder&, const char* name)>;
+void walkInSlices(std::shared_ptr<Folder> folder, Visit visit, std::function<void()> done) {
+    bool more = false;
+    if (folder->dir) {
+        for (std::size_t n = 0; n < kFilesPerSlice; ++n) {
+            const char* name = folder->next();
+            if (!name) break;
+            visit(*folder, name);
+            more = n + 1 == kFilesPerSlice;
+        }
     }
-    return entries;
+    if (more) {
+        KVTImageCache::housekeeping().async(
+            [folder = std::move(folder), visit = std::move(visit), done = std::move(done)]() mutable {
+                walkInSlices(std::move(folder), std::move(visit), std::move(done));
+            });
+    } else if (done) {
+        folder.reset();
+        done();
+    }
+}
+void walkInSlices(const fs::path& path, Visit visit, std::function<void()> done) {
+    walkInSlices(std::make_shared<Folder>(path), std::move(visit), std::move(done));
 }
 
-// Removes the named entries of a folder, a slice per task, then runs `done`
-// on the worker. A run that ends first leaves the rest to a later trim.
+// Removes the named entries of a folder, a slice per task, then runs `done`.
 void removeInSlices(fs::path path, std::vector<std::string> names, std::size_t from, std::function<void()> done) {
     {
         Folder folder(path);
@@ -145,47 +170,41 @@ void removeInSlices(fs::path path, std::vector<std::string> names, std::size_t f
     }
 }
 
-// Deletes a slice of what one folder set aside holds, and the folder once it
-// is empty; a link in its place is only unlinked. Whether anything went.
-bool deleteSliceOf(const fs::path& aside) {
-    Folder folder(aside);
-    if (!folder.dir) return (errno == ENOTDIR || errno == ELOOP) && ::unlink(aside.c_str()) == 0;
-    std::size_t removed = 0;
-    bool more = false;
-    while (const char* name = folder.next()) {
-        if (removed == kFilesPerSlice) {
-            more = true;
-            break;
-        }
-        if (::unlinkat(folder.fd, name, 0) == 0) {
-            ++removed;
-        } else if (errno == EISDIR || errno == EPERM) {
-            std::error_code ec; // not the cache's, but within its folder: no link in it is followed
-            if (fs::remove_all(aside / name, ec) > 0) ++removed;
-        }
-    }
-    if (!more && ::rmdir(aside.c_str()) == 0) return true;
-    return removed > 0;
-}
-
-// Deletes the folders set aside in `caches`, a slice per task, until none is
-// left or none can be deleted.
-void deleteFoldersSetAside(const fs::path& caches) {
-    std::vector<fs::path> aside;
+// Deletes the folders set aside in `caches`, one after the other; a link in
+// place of one is only unlinked. One that cannot be deleted is left to a
+// later start.
+void deleteFoldersSetAside(const fs::path& caches, std::shared_ptr<std::set<std::string>> stuck = nullptr) {
+    if (!stuck) stuck = std::make_shared<std::set<std::string>>();
+    std::optional<fs::path> aside;
     {
         Folder folder(caches);
-        while (folder.dir)
+        while (folder.dir && !aside)
             if (const char* name = folder.next()) {
-                if (std::string_view(name).substr(0, kAsidePrefix.size()) == kAsidePrefix) aside.push_back(caches / name);
+                if (std::string_view(name).starts_with(kAsidePrefix) && !stuck->count(name)) aside = caches / name;
             } else {
                 break;
             }
     }
-    for (const auto& path : aside)
-        if (deleteSliceOf(path)) {
-            KVTImageCache::housekeeping().async([caches] { deleteFoldersSetAside(caches); });
-            return;
-        }
+    if (!aside) return;
+    auto folder = std::make_shared<Folder>(*aside);
+    if (!folder->dir) {
+        const bool link = folder->error == ENOTDIR || folder->error == ELOOP;
+        if (!link || ::unlink(aside->c_str()) != 0) stuck->insert(aside->filename());
+        KVTImageCache::housekeeping().async([caches, stuck] { deleteFoldersSetAside(caches, stuck); });
+        return;
+    }
+    walkInSlices(
+        std::move(folder),
+        [path = *aside](Folder& folder, const char* name) {
+            if (::unlinkat(folder.fd, name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+                std::error_code ec; // not the cache's own, but within its folder: no link in it is followed
+                fs::remove_all(path / name, ec);
+            }
+        },
+        [caches, stuck, path = *aside] {
+            if (::rmdir(path.c_str()) != 0) stuck->insert(path.filename());
+            deleteFoldersSetAside(caches, stuck);
+        });
 }
 
 // The folder's figures as last counted plus what was written since. Writes
@@ -237,6 +256,7 @@ bool isOver(const FolderState& s) {
 }
 
 void trim(const fs::path& folder);
+void trimCounted(const fs::path& folder, std::vector<Entry> entries, std::uint64_t emptied);
 
 // Under the folder's lock: a trim of the folder when it is over its bounds
 // or not counted yet, unless one is on its way.
@@ -252,15 +272,29 @@ void trimIfNeededLocked(FolderState& s) {
 // that not every write counts the folder again.
 void trim(const fs::path& folder) {
     std::uint64_t emptied;
+    {
+        std::lock_guard<std::mutex> lock(folderMutex());
+        emptied = folderState().emptied;
+    }
+    auto entries = std::make_shared<std::vector<Entry>>();
+    walkInSlices(
+        folder,
+        [entries](Folder& dir, const char* name) {
+            struct stat st {};
+            if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                entries->push_back(entryOf(name, st));
+        },
+        [folder, entries, emptied] { trimCounted(folder, std::move(*entries), emptied); });
+}
+
+void trimCounted(const fs::path& folder, std::vector<Entry> entries, std::uint64_t emptied) {
     std::int64_t capBytes, capEntries;
     {
         std::lock_guard<std::mutex> lock(folderMutex());
         const auto& s = folderState();
-        emptied = s.emptied;
         capBytes = static_cast<std::int64_t>(s.capBytes);
         capEntries = static_cast<std::int64_t>(s.capEntries);
     }
-    auto entries = listEntries(folder);
     std::int64_t bytes = 0;
     auto count = static_cast<std::int64_t>(entries.size());
     for (const auto& entry : entries) bytes += entry.disk;
@@ -283,6 +317,8 @@ void trim(const fs::path& folder) {
             s->counted = true;
             s->bytes = bytes + s->bytesSinceTrim;
             s->entries = count + s->entriesSinceTrim;
+        } else {
+            doomed.clear(); // counted in a folder emptied since: the names now are new entries
         }
     }
     // The trim stays on its way until its files are gone: another would pick them again.
@@ -410,14 +446,18 @@ void KVTImageCache::clearImageCache() {
     const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     housekeeping().async([folder = cacheFolder(), lifetimeSeconds, now] {
         if (!makeRealFolder(folder)) return;
-        std::vector<std::string> expired;
-        for (auto& entry : listEntries(folder))
-            if (std::fabs(now - static_cast<double>(entry.modified) / 1e9) > lifetimeSeconds)
-                expired.push_back(std::move(entry.name));
-        removeInSlices(folder, std::move(expired), 0, [folder] {
-            std::lock_guard<std::mutex> lock(folderMutex());
-            if (auto* s = currentState(folder)) s->counted = false; // counted again at the next write
-        });
+        walkInSlices(
+            folder,
+            [lifetimeSeconds, now](Folder& dir, const char* name) {
+                struct stat st {};
+                if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+                const double modified = static_cast<double>(entryOf(name, st).modified) / 1e9;
+                if (std::fabs(now - modified) > lifetimeSeconds) ::unlinkat(dir.fd, name, 0);
+            },
+            [folder] {
+                std::lock_guard<std::mutex> lock(folderMutex());
+                if (auto* s = currentState(folder)) s->counted = false; // counted again at the next write
+            });
     });
 }
 
@@ -458,13 +498,19 @@ void KVTImageCache::bustImageCache() {
 
 void KVTImageCache::removeLeftoversOfEarlierRuns() {
     housekeeping().async([folder = cacheFolder()] {
-        if (makeRealFolder(folder)) platform::sweepStaleTemporaryFiles({}, {folder});
         deleteFoldersSetAside(folder.parent_path());
+        if (!makeRealFolder(folder)) return;
+        walkInSlices(
+            folder,
+            [](Folder& dir, const char* name) {
+                if (platform::isStaleTemporaryFileName(name)) ::unlinkat(dir.fd, name, 0);
+            },
+            nullptr);
     });
 }
 
 platform::WorkQueue& KVTImageCache::housekeeping() {
-    static auto* queue = new platform::SerialQueue(); // lives for the process
+    static auto* queue = new platform::WorkQueue(1, platform::WorkQueue::Kind::upkeep); // lives for the process
     return *queue;
 }
 

@@ -9,6 +9,7 @@
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/Settings.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/Queues.h"
 #include "Platform/UI/Image.h"
 #include "support/TestSupport.h"
 
@@ -90,6 +91,9 @@ TEST_F(ImageCacheFolderTest, EmptyingLeavesTheDeletionToTheWorker) {
         EXPECT_TRUE(KVTImageCache::imageIsCached("fresh"));
         KVTImageCache::bustImageCache(); // a second answer before the worker got to the first
         EXPECT_EQ(foldersAside().size(), 2u);
+        // Nobody waits for the deletion: the app is idle meanwhile.
+        EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), 0u);
+        EXPECT_GT(platform::WorkQueue::upkeepOutstanding(), 0u);
     }
     EXPECT_TRUE(foldersAside().empty());
     EXPECT_TRUE(namesIn(KVTImageCache::cacheFolder()).empty());

@@ -57,7 +57,10 @@ void PlatformTest::reachUnlistedHosts() {
 bool PlatformTest::settleBackgroundWork(int rounds) {
     auto& loop = platform::RunLoop::main();
     for (int round = 0; round < rounds; ++round) {
-        if (!loop.runUntil([] { return platform::WorkQueue::outstandingEverywhere() == 0; }, 60.0)) return false;
+        if (!loop.runUntil(
+                [] { return platform::WorkQueue::outstandingEverywhere() + platform::WorkQueue::upkeepOutstanding() == 0; },
+                60.0))
+            return false;
         loop.runUntilIdle();
     }
     return true;

@@ -170,11 +170,13 @@ long temporaryFileOwner(const std::string& name) {
     return std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
 }
 
-bool isStaleTemporaryFile(const fs::path& path) {
-    long owner = temporaryFileOwner(path.filename().string());
+bool isStaleTemporaryFile(const fs::path& path) { return isStaleTemporaryFileName(path.filename().string()); }
+} // namespace
+
+bool isStaleTemporaryFileName(const std::string& name) {
+    long owner = temporaryFileOwner(name);
     return owner != 0 && owner != static_cast<long>(::getpid());
 }
-} // namespace
 
 std::size_t sweepStaleTemporaryFiles(const std::vector<fs::path>& files, const std::vector<fs::path>& folders) {
     std::size_t removed = 0;

@@ -80,6 +80,8 @@ std::size_t sweepStaleTemporaryFiles(const std::vector<std::filesystem::path>& f
                                      const std::vector<std::filesystem::path>& folders);
 // The same for one file's temporary files beside it, under a lock of the caller's.
 std::size_t sweepStaleTemporaryFilesOf(const std::filesystem::path& file);
+// Whether a file name is that of another process's temporary file.
+bool isStaleTemporaryFileName(const std::string& name);
 
 // One process at a time on a data folder: an exclusive lock on "<root>/.lock"
 // that lasts until the process exits.

@@ -13,6 +13,7 @@ namespace platform {
 
 namespace {
 std::atomic<std::size_t> gOutstanding{0};
+std::atomic<std::size_t> gUpkeep{0};
 
 // Every queue alive, for the stop at exit; never destroyed.
 std::mutex& registryMutex() {
@@ -36,8 +37,9 @@ bool waitUntil(const std::function<bool()>& done, double seconds, bool pumpMain)
 } // namespace
 
 std::size_t WorkQueue::outstandingEverywhere() { return gOutstanding.load(); }
+std::size_t WorkQueue::upkeepOutstanding() { return gUpkeep.load(); }
 
-WorkQueue::WorkQueue(std::size_t width) {
+WorkQueue::WorkQueue(std::size_t width, Kind kind) : outstanding_(kind == Kind::upkeep ? gUpkeep : gOutstanding) {
     if (width == 0) width = 1;
     threads_.resize(width);
     for (std::size_t attempt = 0; attempt < width; ++attempt) startWorker();
@@ -75,7 +77,7 @@ void WorkQueue::async(std::function<void()> task) {
         // A queue that could not start any worker tries again, one start at a time.
         if (started_.load() == 0) startWorker();
         tasks_.push_back(std::move(task));
-        ++gOutstanding;
+        ++outstanding_;
     }
     cv_.notify_one();
 }
@@ -87,7 +89,7 @@ std::size_t WorkQueue::refuseTasks() {
         stopping_ = true;
         refused_ = true;
         dropped.swap(tasks_);
-        gOutstanding -= dropped.size();
+        outstanding_ -= dropped.size();
         if (running_ == 0) idle_.notify_all();
     }
     cv_.notify_all();
@@ -164,7 +166,7 @@ void WorkQueue::worker() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             --running_;
-            --gOutstanding;
+            --outstanding_;
             if (tasks_.empty() && running_ == 0) idle_.notify_all();
         }
     }

@@ -17,7 +17,10 @@ namespace platform {
 // tries again to start one, and tasks wait until one runs.
 class WorkQueue {
 public:
-    explicit WorkQueue(std::size_t width);
+    // Upkeep (deleting what nothing needs any more) is work nobody waits for:
+    // it does not count as background work under way.
+    enum class Kind { work, upkeep };
+    explicit WorkQueue(std::size_t width, Kind kind = Kind::work);
     ~WorkQueue(); // finishes queued tasks, then joins
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
@@ -31,6 +34,8 @@ public:
     // Tasks queued or running on every queue of the process: zero when no
     // background work (a request, an image load) is under way.
     static std::size_t outstandingEverywhere();
+    // The same for the upkeep queues.
+    static std::size_t upkeepOutstanding();
 
     // Stops the queue: tasks not yet started are dropped, later ones are
     // refused, and the workers are joined once their running tasks finish.
@@ -57,6 +62,7 @@ private:
     // One slot per worker wanted, sized once; the first started_ hold threads.
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> started_{0};
+    std::atomic<std::size_t>& outstanding_;
 };
 
 // Serial background queue (FIFO, one task at a time).
