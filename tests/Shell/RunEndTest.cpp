@@ -14,6 +14,7 @@
 #include "Foundation/URLConnection.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Net/HTTP.h"
+#include "Platform/UI/WebView.h"
 #include "Product/FavoritesManager.h"
 #include "SampleServer/LenientServer.h"
 #include "ShellFixture.h"
@@ -103,6 +104,27 @@ TEST_F(RunEndTest, WritesOnTheirWayGetFiveSecondsThenEachOneCutIsNamed) {
     EXPECT_TRUE(waitFor([&] { return sampleserver::answersGivenUp() == givenUpBefore + 3; })) << "both cut short";
     ASSERT_TRUE(waitFor([&] { return favorited.has_value(); }));
     EXPECT_FALSE(*favorited) << "the heart is not left filled";
+}
+
+// A page's post goes on the global queue, not through the API clients: it
+// is held to the same grace, not to its own 60 s timeout.
+TEST_F(RunEndTest, APagePostIsHeldToTheSameGrace) {
+    ASSERT_EQ(sampleServer().post("/test/hostile/forms/never"), 200);
+    const long heldBefore = sampleserver::answersHeld();
+    auto post = platform::URLRequest::withURL(host() + "/account/signin");
+    post.method = "POST";
+    post.body = "email=a%40b.test&password=s3cret";
+    std::optional<platform::LoadedPage> page;
+    platform::WebView::transportPageLoader()(post, [&](platform::LoadedPage loaded) { page = std::move(loaded); });
+    ASSERT_TRUE(waitFor([&] { return sampleserver::answersHeld() >= heldBefore + 1; }));
+
+    startEnd();
+    loop().advanceBy(RunEnd::kGraceSeconds - 0.1);
+    EXPECT_FALSE(ended());
+    loop().advanceBy(0.2);
+    EXPECT_EQ(finishing_.get(), std::vector<std::string>{"POST " + host() + "/account/signin"});
+    ASSERT_TRUE(waitFor([&] { return page.has_value(); }));
+    EXPECT_TRUE(page->error.has_value());
 }
 
 // With only reads on their way the end does not wait for the grace: it is

@@ -703,10 +703,7 @@ bool isListedHost(const Settings& settings, const URL& url) {
 
 } // namespace
 
-void HTTPTransport::stopForExit() {
-    gStopped.store(true);
-    if (auto* thread = TransferThread::ifStarted()) thread->wakeForStop();
-}
+void HTTPTransport::stopForExit() { setAllStopped(true); }
 
 void HTTPTransport::setAllStopped(bool stopped) {
     gStopped.store(stopped);
