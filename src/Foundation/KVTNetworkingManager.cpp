@@ -222,8 +222,10 @@ std::string KVTNetworkingManager::returnUserAgent() {
 HTTPRequest& KVTNetworkingManager::updateGlobalHeader(HTTPRequest& request) {
     std::string ua = sharedUserAgent();
     if (ua.empty()) {
-        // Reading it needs a web view, which lives on the main thread; the main
-        // thread never waits for a worker, so this cannot lock.
+        // Reading it needs a web view, which lives on the main thread. The main
+        // thread waits for the workers only at the end of a run, and the app
+        // reads the agent at launch, before its first request, so no worker
+        // is waiting here then; one that did would hold that end for good.
         if (platform::isMainThread()) ua = getUserAgent();
         else ua = platform::RunLoop::main().runOnMainAndWait([] { return getUserAgent(); });
         setSharedUserAgent(ua);

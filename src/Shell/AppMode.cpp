@@ -45,6 +45,7 @@
 #include "Platform/UI/WebView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/PaymentSheetSteps.h"
+#include "Shell/RunEnd.h"
 
 namespace appmode {
 
@@ -741,33 +742,6 @@ std::string stepHeading(const std::string& raw) {
     return line.substr(0, verbEnd) + " " + std::string(trimWhitespace(line.substr(verbEnd)).size(), '*');
 }
 
-// What the app owes a server gets a few seconds to finish at the end; past
-// them it is cut short as at the process's exit, so a run ends in seconds
-// whatever its servers do. A write cut short leaves nothing here half done:
-// its answer would go unread anyway.
-constexpr auto kOwedRequestsGrace = std::chrono::seconds(5);
-
-void finishOwedRequests() {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    auto cutter = platform::startThread("the end's grace timer", [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!finished.wait_for(lock, kOwedRequestsGrace, [&] { return done; })) platform::HTTPTransport::stopForExit();
-    });
-    // Without the timer (the system refused the thread) the writes still end
-    // within their own timeouts.
-    URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-    KVTNetworkingManager::waitUntilAllRequestsAreFinished();
-    NetworkingManager::waitUntilAllRequestsAreFinished();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    finished.notify_all();
-    if (cutter) cutter->join();
-}
-
 } // namespace
 
 StepResult runStep(const std::string& raw) {
@@ -878,17 +852,8 @@ int run(const Options& given) {
         }
     }
 
-    // The main loop no longer turns, so no answer will be read: reads still
-    // on their way (pictures, feeds, pages, a video's playlist) are cancelled,
-    // sent or not, whatever their servers do. What the app owes a server (a
-    // form, a favorite, a payment, a tag) still runs to its end within its own
-    // timeout, its answer not kept (a page of large pictures would otherwise
-    // pile up every body in the loop's queue).
-    platform::HTTPTransport::setReadsStopped(true);
-    platform::Player::cancelAllLoads();
-    URLConnection::setDiscardsAnswers(true);
-    finishOwedRequests();
-    platform::globalQueue().drain();
+    // The main loop no longer turns, so no answer will be read.
+    RunEnd().finish();
     // The app goes before the process-wide objects it uses do.
     app.reset();
     home.reset();

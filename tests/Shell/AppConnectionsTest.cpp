@@ -5,6 +5,10 @@
 
 #include <sys/wait.h>
 
+#include <fstream>
+#include <regex>
+#include <string>
+
 #include "AppBinaryFixture.h"
 #include "Platform/Net/HTTP.h"
 #include "SampleServer/LenientServer.h"
@@ -63,9 +67,10 @@ TEST_F(AppConnectionsTest, SettingsFromAPortThatRefusesEndAtOnce) {
     EXPECT_NE(out.find("www.kvt.test:" + port), std::string::npos) << out;
 }
 
-// Pictures still on their way when the run ends are let go: the app ends
-// soon after its last step whatever the image host does, long before the
-// 45 s each picture's request may last.
+// Pictures still on their way when the run ends are let go at once: the app
+// ends after its last step whatever the image host does, no picture waiting
+// for its own 45 s and nothing cut by the grace. (The time limit only keeps
+// a hung run from holding the suite.)
 TEST_F(AppConnectionsTest, ARunEndsSoonWhateverItsImageHostDoes) {
     HostileSwitch imageHost(sampleServer().apiBase() + "/test/hostile/image-host/");
     launcher = "timeout -s KILL 40 ";
@@ -78,22 +83,30 @@ TEST_F(AppConnectionsTest, ARunEndsSoonWhateverItsImageHostDoes) {
             << "exit status " << WEXITSTATUS(status_) << " (137: stopped at the time limit)\n" << out;
         EXPECT_NE(out.find("LayoutViewController screen=\"Home\""), std::string::npos) << out;
         EXPECT_EQ(out.find("timed out"), std::string::npos) << "no picture waited for to its limit\n" << out;
+        EXPECT_EQ(out.find("was cut at the end of the run"), std::string::npos) << out;
         EXPECT_GT(sampleserver::answersGivenUp(), givenUp) << "the pictures were asked for and left";
     }
 }
 
-// What the app owes a server gets a few seconds at the end, then is cut
-// short: forms never answered do not hold the end for their own 60 s.
+// What the app owes a server gets five seconds at the end, then is cut
+// short and named: forms never answered do not hold the end for their own
+// 60 s. The line shows the grace ended them, not their timeout nor the time
+// limit (the grace itself is counted in RunEndTest, on the test's clock).
 TEST_F(AppConnectionsTest, FormsNeverAnsweredHoldTheEndOnlyAFewSeconds) {
     HostileSwitch forms(sampleServer().apiBase() + "/test/hostile/forms/");
     ASSERT_TRUE(forms.set("never"));
     launcher = "timeout -s KILL 40 ";
     const long givenUp = sampleserver::answersGivenUp();
     // A grid's page view is posted to the site's metrics.
-    std::string out = runSteps("open kvtapp://shop/bestsellers\n");
+    auto script = dataRoot() / "steps.txt";
+    std::ofstream(script) << "open kvtapp://shop/bestsellers\n";
+    std::string out = runApp("--script " + script.string(), "/dev/null", /*withErrors=*/true);
     EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)
         << "exit status " << WEXITSTATUS(status_) << " (137: stopped at the time limit)\n" << out;
     EXPECT_NE(out.find("Best Sellers"), std::string::npos) << out;
+    EXPECT_EQ(out.find("timed out"), std::string::npos) << out;
+    const std::regex cutLine("POST https://www\\.kvt\\.test:[0-9]+/[^ ?#]* was cut at the end of the run: not sent");
+    EXPECT_TRUE(std::regex_search(out, cutLine)) << out;
     EXPECT_GT(sampleserver::answersGivenUp(), givenUp) << "the forms were cut short";
 }
 

@@ -158,6 +158,24 @@ Settings currentSettings() {
 std::atomic<bool> gStopped{false};
 std::atomic<bool> gReadsStopped{false};
 
+// Lives for the process: queue workers may still send while it exits.
+struct CutWrites {
+    std::mutex mutex;
+    std::vector<HTTPTransport::CutWrite> writes;
+};
+CutWrites& cutWrites() {
+    static auto* c = new CutWrites;
+    return *c;
+}
+
+// Only what says where it went: userinfo, query and fragment may hold a
+// password, a token or an identifier.
+std::string urlWithoutSecrets(const URL& url) {
+    std::string text = url.scheme() + "://" + url.host();
+    if (url.port()) text += ":" + std::to_string(*url.port());
+    return text + (url.path().empty() ? "/" : url.path());
+}
+
 // A request's timeout as given (60 s when none); a day at most, so that the
 // deadline stays inside the clock's range whatever a caller passes.
 double boundedTimeout(double seconds) { return seconds > 0 ? std::min(seconds, 86400.0) : 60; }
@@ -685,9 +703,17 @@ bool isListedHost(const Settings& settings, const URL& url) {
 
 } // namespace
 
-void HTTPTransport::stopForExit() {
-    gStopped.store(true);
-    if (auto* thread = TransferThread::ifStarted()) thread->wakeForStop();
+void HTTPTransport::stopForExit() { setAllStopped(true); }
+
+void HTTPTransport::setAllStopped(bool stopped) {
+    gStopped.store(stopped);
+    if (auto* thread = TransferThread::ifStarted(); thread && stopped) thread->wakeForStop();
+}
+
+std::vector<HTTPTransport::CutWrite> HTTPTransport::takeCutWrites() {
+    auto& cut = cutWrites();
+    std::lock_guard<std::mutex> lock(cut.mutex);
+    return std::exchange(cut.writes, {});
 }
 
 void HTTPTransport::setReadsStopped(bool stopped) {
@@ -769,6 +795,14 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
         response.body = std::move(result.body);
         response.finalURL = hop.url.string();
         if (result.error) {
+            // A write the stop ended, not its own cancel flag, is named to
+            // whoever ends the run: its server may never have had it.
+            const bool ownCancel = request.cancel && request.cancel->load();
+            if (result.error->kind == HTTPError::Kind::Cancelled && !read && gStopped.load() && !ownCancel) {
+                auto& cut = cutWrites();
+                std::lock_guard<std::mutex> lock(cut.mutex);
+                cut.writes.push_back({hop.method, urlWithoutSecrets(hop.url)});
+            }
             response.error = std::move(result.error);
             return response;
         }

@@ -129,6 +129,19 @@ public:
     // For the process's exit: transfers under way end as cancelled and new
     // ones fail at once.
     static void stopForExit();
+    // For the end of a run, once what the app owes its servers had its time:
+    // every transfer ends as at the process's exit, reads and writes alike,
+    // until false lets them through again.
+    static void setAllStopped(bool stopped);
+    // A write (any request that is not a read) that stopping everything
+    // ended before its answer came, or refused: its method, and its URL
+    // without credentials, query or fragment, which may carry secrets.
+    struct CutWrite {
+        std::string method;
+        std::string url;
+    };
+    // The writes cut since the last call, oldest first.
+    static std::vector<CutWrite> takeCutWrites();
     // For the end of a run, when no answer will be read any more: GET and
     // HEAD requests under way end as cancelled and new ones fail at once,
     // unless sent for their effect; requests of other methods go on. False

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -281,17 +283,15 @@ TEST_F(HostileAnswersTest, StoppedReadsEndAtOnceWhileWritesGoOn) {
         request.sentForEffect = true;
         tag = HTTPTransport::perform(request);
     });
-    const auto stoppedAt = Clock::now();
     HTTPTransport::setReadsStopped(true);
     a.join();
     b.join();
-    // Long before the requests' own 60 s timeout.
-    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(10));
     HTTPResponse late = get(api("/test/echo"));
     c.join();
     d.join();
     HTTPTransport::setReadsStopped(false);
 
+    // Ended by the stop, not by their own 60 s timeout (which fails as timed out).
     for (const HTTPResponse* read : {&never, &trickle, &late}) {
         ASSERT_FALSE(read->ok());
         EXPECT_EQ(read->error->kind, HTTPError::Kind::Cancelled) << read->error->description;
@@ -305,4 +305,49 @@ TEST_F(HostileAnswersTest, StoppedReadsEndAtOnceWhileWritesGoOn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(sampleserver::answersGivenUp(), givenUp + 2);
     EXPECT_TRUE(get(api("/test/echo")).ok()) << "reads go through again";
+}
+
+// Stopping everything ends writes too; each write it ends or refuses is named
+// by its method and its URL without credentials, query or fragment. Reads
+// are not named: nothing owed them.
+TEST_F(HostileAnswersTest, StoppingEverythingEndsWritesAndNamesEachOne) {
+    const std::string held = "/test/hostile/held";
+    const std::string secretURL = "https://user:pw@www.kvt.test:" + std::to_string(sampleServer().port()) + held +
+                                  "?token=s3cret#frag";
+    auto send = [](std::string method, std::string url, bool forEffect = false) {
+        HTTPRequest request;
+        request.method = std::move(method);
+        request.url = std::move(url);
+        request.sentForEffect = forEffect;
+        if (request.method == "POST") request.body = "password=s3cret";
+        return HTTPTransport::perform(request);
+    };
+    const long heldBefore = sampleserver::answersHeld();
+    HTTPResponse write, read;
+    std::thread a([&] { write = send("POST", secretURL); });
+    std::thread b([&] { read = send("GET", api(held)); });
+    const auto heldBy = Clock::now() + std::chrono::seconds(20);
+    while (sampleserver::answersHeld() < heldBefore + 2 && Clock::now() < heldBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(sampleserver::answersHeld(), heldBefore + 2) << "both answers held back";
+
+    HTTPTransport::setAllStopped(true);
+    a.join();
+    b.join();
+    HTTPResponse lateWrite = send("PUT", api("/test/echo?id=1"));
+    HTTPResponse lateTag = send("GET", api("/test/echo?tag=1"), /*forEffect=*/true);
+    HTTPTransport::setAllStopped(false);
+
+    for (const HTTPResponse* r : {&write, &read, &lateWrite, &lateTag}) {
+        ASSERT_FALSE(r->ok());
+        EXPECT_EQ(r->error->kind, HTTPError::Kind::Cancelled) << r->error->description;
+    }
+    std::vector<std::string> named;
+    for (const auto& cut : HTTPTransport::takeCutWrites()) named.push_back(cut.method + " " + cut.url);
+    const std::string host = "https://www.kvt.test:" + std::to_string(sampleServer().port());
+    EXPECT_EQ(named, (std::vector<std::string>{"POST " + host + held, "PUT " + host + "/test/echo",
+                                               "GET " + host + "/test/echo"}));
+    EXPECT_TRUE(HTTPTransport::takeCutWrites().empty()) << "each is named once";
+    EXPECT_TRUE(sampleServer().requestsTo("/test/echo").empty()) << "nothing went out after the stop";
+    EXPECT_TRUE(send("GET", api("/test/echo")).ok()) << "requests go through again";
 }
