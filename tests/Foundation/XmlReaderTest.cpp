@@ -78,6 +78,7 @@ TEST(XmlReaderTest, MalformedOrHostileInputGivesNil) {
         "<a>\xFF\xFE</a>",
         "<?xml version=\"1.0\"?>",
         std::string("<a>\0</a>", 8),
+        std::string("<a/>\0junk", 9),
         // Billion laughs: the parser's amplification limit stops the expansion.
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lollollollollollollollollollol\">"
         "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
