@@ -101,13 +101,14 @@ std::size_t arenaSize(std::string_view data) {
 
 Value XMLReader::objectWithData(std::string_view data) {
     prepareLibrary();
-    // The library takes sizes as int.
-    if (data.size() > std::size_t(INT_MAX)) return {};
+    // The library takes sizes as int; empty input is no document.
+    if (data.empty() || data.size() > std::size_t(INT_MAX)) return {};
+    // The first bytes come with the creation: they tell the encoding.
+    const std::size_t head = std::min<std::size_t>(data.size(), 4);
+    xmlSAXHandler handler = Callbacks::handler();
     std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
-        xmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size())));
-    if (!context) return {};  // also what empty input gives
-    static const xmlSAXHandler kHandler = Callbacks::handler();
-    *context->sax = kHandler;
+        xmlCreatePushParserCtxt(&handler, nullptr, data.data(), static_cast<int>(head), nullptr));
+    if (!context) return {};
     context->_private = this;
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
     // Entity references in attribute values are replaced by their text;
@@ -125,7 +126,7 @@ Value XMLReader::objectWithData(std::string_view data) {
     elements_ = 0;
     maxElements_ = platform::Configuration::shared().readerElementLimit();
 
-    bool ok = xmlParseDocument(context.get()) == 0 && context->wellFormed;
+    bool ok = feed(data.substr(head));
     parser_ = nullptr;
     Value root;
     if (ok && !errorOccurred_) root = builder.finish(closeElement(0, false));
@@ -134,6 +135,28 @@ Value XMLReader::objectWithData(std::string_view data) {
     open_.clear();
     textInProgress_.clear();
     return root;
+}
+
+bool XMLReader::feed(std::string_view rest) {
+    auto* context = static_cast<xmlParserCtxtPtr>(parser_);
+    std::size_t piece = kPieceBytes;
+    for (;;) {
+        const std::size_t n = std::min(piece, rest.size());
+        const bool last = n == rest.size();
+        const int status = xmlParseChunk(context, n ? rest.data() : nullptr, static_cast<int>(n), last);
+        // Text the encoding cannot convert halts the parser without marking
+        // the document malformed.
+        if (status < 0 || status == XML_ERR_INVALID_ENCODING) return false;
+        rest.remove_prefix(n);
+        if (last || !context->wellFormed || errorOccurred_ || context->instate == XML_PARSER_EOF) break;
+        // The library scans what it holds back (one long tag, a comment, the
+        // internal subset) again with every piece: larger pieces keep that
+        // linear in the stretch's length.
+        if (context->input && static_cast<std::size_t>(context->input->end - context->input->cur) > piece)
+            piece = std::min(piece * 2, kLargestPieceBytes);
+    }
+    // A whole document has closed its one root element.
+    return rest.empty() && context->wellFormed && !errorOccurred_ && open_.size() == 1 && entries_.size() == 1;
 }
 
 void XMLReader::didStartElement(const char* name, const char** attributes) {

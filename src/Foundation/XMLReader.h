@@ -24,6 +24,10 @@ class XMLReader {
 public:
     // Hostile nesting is refused early.
     static constexpr std::size_t kMaxDepth = 1024;
+    // The parser is given the text in pieces and keeps only what it has not
+    // read yet: no copy of a whole answer is made.
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+    static constexpr std::size_t kLargestPieceBytes = 1024 * 1024;
 
     static platform::Value dictionaryForXMLData(const platform::Bytes& data);
     static platform::Value dictionaryForXMLData(std::string_view data);
@@ -47,6 +51,9 @@ private:
     void didEndElement();
     void foundCharacters(const char* characters, int length);
     void parseErrorOccurred() { errorOccurred_ = true; }
+    // Gives the running parser the text after its first bytes, then the end;
+    // whether the document was read whole and well formed.
+    bool feed(std::string_view rest);
     // The element's entries as one object: repeated names grouped into arrays.
     platform::doc::Node closeElement(std::size_t base, bool withText);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,7 @@ TEST(XmlReaderTest, MalformedOrHostileInputGivesNil) {
         "<a>\xFF\xFE</a>",
         "<?xml version=\"1.0\"?>",
         std::string("<a>\0</a>", 8),
+        std::string("<a/>\0junk", 9),
         // Billion laughs: the parser's amplification limit stops the expansion.
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lollollollollollollollollollol\">"
         "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
@@ -141,4 +145,87 @@ TEST(XmlReaderTest, LargeFeedsReadWhole) {
                   "Hour " + std::to_string(i) + " & more");
     }
     EXPECT_EQ(guide.objectForKey("notes").objectForKey("StringValue").asString(), std::string(300000, 'n'));
+}
+
+namespace {
+
+// The largest block libxml2 asks for while it is watched.
+std::atomic<std::size_t> largestLibraryBlock{0};
+void noteBlock(std::size_t size) {
+    std::size_t seen = largestLibraryBlock.load();
+    while (size > seen && !largestLibraryBlock.compare_exchange_weak(seen, size)) {
+    }
+}
+void* watchedMalloc(std::size_t size) {
+    noteBlock(size);
+    return std::malloc(size);
+}
+void* watchedRealloc(void* block, std::size_t size) {
+    noteBlock(size);
+    return std::realloc(block, size);
+}
+
+// Runs `read` with libxml2's blocks watched; the largest it asked for.
+template <class Read>
+std::size_t largestLibraryBlockDuring(Read read) {
+    xmlFreeFunc freeBlock;
+    xmlMallocFunc mallocBlock;
+    xmlReallocFunc reallocBlock;
+    xmlStrdupFunc strdupText;
+    xmlMemGet(&freeBlock, &mallocBlock, &reallocBlock, &strdupText);
+    largestLibraryBlock = 0;
+    xmlMemSetup(freeBlock, watchedMalloc, watchedRealloc, strdupText);
+    read();
+    xmlMemSetup(freeBlock, mallocBlock, reallocBlock, strdupText);
+    return largestLibraryBlock.load();
+}
+
+} // namespace
+
+// The parser is given the text in pieces: it holds a small part of a large
+// answer at a time, never a copy of all of it, and what crosses from one
+// piece to the next reads as if it were whole.
+TEST(XmlReaderTest, ALargeAnswerIsReadInPiecesWithoutACopyOfIt) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<guide>\n";
+    for (int i = 0; xml.size() < (3u << 20); ++i)
+        xml += "  <program id=\"P" + std::to_string(i) + "\"><title>Hour &amp; more</title></program>\n";
+    xml += "</guide>\n";
+    Value guide;
+    const std::size_t largest = largestLibraryBlockDuring([&] { guide = XMLReader::dictionaryForXMLString(xml); });
+    ASSERT_TRUE(guide.isDictionary());
+    EXPECT_GT(guide.objectForKey("guide").objectForKey("program").count(), 30000u);
+    EXPECT_LT(largest, xml.size() / 8) << "the library's largest block against a " << xml.size() << "-byte answer";
+
+    // Each mark placed across the first boundary between pieces, at every split
+    // (the first few bytes may go ahead on their own).
+    struct Mark {
+        const char* name;
+        std::string text;
+        Value value;
+    };
+    const std::vector<Mark> marks = {
+        {"a reference", "<m>fish &amp; chips &#233;</m>", sv("fish & chips \xC3\xA9")},
+        {"a two-byte character", "<m>caf\xC3\xA9</m>", sv("caf\xC3\xA9")},
+        {"a tag with attributes", "<m a=\"1\" b='&lt;2&gt;'/>", Value::dictionary({{"a", "1"}, {"b", "<2>"}})},
+        {"a comment and CDATA", "<m>x<!-- note --><![CDATA[hidden]]>y</m>", sv("xy")},
+        {"a line ending in CR LF", "<m>a\r\nb</m>", sv("ab")},
+    };
+    for (const auto& mark : marks) {
+        for (std::size_t split = 0; split <= mark.text.size() + 4; ++split) {
+            SCOPED_TRACE(std::string(mark.name) + " split at " + std::to_string(split));
+            const std::string lead = "<r><pad>" + std::string(XMLReader::kPieceBytes + 4 - 14 - split, 'p') + "</pad>";
+            Value got = XMLReader::dictionaryForXMLString(lead + mark.text + "</r>").objectForKey("r");
+            ASSERT_EQ(got.objectForKey("pad").objectForKey("StringValue").asString().size(), lead.size() - 14);
+            EXPECT_TRUE(got.objectForKey("m").equals(mark.value)) << got.objectForKey("m").description();
+        }
+    }
+}
+
+// A tag longer than many pieces is read whole; past the parser's limit on one
+// value it gives nil.
+TEST(XmlReaderTest, ATagLongerThanManyPiecesIsReadWhole) {
+    const std::string value(5u << 20, 'v');
+    Value got = XMLReader::dictionaryForXMLString("<a long=\"" + value + "\"/>");
+    EXPECT_EQ(got.objectForKey("a").objectForKey("long").asString().size(), value.size());
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString("<a long=\"" + std::string(11u << 20, 'v') + "\"/>").isNil());
 }
