@@ -431,7 +431,9 @@ bool prepare(Job& job) {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
         if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (job.hop.body || method == "POST") {
+        // An empty body of a method whose content has a meaning still says
+        // its length is 0; without it a server may wait for one.
+        if (job.hop.body || method == "POST" || method == "PUT" || method == "PATCH") {
             // libcurl reads the body during the transfer: point at the hop's own storage.
             static const std::string kEmpty;
             const std::string& body = job.hop.body ? *job.hop.body : kEmpty;

@@ -115,12 +115,17 @@ TEST_F(HTTPTransportTest, MethodsAndBodies) {
     EXPECT_EQ(echo["method"], "PUT");
     EXPECT_EQ(echo["body"], "qty=2");
 
-    HTTPRequest emptyPost;
-    emptyPost.method = "POST";
-    emptyPost.url = api("/test/echo");
-    echo = json(HTTPTransport::perform(emptyPost));
-    EXPECT_EQ(echo["headers"]["Content-Length"], "0");
-    EXPECT_FALSE(echo["headers"].contains("Content-Type"));
+    // Methods whose content means something say so when it is empty, or the
+    // server waits for a body that never comes.
+    for (const char* method : {"POST", "PUT", "PATCH"}) {
+        HTTPRequest empty;
+        empty.method = method;
+        empty.url = api("/test/echo");
+        echo = json(HTTPTransport::perform(empty));
+        EXPECT_EQ(echo["method"], method);
+        EXPECT_EQ(echo["headers"]["Content-Length"], "0") << method;
+        EXPECT_FALSE(echo["headers"].contains("Content-Type")) << method;
+    }
 
     HTTPRequest head;
     head.method = "HEAD";
