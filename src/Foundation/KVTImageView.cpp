@@ -370,10 +370,20 @@ void KVTImageView::requestAfterCacheMiss() {
     }
 }
 
-// A decode refused for room once more than it may try: said, as the decoder would.
-static void reportNoRoom(std::size_t needed) {
+bool KVTImageView::answerNoRoom(std::size_t needed, int attempt,
+                                const std::function<void(int, std::shared_ptr<const void>)>& again) {
+    if (needed == 0) return false;
+    if (attempt < platform::kDecodeAttemptsForRoom) {
+        auto room = platform::letGoOfPicturesOutOfSight(needed);
+        again(room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom, std::move(room.promise));
+        return true;
+    }
+    // Refused once more than it may try: said, as the decoder would.
     platform::Console::log("A picture was not decoded: decoded pictures leave no room for its " +
                            std::to_string(needed) + " bytes");
+    showPlaceholder(placeholderName());
+    complete(nullptr);
+    return true;
 }
 
 void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
@@ -412,18 +422,10 @@ void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
                 view->requestAfterCacheMiss();
                 return;
             }
-            if (needed > 0 && attempt < platform::kDecodeAttemptsForRoom) {
-                auto room = platform::letGoOfPicturesOutOfSight(needed);
-                const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
-                view->showDecoded(std::move(body), file, memoryKey, next, std::move(room.promise));
+            if (view->answerNoRoom(needed, attempt, [&](int next, std::shared_ptr<const void> room) {
+                    view->showDecoded(std::move(body), file, memoryKey, next, std::move(room));
+                }))
                 return;
-            }
-            if (needed > 0) {
-                reportNoRoom(needed);
-                view->showPlaceholder(view->placeholderName());
-                view->complete(nullptr);
-                return;
-            }
             // A body that does not decode is not kept: the next view downloads it again.
             if (!image && file) KVTImageCache::removeEntry(file->filename().string());
             view->removePlaceholder();
@@ -456,18 +458,10 @@ void KVTImageView::showCached(const std::string& cacheKey, const std::string& me
         platform::RunLoop::main().post(
             [view = std::move(view), generation, image, cacheKey, memoryKey, needed, attempt, found] {
                 if (view->generation_ != generation) return;
-                if (needed > 0 && attempt < platform::kDecodeAttemptsForRoom) {
-                    auto room = platform::letGoOfPicturesOutOfSight(needed);
-                    const int next = room.worthTrying ? attempt + 1 : platform::kDecodeAttemptsForRoom;
-                    view->showCached(cacheKey, memoryKey, next, std::move(room.promise));
+                if (view->answerNoRoom(needed, attempt, [&](int next, std::shared_ptr<const void> room) {
+                        view->showCached(cacheKey, memoryKey, next, std::move(room));
+                    }))
                     return;
-                }
-                if (needed > 0) {
-                    reportNoRoom(needed);
-                    view->showPlaceholder(view->placeholderName());
-                    view->complete(nullptr);
-                    return;
-                }
                 if (!image) {
                     // Gone since it was found (a trim, a settings answer), or not
                     // decoding (it goes): the network has it.

@@ -106,6 +106,11 @@ private:
     // main loop; an entry gone or not decoding is asked from the network.
     void showCached(const std::string& cacheKey, const std::string& memoryKey, int attempt = 1,
                     std::shared_ptr<const void> promisedRoom = {});
+    // A decode that found no room (`needed` bytes; 0: it did not lack room)
+    // runs `again` once pictures out of sight have made some, or, past its
+    // tries, shows the placeholder. True when it lacked room.
+    bool answerNoRoom(std::size_t needed, int attempt,
+                      const std::function<void(int, std::shared_ptr<const void>)>& again);
     // Shows a decoded picture (or none) as the view's own.
     void showPicture(std::shared_ptr<platform::Image> image);
 

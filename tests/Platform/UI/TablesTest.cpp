@@ -171,6 +171,18 @@ public:
     void didEndDisplayingCell(CollectionView&, CollectionViewCell&, const IndexPath&) override { --inSight; }
 };
 
+// A 320x480 grid of 100x100 items, its data source and delegate `items`.
+std::shared_ptr<CollectionView> gridOf(const std::shared_ptr<Items>& items,
+                                       std::shared_ptr<CollectionViewFlowLayout> flow = nullptr) {
+    if (!flow) flow = std::make_shared<CollectionViewFlowLayout>();
+    flow->itemSize = {100, 100};
+    auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
+    cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
+    cv->setDataSource(items);
+    cv->setDelegate(items);
+    return cv;
+}
+
 // Every item in its own full-width row: a stand-in for a custom layout.
 class StackLayout : public CollectionViewLayout {
 public:
@@ -207,12 +219,7 @@ TEST_F(TablesTest, ACollectionTakesItsFramesFromThePluggedLayout) {
 TEST_F(TablesTest, AGridOfThirtyThousandMakesCellsAroundWhatIsInSightOnly) {
     auto items = std::make_shared<Items>();
     items->count = 30000;
-    auto flow = std::make_shared<CollectionViewFlowLayout>();
-    flow->itemSize = {100, 100};
-    auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
-    cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
-    cv->setDataSource(items);
-    cv->setDelegate(items);
+    auto cv = gridOf(items);
     const long views = View::liveCount();
     cv->reloadData();
     // Three a line, 110 points a line: lines at 0, 110, 220, 330 and 440 show.
@@ -330,11 +337,7 @@ TEST_F(TablesTest, AGridAtItsEndThatTurnsOrShrinksComesBackToItsNewEnd) {
         auto items = std::make_shared<Items>();
         items->count = 100;
         auto flow = std::make_shared<CollectionViewFlowLayout>();
-        flow->itemSize = {100, 100};
-        auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
-        cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
-        cv->setDataSource(items);
-        cv->setDelegate(items);
+        auto cv = gridOf(items, flow);
         cv->reloadData();
         cv->simulateScroll({0, cv->contentSize().height - 480});
         c.change(*cv, *items, *flow);
@@ -461,12 +464,7 @@ TEST_F(TablesTest, WhatAGridsDelegateIsToldStaysPairedWhenTheGridChangesUnderIt)
     };
     auto items = std::make_shared<LedgerItems>();
     items->count = 300;
-    auto flow = std::make_shared<CollectionViewFlowLayout>();
-    flow->itemSize = {100, 100};
-    auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
-    cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
-    cv->setDataSource(items);
-    cv->setDelegate(items);
+    auto cv = gridOf(items);
     auto& ledger = items->ledger;
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"reloaded", [&] { cv->reloadData(); cv->reloadData(); }},
