@@ -54,8 +54,9 @@ TEST_F(AccountProgramTest, LeavingTheSignInFormPutsTheKeyboardAway) {
         while (at < screens.size() && screens[at].first != platform::escapeText(step)) ++at;
         ASSERT_LT(at, screens.size()) << "no screen after " << step << "\n" << out;
         EXPECT_EQ(screens[at].second.find("\nKeyboard up\n") != std::string::npos, up) << step << "\n" << screens[at].second;
-        if (step == "tab ACCOUNT")
+        if (step == "tab ACCOUNT") {
             EXPECT_NE(screens[at].second.find("field \"Email Address\"\n"), std::string::npos) << "not edited\n" << screens[at].second;
+        }
         ++at;
     }
 }

@@ -73,8 +73,9 @@ TEST_F(LayoutScreenTest, HomeShowsEveryWidgetKindInItsOwnFrame) {
     // Every strip the shop sends is one the page draws: no empty box between them.
     for (long i = 0; i < items; ++i) {
         auto widget = page->cellModelForItem(i)->widget;
-        if (widget && !widget->products.empty())
+        if (widget && !widget->products.empty()) {
             EXPECT_TRUE(shownWidget(*page, i)) << widget->title.value_or("") << " (" << widget->type.value_or("") << ")";
+        }
     }
     // The other block is made once its tile has come into sight.
     long last = -1;

@@ -167,8 +167,9 @@ TEST_F(SampleServerRoutesTest, APaymentEmptiesTheBagAndListsTheOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shopper);
         CookieStore::shared().deleteAll();
-        if (!c.signIn.empty())
+        if (!c.signIn.empty()) {
             ASSERT_TRUE(send("POST", "/signin", "application/x-www-form-urlencoded", c.signIn).ok());
+        }
         const auto lines = bagLines();
         ASSERT_EQ(lines.size(), c.lines);
         EXPECT_EQ(bagCount(), static_cast<int>(c.lines));
