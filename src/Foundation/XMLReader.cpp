@@ -42,6 +42,155 @@ void prepareLibrary() {
         if (xmlParserMaxDepth < XMLReader::kMaxDepth) xmlParserMaxDepth = XMLReader::kMaxDepth;
     });
 }
+
+// Follows the markup ahead of the parser, piece by piece, counting the
+// attributes of the start tag being read, so that a tag with too many is
+// refused before the parser spends its quadratic time on it. Reads code units
+// of the width the document's first bytes announce (UTF-16 and UCS-4 carry
+// their markup in units, not bytes).
+class AttributeCounter {
+public:
+    AttributeCounter(std::string_view head, std::size_t limit) : limit_(limit) {
+        auto starts = [&](std::string_view prefix) { return head.substr(0, prefix.size()) == prefix; };
+        using namespace std::string_view_literals;
+        if (starts("\0\0\0<"sv) || starts("\0\0\xFE\xFF"sv)) {
+            width_ = 4;
+        } else if (starts("<\0\0\0"sv) || starts("\xFF\xFE\0\0"sv)) {
+            width_ = 4;
+            bigEndian_ = false;
+        } else if (starts("\0<\0?"sv) || starts("\xFE\xFF"sv)) {
+            width_ = 2;
+        } else if (starts("<\0?\0"sv) || starts("\xFF\xFE"sv)) {
+            width_ = 2;
+            bigEndian_ = false;
+        }
+    }
+
+    // Whether every start tag so far holds at most the limit of attributes.
+    bool scan(std::string_view piece) {
+        for (char byte : piece) {
+            const auto b = static_cast<unsigned char>(byte);
+            unit_ = bigEndian_ ? unit_ << 8 | b : unit_ | std::uint32_t(b) << (8 * filled_);
+            if (++filled_ < width_) continue;
+            const char c = unit_ < 0x80 ? static_cast<char>(unit_) : '\x80';
+            unit_ = 0;
+            filled_ = 0;
+            if (!step(c)) return false;
+        }
+        return true;
+    }
+
+private:
+    enum class State : std::uint8_t {
+        Text, Open, Tag, TagQuoted, EndTag,
+        Bang, BangDash, Comment, CommentDash, CommentDashes,
+        CData, CDataBracket, CDataBrackets,
+        Instruction, InstructionMark,
+        Declaration, DeclarationQuoted, Subset,
+    };
+
+    bool step(char c) {
+        const bool quote = c == '"' || c == '\'';
+        switch (state_) {
+        case State::Text:
+            if (c == '<') state_ = State::Open;
+            break;
+        case State::Open:
+            if (c == '!') state_ = State::Bang;
+            else if (c == '?') state_ = State::Instruction;
+            else if (c == '/') state_ = State::EndTag;
+            else if (inSubset_) state_ = State::Declaration;
+            else {
+                state_ = State::Tag;
+                attributes_ = 0;
+            }
+            break;
+        case State::Tag:  // '=' stands between a name and its value only outside quotes
+            if (quote) enterQuote(c, State::TagQuoted);
+            else if (c == '=' && ++attributes_ > limit_) return false;
+            else if (c == '>') state_ = State::Text;
+            break;
+        case State::TagQuoted:
+            if (c == quote_) state_ = State::Tag;
+            break;
+        case State::EndTag:
+            if (c == '>') afterMarkup();
+            break;
+        case State::Bang:
+            state_ = c == '-' ? State::BangDash : c == '[' ? State::CData : State::Declaration;
+            break;
+        case State::BangDash:
+            state_ = c == '-' ? State::Comment : State::Declaration;
+            break;
+        case State::Comment:
+            if (c == '-') state_ = State::CommentDash;
+            break;
+        case State::CommentDash:
+            state_ = c == '-' ? State::CommentDashes : State::Comment;
+            break;
+        case State::CommentDashes:
+            if (c == '>') afterMarkup();
+            else if (c != '-') state_ = State::Comment;
+            break;
+        case State::CData:
+            if (c == ']') state_ = State::CDataBracket;
+            break;
+        case State::CDataBracket:
+            state_ = c == ']' ? State::CDataBrackets : State::CData;
+            break;
+        case State::CDataBrackets:
+            if (c == '>') state_ = State::Text;
+            else if (c != ']') state_ = State::CData;
+            break;
+        case State::Instruction:
+            if (c == '?') state_ = State::InstructionMark;
+            break;
+        case State::InstructionMark:
+            if (c == '>') afterMarkup();
+            else if (c != '?') state_ = State::Instruction;
+            break;
+        case State::Declaration:  // a document type, or a declaration in its internal subset
+            if (quote) enterQuote(c, State::DeclarationQuoted);
+            else if (c == '[' && !inSubset_) {
+                inSubset_ = true;
+                state_ = State::Subset;
+            } else if (c == '>') afterMarkup();
+            break;
+        case State::DeclarationQuoted:
+            if (c == quote_) state_ = State::Declaration;
+            break;
+        case State::Subset:
+            if (c == '<') state_ = State::Open;
+            else if (c == ']') {
+                inSubset_ = false;
+                state_ = State::Declaration;
+            }
+            break;
+        }
+        return true;
+    }
+
+    void enterQuote(char c, State state) {
+        quote_ = c;
+        state_ = state;
+    }
+    void afterMarkup() { state_ = inSubset_ ? State::Subset : State::Text; }
+
+    std::size_t limit_;
+    std::size_t attributes_ = 0;
+    State state_ = State::Text;
+    bool inSubset_ = false;
+    char quote_ = 0;
+    unsigned width_ = 1;
+    bool bigEndian_ = true;
+    unsigned filled_ = 0;
+    std::uint32_t unit_ = 0;
+};
+
+// A tag of n attributes counts n + 1 elements.
+std::size_t attributeLimit(std::size_t maxElements) {
+    return std::min(XMLReader::kMaxAttributesPerTag, maxElements ? maxElements - 1 : 0);
+}
 } // namespace
 
 struct XMLReader::Callbacks {
@@ -54,6 +203,18 @@ struct XMLReader::Callbacks {
         reader(context)->foundCharacters(reinterpret_cast<const char*>(s), len);
     }
     static void cdata(void*, const xmlChar*, int) {}
+    // A tag in an entity's text is parsed where the entity is used, beyond
+    // the reach of the counter that follows the document's own text.
+    static void entityDecl(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                           const xmlChar* systemId, xmlChar* content) {
+        XMLReader* r = reader(context);
+        if (content && !AttributeCounter({}, attributeLimit(r->maxElements_)).scan(reinterpret_cast<const char*>(content))) {
+            r->parseErrorOccurred();
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+            return;
+        }
+        xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    }
 
     // Element names as written (no namespace processing), internal entities
     // expanded under the library's amplification checks, external entities,
@@ -63,7 +224,7 @@ struct XMLReader::Callbacks {
         h.initialized = 1;
         h.startDocument = xmlSAX2StartDocument;  // holds the internal subset's declarations
         h.internalSubset = xmlSAX2InternalSubset;
-        h.entityDecl = xmlSAX2EntityDecl;
+        h.entityDecl = entityDecl;
         h.getEntity = xmlSAX2GetEntity;
         h.startElement = start;
         h.endElement = end;
@@ -126,7 +287,7 @@ Value XMLReader::objectWithData(std::string_view data) {
     elements_ = 0;
     maxElements_ = platform::Configuration::shared().readerElementLimit();
 
-    bool ok = feed(data.substr(head));
+    bool ok = feed(data, head);
     parser_ = nullptr;
     Value root;
     if (ok && !errorOccurred_) root = builder.finish(closeElement(0, false));
@@ -137,12 +298,16 @@ Value XMLReader::objectWithData(std::string_view data) {
     return root;
 }
 
-bool XMLReader::feed(std::string_view rest) {
+bool XMLReader::feed(std::string_view data, std::size_t given) {
     auto* context = static_cast<xmlParserCtxtPtr>(parser_);
+    AttributeCounter counter(data, attributeLimit(maxElements_));
+    if (!counter.scan(data.substr(0, given))) return false;
+    std::string_view rest = data.substr(given);
     std::size_t piece = kPieceBytes;
     for (;;) {
         const std::size_t n = std::min(piece, rest.size());
         const bool last = n == rest.size();
+        if (!counter.scan(rest.substr(0, n))) return false;
         const int status = xmlParseChunk(context, n ? rest.data() : nullptr, static_cast<int>(n), last);
         // Text the encoding cannot convert halts the parser without marking
         // the document malformed.
@@ -211,7 +376,7 @@ doc::Node XMLReader::closeElement(std::size_t base, bool withText) {
         if (byName.empty())
             for (std::uint32_t g = 0; g < members_.size(); ++g) byName.emplace(members_[g].name(), g);
         auto it = byName.find(name);
-        return it == byName.end() ? -1 : it->second;
+        return it == byName.end() ? std::int64_t{-1} : std::int64_t{it->second};
     };
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t g = groupNamed(entries[i].view());

@@ -17,7 +17,8 @@
 // expanded within the parser's amplification limits; external entities, the
 // external DTD and parameter entities are never loaded (a document that
 // refers to a parameter entity gives nil).
-// Elements nest at most kMaxDepth deep, and a document holds at most the
+// Elements nest at most kMaxDepth deep, a start tag holds at most
+// kMaxAttributesPerTag attributes, and a document holds at most the
 // configuration's reader element limit of elements and attributes; deeper or
 // larger documents give nil as well.
 class XMLReader {
@@ -28,6 +29,10 @@ public:
     // read yet: no copy of a whole answer is made.
     static constexpr std::size_t kPieceBytes = 64 * 1024;
     static constexpr std::size_t kLargestPieceBytes = 1024 * 1024;
+    // The parser compares each attribute of a tag with all earlier ones, so a
+    // tag with millions would take hours; this many take milliseconds and no
+    // real feed comes near. A start tag with more attributes gives nil.
+    static constexpr std::size_t kMaxAttributesPerTag = 1024;
 
     static platform::Value dictionaryForXMLData(const platform::Bytes& data);
     static platform::Value dictionaryForXMLData(std::string_view data);
@@ -51,9 +56,9 @@ private:
     void didEndElement();
     void foundCharacters(const char* characters, int length);
     void parseErrorOccurred() { errorOccurred_ = true; }
-    // Gives the running parser the text after its first bytes, then the end;
-    // whether the document was read whole and well formed.
-    bool feed(std::string_view rest);
+    // Gives the running parser the text after its first `given` bytes, then
+    // the end; whether the document was read whole and well formed.
+    bool feed(std::string_view data, std::size_t given);
     // The element's entries as one object: repeated names grouped into arrays.
     platform::doc::Node closeElement(std::size_t base, bool withText);
 

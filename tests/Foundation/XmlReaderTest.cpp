@@ -65,6 +65,21 @@ TEST(XmlReaderTest, DocumentsGiveNestedDictionaries) {
         Value got = XMLReader::dictionaryForXMLString(c.xml);
         EXPECT_TRUE(got.equals(c.expected)) << got.description();
     }
+
+    // Past its first few names an element looks names up by hash: new ones
+    // and repeated ones alike.
+    std::string wide = "<w a=\"x\">";
+    for (int i = 0; i < 40; ++i) {
+        const std::string tag = "c" + std::to_string(i % 20);
+        wide += "<" + tag + ">" + std::to_string(i) + "</" + tag + ">";
+    }
+    Value w = XMLReader::dictionaryForXMLString(wide + "</w>").objectForKey("w");
+    ASSERT_EQ(w.count(), 21u) << w.description();
+    EXPECT_EQ(w.objectForKey("a").asString(), "x");
+    for (int i = 0; i < 20; ++i) {
+        Value both = Value::array({sv(std::to_string(i).c_str()), sv(std::to_string(i + 20).c_str())});
+        EXPECT_TRUE(w.objectForKey("c" + std::to_string(i)).equals(both)) << i;
+    }
 }
 
 TEST(XmlReaderTest, MalformedOrHostileInputGivesNil) {
@@ -228,4 +243,93 @@ TEST(XmlReaderTest, ATagLongerThanManyPiecesIsReadWhole) {
     Value got = XMLReader::dictionaryForXMLString("<a long=\"" + value + "\"/>");
     EXPECT_EQ(got.objectForKey("a").objectForKey("long").asString().size(), value.size());
     EXPECT_TRUE(XMLReader::dictionaryForXMLString("<a long=\"" + std::string(11u << 20, 'v') + "\"/>").isNil());
+}
+
+namespace {
+
+// A start tag of `count` attributes, `<m a0="" a1="" ...`, closed by `end`.
+std::string tagWithAttributes(std::size_t count, const std::string& end = "/>") {
+    std::string tag = "<m";
+    for (std::size_t i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+    return tag + end;
+}
+
+std::string utf16(const std::string& ascii, bool bigEndian) {
+    std::string wide;
+    for (char c : ascii) wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return wide;
+}
+
+} // namespace
+
+// The parser spends time quadratic in a tag's attributes: a tag with too many
+// is refused before the parser reads it, in any encoding, whatever its values hold.
+TEST(XmlReaderTest, AStartTagWithTooManyAttributesGivesNil) {
+    constexpr std::size_t most = XMLReader::kMaxAttributesPerTag;
+    Value widest = XMLReader::dictionaryForXMLString(tagWithAttributes(most));
+    EXPECT_EQ(widest.objectForKey("m").count(), most);
+    // Many wide tags are fine; one too wide is not.
+    std::string many = "<r>";
+    for (int i = 0; i < 3; ++i) many += tagWithAttributes(most);
+    EXPECT_EQ(XMLReader::dictionaryForXMLString(many + "</r>").objectForKey("r").objectForKey("m").count(), 3u);
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(many + tagWithAttributes(most + 1) + "</r>").isNil());
+
+    // Values holding the other quote, '>' and '=' hide no attribute.
+    std::string tricky = "<m";
+    for (std::size_t i = 0; i <= most; ++i) tricky += " a" + std::to_string(i) + (i % 2 ? "='\">='" : " = \"'>=\"");
+    EXPECT_TRUE(XMLReader::dictionaryForXMLString(tricky + "/>").isNil());
+
+    // A tag in an entity's text, even one written as character references.
+    for (std::size_t count : {most, most + 1}) {
+        std::string tag = "&#60;m";
+        for (std::size_t i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "&#61;''";
+        Value read = XMLReader::dictionaryForXMLString("<!DOCTYPE r [<!ENTITY e \"" + tag + "/>\">]><r>&e;</r>");
+        EXPECT_EQ(read.objectForKey("r").objectForKey("m").count(), count > most ? 0u : most);
+        EXPECT_EQ(read.isNil(), count > most);
+    }
+
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "UTF-16BE" : "UTF-16LE");
+        const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+        Value read = XMLReader::dictionaryForXMLString(utf16(declaration + tagWithAttributes(most), bigEndian));
+        EXPECT_EQ(read.objectForKey("m").count(), most);
+        EXPECT_TRUE(XMLReader::dictionaryForXMLString(utf16(declaration + tagWithAttributes(most + 1), bigEndian)).isNil());
+    }
+}
+
+// Comments, CDATA, instructions, a document type with its internal subset and
+// attribute values may hold quotes, '<', '>' and '=': none of them is taken
+// for attributes of a tag, nor hides the attributes of the next one, wherever
+// a piece of the answer ends.
+TEST(XmlReaderTest, MarkupAroundAWideTagIsReadTheSameInAnyPieces) {
+    struct Case {
+        const char* name;
+        std::string head;  // before the wide tag
+        const char* key;   // of the root's entry the head adds
+        Value value;
+    };
+    const std::vector<Case> cases = {
+        {"a comment", "<r><!-- it's \"x\" <b c='d' e=\"f\"> = - --><!---->", nullptr, {}},
+        {"CDATA", "<r><![CDATA[<a b=c d=\"e> ] ]] f='g]]]>", nullptr, {}},
+        {"instructions", "<?p a=\">\" b='=' ? ?><r><?q <z y=\"x\"> ? ?>", nullptr, {}},
+        {"a document type with an internal subset",
+         "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY e \"x>y='1'\"><!-- a=b <c --><?pi a=\"]\"?>"
+         "<!ATTLIST r k CDATA 'v=>'><!ELEMENT r ANY>]><r><t>&e;</t>",
+         "t", sv("x>y='1'")},
+        {"attribute values", "<r><p a=\"x>y=z\" b='\"=>' c = \"'\"/>", "p",
+         Value::dictionary({{"a", "x>y=z"}, {"b", "\"=>"}, {"c", "'"}})},
+        {"text and end tags", "<r><t>x = \"1\" > 'y</t><u></u\n>", "t", sv("x = \"1\" > 'y")},
+    };
+    constexpr std::size_t most = XMLReader::kMaxAttributesPerTag;
+    for (const auto& c : cases) {
+        for (std::size_t split = 0; split <= c.head.size(); ++split) {
+            SCOPED_TRACE(std::string(c.name) + " split at " + std::to_string(split));
+            // The first piece ends `split` bytes into the head.
+            const std::string lead = "<!--" + std::string(XMLReader::kPieceBytes + 4 - 7 - split, 'p') + "-->";
+            Value r = XMLReader::dictionaryForXMLString(lead + c.head + tagWithAttributes(most) + "</r>").objectForKey("r");
+            ASSERT_EQ(r.objectForKey("m").count(), most);
+            if (c.key) EXPECT_TRUE(r.objectForKey(c.key).equals(c.value)) << r.objectForKey(c.key).description();
+            ASSERT_TRUE(XMLReader::dictionaryForXMLString(lead + c.head + tagWithAttributes(most + 1) + "</r>").isNil());
+        }
+    }
 }
