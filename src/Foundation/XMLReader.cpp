@@ -5,10 +5,14 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "Platform/Core/Configuration.h"
@@ -65,6 +69,8 @@ public:
             bigEndian_ = false;
         }
     }
+
+    unsigned unitBytes() const { return width_; }
 
     // Whether every start tag so far holds at most the limit of attributes.
     bool scan(std::string_view piece) {
@@ -187,6 +193,25 @@ private:
     std::uint32_t unit_ = 0;
 };
 
+// Whether the attribute count reads markup as the parser does: encodings that
+// write each ASCII character as itself in units of `unitBytes` (multi-byte
+// characters never use ASCII bytes). Others (UTF-7, EBCDIC, ISO-2022) could
+// hide a tag from it.
+bool countFollows(const char* encoding, unsigned unitBytes) {
+    if (!encoding) return unitBytes == 1; // UTF-8, the parser's own
+    std::string name(encoding);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto starts = [&](std::string_view prefix) { return name.rfind(prefix, 0) == 0; };
+    auto holds = [&](std::string_view part) { return name.find(part) != std::string::npos; };
+    if (unitBytes == 2) return starts("UTF-16") || starts("UTF16") || holds("UCS-2") || holds("UCS2");
+    if (unitBytes == 4) return starts("UTF-32") || holds("UCS-4") || holds("UCS4");
+    static const std::set<std::string, std::less<>> whole = {"UTF-8", "UTF8", "ASCII", "US-ASCII", "SHIFT_JIS",
+                                                             "SJIS", "EUC-JP", "EUC-KR", "GB2312", "GBK",
+                                                             "GB18030", "BIG5"};
+    return whole.count(name) || starts("ISO-8859-") || starts("ISO-LATIN-") || starts("LATIN") ||
+           starts("WINDOWS-125") || starts("CP125");
+}
+
 // A tag of n attributes counts n + 1 elements.
 std::size_t attributeLimit(std::size_t maxElements) {
     return std::min(XMLReader::kMaxAttributesPerTag, maxElements ? maxElements - 1 : 0);
@@ -203,6 +228,18 @@ struct XMLReader::Callbacks {
         reader(context)->foundCharacters(reinterpret_cast<const char*>(s), len);
     }
     static void cdata(void*, const xmlChar*, int) {}
+    // The declaration has been read: the encoding the parser decodes with is known.
+    static void startDocument(void* context) {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        const xmlCharEncodingHandler* encoder =
+            parser->input && parser->input->buf ? parser->input->buf->encoder : nullptr;
+        if (!countFollows(encoder ? encoder->name : nullptr, reader(context)->unitBytes_)) {
+            reader(context)->parseErrorOccurred();
+            xmlStopParser(parser);
+            return;
+        }
+        xmlSAX2StartDocument(context);
+    }
     // A tag in an entity's text is parsed where the entity is used, beyond
     // the reach of the counter that follows the document's own text.
     static void entityDecl(void* context, const xmlChar* name, int type, const xmlChar* publicId,
@@ -222,7 +259,7 @@ struct XMLReader::Callbacks {
     static xmlSAXHandler handler() {
         xmlSAXHandler h{};
         h.initialized = 1;
-        h.startDocument = xmlSAX2StartDocument;  // holds the internal subset's declarations
+        h.startDocument = startDocument;  // holds the internal subset's declarations
         h.internalSubset = xmlSAX2InternalSubset;
         h.entityDecl = entityDecl;
         h.getEntity = xmlSAX2GetEntity;
@@ -301,6 +338,7 @@ Value XMLReader::objectWithData(std::string_view data) {
 bool XMLReader::feed(std::string_view data, std::size_t given) {
     auto* context = static_cast<xmlParserCtxtPtr>(parser_);
     AttributeCounter counter(data, attributeLimit(maxElements_));
+    unitBytes_ = counter.unitBytes();
     if (!counter.scan(data.substr(0, given))) return false;
     std::string_view rest = data.substr(given);
     std::size_t piece = kPieceBytes;

@@ -67,6 +67,8 @@ private:
     bool errorOccurred_ = false;
     std::size_t elements_ = 0;
     std::size_t maxElements_ = 0;
+    // The bytes of one character unit as the attribute count reads the text.
+    unsigned unitBytes_ = 1;
     // Attributes and finished children of the open elements, innermost last.
     std::vector<Entry> entries_;
     struct Open {

@@ -295,6 +295,20 @@ TEST(XmlReaderTest, AStartTagWithTooManyAttributesGivesNil) {
         EXPECT_EQ(read.objectForKey("m").count(), most);
         EXPECT_TRUE(XMLReader::dictionaryForXMLString(utf16(declaration + tagWithAttributes(most + 1), bigEndian)).isNil());
     }
+
+    // Encodings whose markup is not written in ASCII bytes could hide such a
+    // tag from the count: their documents are refused, the others read.
+    const struct {
+        const char* encoding;
+        bool reads;
+    } encodings[] = {{"UTF-7", false}, {"ISO-2022-JP", false}, {"US-ASCII", true}, {"windows-1252", true},
+                     {"Shift_JIS", true}};
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(e.encoding);
+        Value read = XMLReader::dictionaryForXMLString(std::string("<?xml version=\"1.0\" encoding=\"") + e.encoding +
+                                                       "\"?><a>x</a>");
+        EXPECT_EQ(read.isNil(), !e.reads) << read.description();
+    }
 }
 
 // Comments, CDATA, instructions, a document type with its internal subset and
