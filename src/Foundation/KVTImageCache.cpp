@@ -390,6 +390,20 @@ std::optional<platform::Bytes> download(const std::string& url) {
     return data.asData();
 }
 
+// The entry's picture, else downloaded from `url` and kept; an entry that
+// does not decode goes, so the download replaces it.
+std::shared_ptr<platform::Image> fetchEntry(const std::string& key, const std::string& url) {
+    const fs::path file = KVTImageCache::pathForKey(key);
+    if (entryExists(file)) {
+        if (auto image = readEntry(file)) return image;
+        KVTImageCache::removeEntry(key);
+    }
+    auto data = download(url);
+    if (!data) return nullptr;
+    writeEntry(file, *data);
+    return decodeForScreen(*data);
+}
+
 } // namespace
 
 KVTImageCache& KVTImageCache::sharedInstance() {
@@ -420,25 +434,11 @@ bool KVTImageCache::saveImageWithURL(const std::string& url, const platform::Byt
 }
 
 std::shared_ptr<platform::Image> KVTImageCache::fetchImageNamed(const std::string& name) {
-    if (imageIsCached(name)) {
-        if (auto image = readEntry(pathForKey(keyForName(name)))) return image;
-        removeEntry(keyForName(name)); // downloaded again
-    }
-    auto data = download(Helpers::imagePathForImageName(name));
-    if (!data) return nullptr;
-    saveImageNamed(name, *data);
-    return decodeForScreen(*data);
+    return fetchEntry(keyForName(name), Helpers::imagePathForImageName(name));
 }
 
 std::shared_ptr<platform::Image> KVTImageCache::fetchImageWithURL(const std::string& url) {
-    if (imageWithUrlIsCached(url)) {
-        if (auto image = readEntry(pathForKey(keyForURL(url)))) return image;
-        removeEntry(keyForURL(url)); // downloaded again
-    }
-    auto data = download(url);
-    if (!data) return nullptr;
-    saveImageWithURL(url, *data);
-    return decodeForScreen(*data);
+    return fetchEntry(keyForURL(url), url);
 }
 
 void KVTImageCache::clearImageCache() {
@@ -531,8 +531,7 @@ void KVTImageCache::removeEntry(const std::string& key) {
 
 std::optional<platform::Bytes> KVTImageCache::storedBodyForURL(const std::string& url) {
     const fs::path file = pathForKey(keyForURL(url));
-    std::error_code ec;
-    if (fs::is_symlink(file, ec)) return std::nullopt; // not followed out of the folder
+    if (!entryExists(file)) return std::nullopt; // a link in its place is removed, not followed
     auto text = platform::readFile(file);
     if (!text) return std::nullopt;
     return platform::Bytes(text->begin(), text->end());

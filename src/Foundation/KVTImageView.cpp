@@ -80,6 +80,21 @@ std::optional<std::filesystem::path> saveName(const std::string& name, const pla
     return KVTImageCache::pathForKey(KVTImageCache::keyForName(name));
 }
 
+// A picture's body kept under its name, else its URL: the file written and
+// the memory key of what is decoded from it. Nothing for a body that is no
+// picture, or with neither.
+struct Kept {
+    std::optional<std::filesystem::path> file;
+    std::string memoryKey;
+};
+Kept keep(const std::shared_ptr<const platform::Bytes>& body, const std::optional<std::string>& name,
+          const std::optional<std::string>& url) {
+    if (!body || !platform::Image::readStoredSize(*body)) return {};
+    if (name) return {saveName(*name, *body), memoryKeyForName(*name)};
+    if (url) return {saveURL(*url, *body), memoryKeyForURL(*url)};
+    return {};
+}
+
 std::string lastPathComponent(std::string text) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     auto slash = text.rfind('/');
@@ -265,17 +280,12 @@ void KVTImageView::answerArrived(const std::string& key, const Value& dictionary
     auto& request = node.mapped();
     // Saved once, whoever still waits: an answer nobody waits for only fills the cache.
     auto body = imageData(dictionary);
-    std::optional<std::filesystem::path> file;
-    std::string memoryKey;
-    if (body && platform::Image::readStoredSize(*body)) {
-        file = request.name ? saveName(*request.name, *body) : saveURL(request.url, *body);
-        memoryKey = request.name ? memoryKeyForName(*request.name) : memoryKeyForURL(request.url);
-    }
+    const Kept kept = keep(body, request.name, request.url);
     for (auto& waiter : request.waiters) {
         const auto& view = waiter.view;
         if (view->waitingFor_ != key) continue;
         view->waitingFor_.reset();
-        view->showAnswer(body, file, memoryKey);
+        view->showAnswer(body, kept.file, kept.memoryKey);
     }
 }
 
@@ -360,12 +370,12 @@ void KVTImageView::requestAfterCacheMiss() {
     if (shownUrl_) {
         const std::string url = *shownUrl_;
         mImageUrl_ = url;
-        showPlaceholder("imageComingSoon1");
+        showPlaceholder(placeholderName());
         requestOnce("url\n" + url, url, Waiter{self(), url, std::nullopt});
     } else if (shownName_) {
         const auto [name, url] = *shownName_;
         mImageName_ = name;
-        showPlaceholder("imageComingSoon");
+        showPlaceholder(placeholderName());
         requestOnce("name\n" + name + "\n" + url, url, Waiter{self(), std::nullopt, name});
     }
 }
@@ -525,18 +535,8 @@ void KVTImageView::setImageNamed(const std::string& name, const std::string& url
 
 void KVTImageView::connectionDidFinishWithDictionary(const Value& dictionary) {
     auto body = imageData(dictionary);
-    std::optional<std::filesystem::path> file;
-    std::string memoryKey;
-    if (body && platform::Image::readStoredSize(*body)) {
-        if (mImageName_) {
-            file = saveName(*mImageName_, *body);
-            memoryKey = memoryKeyForName(*mImageName_);
-        } else if (mImageUrl_) {
-            file = saveURL(*mImageUrl_, *body);
-            memoryKey = memoryKeyForURL(*mImageUrl_);
-        }
-    }
-    showAnswer(body, file, memoryKey);
+    const Kept kept = keep(body, mImageName_, mImageUrl_);
+    showAnswer(body, kept.file, kept.memoryKey);
 }
 
 void KVTImageView::showAnswer(const std::shared_ptr<const platform::Bytes>& body,
