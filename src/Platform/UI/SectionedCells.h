@@ -169,9 +169,9 @@ public:
         // A cell's leaving may end the editing of a field in it, whose
         // delegate may have reloaded: that reload stands.
         if (reloads_ != reload) return;
-        counts_.clear();
-        if (auto sections = list.sectionsFromDataSource())
-            for (long s = 0; s < *sections; ++s) counts_.push_back(std::max(0L, list.itemsFromDataSource(s)));
+        auto counts = countsFromDataSource(list);
+        if (reloads_ != reload) return;
+        counts_ = counts.value_or(std::vector<long>{});
         list.layoutCells();
     }
 
@@ -247,14 +247,25 @@ public:
     }
 
 private:
+    // What the data source holds, asked all at once before anything of the
+    // list changes: it may change the list while it is asked.
+    template <class List>
+    std::optional<std::vector<long>> countsFromDataSource(List& list) {
+        const auto sections = list.sectionsFromDataSource();
+        if (!sections) return std::nullopt;
+        std::vector<long> counts;
+        for (long s = 0; s < *sections; ++s) counts.push_back(std::max(0L, list.itemsFromDataSource(s)));
+        return counts;
+    }
+
     template <class List>
     void applyPending(List& list) {
         BatchUpdate u = std::exchange(pending_, {});
-        const auto sections = list.sectionsFromDataSource();
-        if (!sections) return;
         auto keep = list.shared_from_this();
-        auto result = applyBatch<Cell>(counts_, live_, u, std::max(0L, *sections),
-                                       [&](long s) { return std::max(0L, list.itemsFromDataSource(s)); }, itemWord_);
+        const auto counts = countsFromDataSource(list);
+        if (!counts) return;
+        auto result = applyBatch<Cell>(counts_, live_, u, static_cast<long>(counts->size()),
+                                       [&](long s) { return (*counts)[static_cast<std::size_t>(s)]; }, itemWord_);
         // Cells that stay keep their place in sight at their new index;
         // those deleted or reloaded go, told so if they were in sight.
         std::vector<std::pair<IndexPath, std::shared_ptr<Cell>>> gone;
