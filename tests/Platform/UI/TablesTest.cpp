@@ -387,6 +387,13 @@ struct Listing {
     Ledger<List, Cell> ledger;
     int missingAsked = 0, made = 0;
     std::function<void(List&, const IndexPath&)> onMake;
+    // Runs once, the next time the list asks how many items there are.
+    std::function<void(List&)> onCount;
+
+    long counted(List& list) {
+        if (auto f = std::exchange(onCount, nullptr)) f(list);
+        return count;
+    }
 
     std::shared_ptr<Cell> answer(List& list, const IndexPath& ip, std::shared_ptr<Cell> cell) {
         ++made;
@@ -399,7 +406,7 @@ struct Listing {
 
 class RowListing : public TableViewDataSource, public TableViewDelegate, public Listing<TableView, TableViewCell> {
 public:
-    long numberOfRows(TableView&, long) override { return count; }
+    long numberOfRows(TableView& t, long) override { return counted(t); }
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override {
         auto cell = t.dequeueReusableCell("Row");
         return answer(t, ip, cell ? cell : std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Row"));
@@ -411,7 +418,7 @@ public:
 class ItemListing : public CollectionViewDataSource, public CollectionViewDelegate,
                     public Listing<CollectionView, CollectionViewCell> {
 public:
-    long numberOfItems(CollectionView&, long) override { return count; }
+    long numberOfItems(CollectionView& cv, long) override { return counted(cv); }
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, const IndexPath& ip) override {
         return answer(cv, ip, cv.dequeueReusableCell("Item", ip));
     }
@@ -432,6 +439,7 @@ struct TableKind {
         return table;
     }
     static std::shared_ptr<Cell> cellAt(List& t, long i) { return t.cellForRow({0, i}); }
+    static long count(List& t) { return t.numberOfSections() == 1 ? t.numberOfRows(0) : -1; }
     static std::vector<std::shared_ptr<Cell>> visible(List& t) { return t.visibleCells(); }
     static std::vector<IndexPath> visibleItems(List& t) { return t.indexPathsForVisibleRows(); }
     static void insert(List& t, const std::vector<IndexPath>& ips) { t.insertRows(ips); }
@@ -455,6 +463,7 @@ struct GridKind {
         return cv;
     }
     static std::shared_ptr<Cell> cellAt(List& cv, long i) { return cv.cellForItem({0, i}); }
+    static long count(List& cv) { return cv.numberOfSections() == 1 ? cv.numberOfItems(0) : -1; }
     static std::vector<std::shared_ptr<Cell>> visible(List& cv) { return cv.visibleCells(); }
     static std::vector<IndexPath> visibleItems(List& cv) { return cv.indexPathsForVisibleItems(); }
     static void insert(List& cv, const std::vector<IndexPath>& ips) { cv.insertItems(ips); }
@@ -595,6 +604,51 @@ TYPED_TEST(ListsTest, AFieldWhoseEditingEndsAsItsCellLeavesMayChangeTheList) {
         this->expectPaired();
         field->removeFromSuperview();
         this->list->removeFromSuperview();
+    }
+}
+
+// A data source that changes the list while asked how many items it holds,
+// in a batch or a reload: the list ends up holding what the data source does.
+TYPED_TEST(ListsTest, ADataSourceMayChangeTheListWhileAskedForItsCounts) {
+    using Kind = TypeParam;
+    using List = typename Kind::List;
+    auto& list = *this->list;
+    auto& source = *this->source;
+    // Two items taken from the end, told in a batch of their own.
+    auto shorten = [&source](List& l) {
+        source.count -= 2;
+        Kind::remove(l, {{0, source.count}, {0, source.count + 1}});
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a batch, changed in a batch", [&] {
+             source.onCount = shorten;
+             source.count += 1;
+             Kind::insert(list, {{0, 0}});
+         }},
+        {"a reload, changed in a batch", [&] {
+             source.onCount = shorten;
+             list.reloadData();
+         }},
+        {"a reload, reloaded", [&] {
+             source.onCount = [&source](List& l) {
+                 source.count = 50;
+                 l.reloadData();
+             };
+             list.reloadData();
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        source.count = 100;
+        list.reloadData();
+        try {
+            change();
+        } catch (const InternalInconsistencyException&) {
+            // Refused as a whole is sound too: the batch no longer adds up.
+            list.reloadData();
+        }
+        EXPECT_EQ(Kind::count(list), source.count);
+        this->expectPaired();
     }
 }
 
