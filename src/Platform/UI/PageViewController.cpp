@@ -1,6 +1,7 @@
 #include "Platform/UI/PageViewController.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Platform/Core/Device.h"
 
@@ -42,11 +43,12 @@ void PageViewController::updateScrollGeometry() {
         before = source->viewControllerBefore(*this, *pages_.front()) != nullptr;
         after = source->viewControllerAfter(*this, *pages_.front()) != nullptr;
     }
-    scroll->setContentSize({b.width * (1 + (before ? 1 : 0) + (after ? 1 : 0)), b.height});
     restOffset_ = before ? b.width : 0;
-    adjusting_ = true;
+    // A smaller content brings the offset back too: neither move is a swipe.
+    const bool wasAdjusting = std::exchange(adjusting_, true);
+    scroll->setContentSize({b.width * (1 + (before ? 1 : 0) + (after ? 1 : 0)), b.height});
     scroll->setContentOffset({restOffset_, 0});
-    adjusting_ = false;
+    adjusting_ = wasAdjusting;
     if (!pages_.empty() && pages_.front() && pages_.front()->isViewLoaded())
         pages_.front()->view()->setFrame({restOffset_, 0, b.width, b.height});
 }
@@ -54,6 +56,12 @@ void PageViewController::updateScrollGeometry() {
 void PageViewController::didScroll() {
     if (adjusting_) return;
     auto scroll = std::dynamic_pointer_cast<ScrollView>(view());
+    // Only a drag is a swipe: an offset brought back as the pager is turned
+    // or resized just rests on the shown page again.
+    if (scroll && !scroll->isDragging()) {
+        updateScrollGeometry();
+        return;
+    }
     const double width = scroll ? scroll->bounds().width : 0;
     const double moved = scroll ? scroll->contentOffset().x - restOffset_ : 0;
     if (width <= 0 || moved == 0) return;

@@ -28,9 +28,10 @@ inline Rect withMargin(const Rect& r) { return {r.x - r.width / 2, r.y - r.heigh
 
 // Lays the cells, given in item order, among the list's subviews in that
 // order: cells come and go in any order, but a walk of the subviews (the
-// first strip of a page, say) must meet them as a person reads them.
+// first strip of a page, say) must meet them as a person reads them. Stops
+// once `stop` is set: a view told it moved changed the list.
 template <class Cell>
-void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& ordered) {
+void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& ordered, const bool& stop) {
     const auto& subviews = list.subviews();
     auto indexOf = [&](const std::shared_ptr<Cell>& cell) {
         return static_cast<std::size_t>(std::find(subviews.begin(), subviews.end(), cell) - subviews.begin());
@@ -50,6 +51,7 @@ void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& orde
                 if (first < subviews.size()) list.insertSubview(cell, first);
                 else list.addSubview(cell);
             }
+            if (stop) return;
             at = indexOf(cell);
         }
         previous = cell;
@@ -57,24 +59,11 @@ void placeInItemOrder(View& list, const std::vector<std::shared_ptr<Cell>>& orde
     }
 }
 
-// Runs `pass` again for as long as it was asked for while it ran: a delegate
-// that scrolls or reloads while being told gets a pass once it returns.
-template <class Pass>
-void passUntilSettled(bool& running, bool& stale, Pass pass) {
-    if (running) {
-        stale = true;
-        return;
-    }
-    running = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{running};
-    do {
-        stale = false;
-        pass();
-    } while (stale);
-}
+// A pass asked for again while it runs (a callee that reloads, batches,
+// scrolls or lays the list out) is repeated at most this many times, so a
+// delegate or data source that changes the list at every call cannot hold
+// the list in its pass for ever.
+inline constexpr int kMostPasses = 8;
 
 // Cells given back wait for reuse up to this many of a kind; past it they are
 // let go, so a data source that makes its own cells never fills the pool.
@@ -166,6 +155,7 @@ public:
     void reload(List& list) {
         auto keep = list.shared_from_this();
         const int reload = ++reloads_;
+        stale_ = true;
         loaded_ = true;
         pending_ = {};
         selected.clear();
@@ -176,9 +166,12 @@ public:
             if (reloads_ != reload) return;
         }
         for (auto& [ip, c] : std::exchange(live_, {})) giveBack(c);
-        counts_.clear();
-        if (auto sections = list.sectionsFromDataSource())
-            for (long s = 0; s < *sections; ++s) counts_.push_back(std::max(0L, list.itemsFromDataSource(s)));
+        // A cell's leaving may end the editing of a field in it, whose
+        // delegate may have reloaded: that reload stands.
+        if (reloads_ != reload) return;
+        auto counts = countsFromDataSource(list);
+        if (reloads_ != reload) return;
+        counts_ = counts.value_or(std::vector<long>{});
         list.layoutCells();
     }
 
@@ -220,29 +213,59 @@ public:
     // list answers: cells that left sight are told so while still there,
     // those no longer near are given back, those that came near are made,
     // every near one is placed among the subviews in item order, and those
-    // newly in sight are told last. A delegate that changes the list while
-    // told (reloads, scrolls) stops the pass, which starts over on what the
-    // list holds then.
+    // newly in sight are told last. A callee that changes the list's data
+    // (reloads, batches) stops the pass, which starts over on what the list
+    // holds then; one that only moves it (scrolls, selects with a scroll, lays
+    // it out) lets the pass end, and another follows when what is near or in
+    // sight changed. Either way, at most kMostPasses passes.
     template <class List>
     void update(List& list) {
+        if (running_) {
+            again_ = true;
+            return;
+        }
         auto keep = list.shared_from_this();
-        passUntilSettled(running_, stale_, [&] {
-            std::map<IndexPath, Rect> near;
-            std::set<IndexPath> now;
-            list.cellsInReach(near, now);
+        running_ = true;
+        struct Done {
+            bool& running;
+            ~Done() { running = false; }
+        } done{running_};
+        std::map<IndexPath, Rect> near;
+        std::set<IndexPath> now;
+        list.cellsInReach(near, now);
+        for (int pass = 0; pass < kMostPasses; ++pass) {
+            stale_ = again_ = false;
             refresh(list, near, now);
-        });
+            if (!stale_ && !again_) return;
+            std::map<IndexPath, Rect> nearNow;
+            std::set<IndexPath> nowNow;
+            list.cellsInReach(nearNow, nowNow);
+            if (!stale_ && nearNow == near && nowNow == now) return;
+            near = std::move(nearNow);
+            now = std::move(nowNow);
+        }
     }
 
 private:
+    // What the data source holds, asked all at once before anything of the
+    // list changes: it may change the list while it is asked.
+    template <class List>
+    std::optional<std::vector<long>> countsFromDataSource(List& list) {
+        const auto sections = list.sectionsFromDataSource();
+        if (!sections) return std::nullopt;
+        std::vector<long> counts;
+        for (long s = 0; s < *sections; ++s) counts.push_back(std::max(0L, list.itemsFromDataSource(s)));
+        return counts;
+    }
+
     template <class List>
     void applyPending(List& list) {
         BatchUpdate u = std::exchange(pending_, {});
-        const auto sections = list.sectionsFromDataSource();
-        if (!sections) return;
         auto keep = list.shared_from_this();
-        auto result = applyBatch<Cell>(counts_, live_, u, std::max(0L, *sections),
-                                       [&](long s) { return std::max(0L, list.itemsFromDataSource(s)); }, itemWord_);
+        const auto counts = countsFromDataSource(list);
+        if (!counts) return;
+        auto result = applyBatch<Cell>(counts_, live_, u, static_cast<long>(counts->size()),
+                                       [&](long s) { return (*counts)[static_cast<std::size_t>(s)]; }, itemWord_);
         // Cells that stay keep their place in sight at their new index;
         // those deleted or reloaded go, told so if they were in sight.
         std::vector<std::pair<IndexPath, std::shared_ptr<Cell>>> gone;
@@ -264,9 +287,13 @@ private:
         counts_ = std::move(result.counts);
         live_ = std::move(result.cells);
         selected = std::move(kept);
+        stale_ = true;
         const int reload = reloads_;
+        // Every cell that goes hears it left, even when a delegate reloads
+        // while told of an earlier one: they are no longer the list's, so
+        // that reload would not tell them.
         for (const auto& [ip, cell] : gone)
-            if (reloads_ == reload && wasDisplayed.count(ip)) list.tellDisplay(false, *cell, ip);
+            if (wasDisplayed.count(ip)) list.tellDisplay(false, *cell, ip);
         for (const auto& [ip, cell] : gone) giveBack(cell);
         if (reloads_ == reload) list.layoutCells();
     }
@@ -281,15 +308,19 @@ private:
                 if (stale_) return;
             }
         }
+        // Taken out first and given back after: giving a cell back may end
+        // the editing of a field in it, whose delegate may change the list.
+        std::vector<std::shared_ptr<Cell>> leaving;
         for (auto it = live_.begin(); it != live_.end();) {
             if (near.count(it->first)) {
                 ++it;
                 continue;
             }
-            auto cell = std::move(it->second);
+            leaving.push_back(std::move(it->second));
             it = live_.erase(it);
-            giveBack(cell);
         }
+        for (const auto& cell : leaving) giveBack(cell);
+        if (stale_) return;
         std::vector<std::shared_ptr<Cell>> ordered;
         for (const auto& [ip, f] : near) {
             auto cell = at(ip);
@@ -304,8 +335,10 @@ private:
             }
             ordered.push_back(cell);
             list.placeCell(*cell, ip, f);
+            if (stale_) return;
         }
-        placeInItemOrder(list, ordered);
+        placeInItemOrder(list, ordered, stale_);
+        if (stale_) return;
         for (const auto& ip : now) {
             auto c = at(ip);
             if (!c || !displayed_.insert(ip).second) continue;
@@ -324,7 +357,9 @@ private:
     int reloads_ = 0;
     int depth_ = 0;
     BatchUpdate pending_;
-    bool running_ = false, stale_ = false;
+    // A pass is running; a callee changed the data under it (stop it) or
+    // asked for one more (let it end first).
+    bool running_ = false, stale_ = false, again_ = false;
 };
 
 } // namespace platform::sectioned

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <utility>
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
@@ -136,8 +137,6 @@ void View::addSubview(const std::shared_ptr<View>& view) {
     insertSubview(view, subviews_.size());
 }
 
-void endEditingOutOfWindow(TextField& field) { field.endEditing(); }
-
 namespace {
 // The window of the field being edited inside `moved`, if one is.
 struct EditingInside {
@@ -151,18 +150,18 @@ struct EditingInside {
         }
     }
 };
+} // namespace
+
+void View::leftWindowWhileEditing() { Responder::set(nullptr); }
 
 // A field taken out of its window stops being edited, as nothing can type
 // into it there: the keyboard goes down. Done once the move is over, so the
 // delegate's calls never run inside the walk that tells the views.
-void endEditingIfWindowLeft(const EditingInside& before) {
-    if (!before.window || Responder::current() != before.responder) return;
-    if (before.responder->window() == before.window) return;
-    if (auto* field = dynamic_cast<TextField*>(before.responder)) endEditingOutOfWindow(*field);
-    else if (auto* text = dynamic_cast<TextView*>(before.responder)) text->resignFirstResponder();
-    else Responder::set(nullptr);
+void View::endEditingIfWindowLeft(View* responder, const std::shared_ptr<Window>& window) {
+    if (!window || Responder::current() != responder) return;
+    if (responder->window() == window) return;
+    responder->leftWindowWhileEditing();
 }
-} // namespace
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
     if (!view || view.get() == this) return;
@@ -184,7 +183,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
         view->didMoveToSuperview();
         view->notifyMovedToWindow();
     }
-    endEditingIfWindowLeft(editing);
+    endEditingIfWindowLeft(editing.responder, editing.window);
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
@@ -202,7 +201,7 @@ void View::removeFromSuperview() {
     auto keep = shared_from_this();
     const EditingInside editing(*this);
     detachFromSuperview();
-    endEditingIfWindowLeft(editing);
+    endEditingIfWindowLeft(editing.responder, editing.window);
 }
 
 void View::detachFromSuperview() {
@@ -353,7 +352,14 @@ void ScrollView::simulateScroll(Point offset) {
     if (!scrollEnabled_ || !receivesTouches()) return;
     auto keep = shared_from_this();
     if (auto d = scrollDelegate_.lock()) d->scrollViewWillBeginDragging(*this);
-    setContentOffset(offset);
+    {
+        struct Drag {
+            bool& dragging;
+            bool was;
+            ~Drag() { dragging = was; }
+        } drag{dragging_, std::exchange(dragging_, true)};
+        setContentOffset(offset);
+    }
     if (auto d = scrollDelegate_.lock()) {
         d->scrollViewDidEndDragging(*this, false);
         d->scrollViewDidEndDecelerating(*this);

@@ -242,6 +242,10 @@ private:
     friend class ViewController;
     void notifyMovedToWindow();
     void detachFromSuperview();
+    // The view being edited was taken out of its window, where nothing can
+    // type into it: its editing ends.
+    virtual void leftWindowWhileEditing();
+    static void endEditingIfWindowLeft(View* responder, const std::shared_ptr<Window>& window);
 
     Rect frame_;
     Point boundsOrigin_;
@@ -323,6 +327,9 @@ public:
 
     // A person drags the content to the offset (then lifts the finger).
     void simulateScroll(Point offset);
+    // A finger is moving the content: the offset changes of a drag, not of
+    // code or of a change of size.
+    bool isDragging() const { return dragging_; }
 
 protected:
     virtual void didScroll();
@@ -334,6 +341,7 @@ private:
     EdgeInsets contentInset_;
     bool scrollEnabled_ = true;
     bool pagingEnabled_ = false;
+    bool dragging_ = false;
     bool showsVertical_ = true;
     bool showsHorizontal_ = true;
     double zoomScale_ = 1, minZoom_ = 1, maxZoom_ = 1;
@@ -588,9 +596,9 @@ public:
     ~TextField() override;
 
 private:
-    // A field taken out of its window: the editing ends without asking the
-    // delegate (it still hears the end).
-    friend void endEditingOutOfWindow(TextField& field);
+    // Taken out of its window: the editing ends without asking the delegate
+    // (it still hears the end).
+    void leftWindowWhileEditing() override { endEditing(); }
     void endEditing();
 
     std::string text_;
@@ -638,6 +646,7 @@ public:
     void simulateTyping(const std::string& typed);
 
 private:
+    void leftWindowWhileEditing() override { resignFirstResponder(); }
     std::string text_;
     Font font_;
     Color textColor_ = Color::black();

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/UI/PageViewController.h"
 #include "Platform/UI/PaymentSheet.h"
 #include "Platform/UI/RevealViewController.h"
 #include "Platform/UI/TabBarController.h"
@@ -266,6 +267,64 @@ TEST_F(ScreensTest, AContainerOverridesItsChildsHorizontalSizeClass) {
     EXPECT_EQ(window->frame().width, 1024);
     EXPECT_EQ(child->traitCollection().horizontalSizeClass, SizeClass::Regular);
     EXPECT_EQ(take(), Journal{"Child.traitsChanged"});
+}
+
+// Three pages in a row; the delegate writes down what it is told.
+class ThreePages : public PageViewControllerDataSource, public PageViewControllerDelegate {
+public:
+    std::vector<std::shared_ptr<ViewController>> pages{std::make_shared<ViewController>(), std::make_shared<ViewController>(),
+                                                       std::make_shared<ViewController>()};
+    Journal told;
+    std::shared_ptr<ViewController> viewControllerBefore(PageViewController&, ViewController& page) override { return step(page, -1); }
+    std::shared_ptr<ViewController> viewControllerAfter(PageViewController&, ViewController& page) override { return step(page, 1); }
+    void willTransitionTo(PageViewController&, const std::vector<std::shared_ptr<ViewController>>&) override {
+        told.push_back("willTransition");
+    }
+    void didFinishAnimating(PageViewController&, bool, const std::vector<std::shared_ptr<ViewController>>&, bool completed) override {
+        told.push_back(completed ? "completed" : "abandoned");
+    }
+
+private:
+    std::shared_ptr<ViewController> step(ViewController& page, long by) {
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].get() == &page) {
+                const long to = static_cast<long>(i) + by;
+                return to >= 0 && to < static_cast<long>(pages.size()) ? pages[static_cast<std::size_t>(to)] : nullptr;
+            }
+        return nullptr;
+    }
+};
+
+// A pager made wider or narrower (the device turned) stays on its page and
+// tells its delegate of no swipe, on any page; a drag still turns it.
+TEST_F(ScreensTest, APagerThatIsResizedIsNotSwiped) {
+    struct Case {
+        std::size_t page;
+        double width;
+    };
+    for (const Case c : {Case{0, 1024}, Case{1, 1024}, Case{2, 1024}, Case{2, 500}, Case{1, 500}}) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + " made " + std::to_string(static_cast<int>(c.width)) + " wide");
+        auto pages = std::make_shared<ThreePages>();
+        auto pager = std::make_shared<PageViewController>(PageViewController::TransitionStyle::Scroll,
+                                                          PageViewController::NavigationOrientation::Horizontal);
+        pager->setDataSource(pages);
+        pager->setDelegate(pages);
+        pager->setViewControllers({pages->pages[c.page]}, PageViewController::Direction::Forward, false);
+        auto scroll = std::dynamic_pointer_cast<ScrollView>(pager->view());
+        ASSERT_TRUE(scroll);
+        scroll->setFrame({0, 0, 768, 500});
+        pager->viewWillLayoutSubviews();
+        scroll->setFrame({0, 0, c.width, 500});
+        pager->viewWillLayoutSubviews();
+        EXPECT_EQ(pages->told, Journal{});
+        EXPECT_EQ(pager->viewControllers().front(), pages->pages[c.page]);
+        EXPECT_EQ(scroll->contentOffset().x, c.page == 0 ? 0 : c.width) << "rests on its page";
+
+        const bool back = c.page > 0;
+        scroll->simulateScroll({back ? 0 : c.width, 0});
+        EXPECT_EQ(pages->told, (Journal{"willTransition", "completed"})) << "a drag is a swipe";
+        EXPECT_EQ(pager->viewControllers().front(), pages->pages[back ? c.page - 1 : c.page + 1]);
+    }
 }
 
 } // namespace

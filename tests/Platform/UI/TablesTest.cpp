@@ -272,24 +272,25 @@ TEST_F(TablesTest, AListAtItsEndThatShrinksComesBackToItsNewEnd) {
         const char* name;
         std::function<void(TableView&, Rows&)> change;
         const char* note;
+        bool lastRowInSight;
     };
     auto shorten = [](Rows& r) { r.sections[0].resize(10); };
     const std::vector<Case> cases = {
         {"taller bounds", [](TableView& t, Rows&) { t.setFrame({0, 0, 320, 400}); t.layoutIfNeeded(); },
-         "90 more rows out of sight above"},
-        {"reloaded shorter", [&](TableView& t, Rows& r) { shorten(r); t.reloadData(); }, "7 more rows out of sight above"},
+         "90 more rows out of sight above", true},
+        {"reloaded shorter", [&](TableView& t, Rows& r) { shorten(r); t.reloadData(); }, "7 more rows out of sight above", true},
         {"rows deleted", [&](TableView& t, Rows& r) {
              std::vector<IndexPath> gone;
              for (long i = 10; i < 100; ++i) gone.push_back({0, i});
              shorten(r);
              t.deleteRows(gone);
-         }, "7 more rows out of sight above"},
+         }, "7 more rows out of sight above", true},
         // Nothing of the rows in sight: the note still says where they are.
         {"footer fills the sight", [](TableView& t, Rows&) {
              t.setTableFooterView(std::make_shared<View>(Rect{0, 0, 320, 500}));
              t.simulateScroll({0, t.contentSize().height - 100});
          },
-         "100 more rows out of sight above"},
+         "100 more rows out of sight above", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,7 +305,7 @@ TEST_F(TablesTest, AListAtItsEndThatShrinksComesBackToItsNewEnd) {
         EXPECT_EQ(b.y, std::max(0.0, table->contentSize().height - b.height)) << "rests at the new end";
         EXPECT_EQ(outOfSightNote(table), c.note);
         const long last = table->numberOfRows(0) - 1;
-        EXPECT_EQ(table->simulateTapOnRow({0, last}), std::string(c.name) != "footer fills the sight");
+        EXPECT_EQ(table->simulateTapOnRow({0, last}), c.lastRowInSight);
     }
 }
 
@@ -378,116 +379,313 @@ struct Ledger {
     }
 };
 
-class LedgerRows : public Rows {
+// A one-section list of `count` items as data source and delegate, for
+// either kind of list; `onMake` runs whenever the list asks for a cell.
+template <class List, class Cell>
+struct Listing {
+    long count = 0;
+    Ledger<List, Cell> ledger;
+    int missingAsked = 0, made = 0;
+    std::function<void(List&, const IndexPath&)> onMake;
+    // Runs once, the next time the list asks how many items there are.
+    std::function<void(List&)> onCount;
+
+    long counted(List& list) {
+        if (auto f = std::exchange(onCount, nullptr)) f(list);
+        return count;
+    }
+
+    std::shared_ptr<Cell> answer(List& list, const IndexPath& ip, std::shared_ptr<Cell> cell) {
+        ++made;
+        if (ip.section != 0 || ip.row >= count) ++missingAsked;
+        cell->setAccessibilityLabel("item " + std::to_string(ip.row));
+        if (onMake) onMake(list, ip);
+        return cell;
+    }
+};
+
+class RowListing : public TableViewDataSource, public TableViewDelegate, public Listing<TableView, TableViewCell> {
 public:
-    Ledger<TableView, TableViewCell> ledger;
-    int missingAsked = 0;
+    long numberOfRows(TableView& t, long) override { return counted(t); }
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override {
-        if (ip.section >= static_cast<long>(sections.size()) || ip.row >= static_cast<long>(sections[static_cast<std::size_t>(ip.section)].size())) {
-            ++missingAsked;
-            return std::make_shared<TableViewCell>();
-        }
-        return Rows::cellForRow(t, ip);
+        auto cell = t.dequeueReusableCell("Row");
+        return answer(t, ip, cell ? cell : std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Row"));
     }
     void willDisplayCell(TableView& t, TableViewCell& c, const IndexPath& ip) override { ledger.show(t, c, ip); }
     void didEndDisplayingCell(TableView&, TableViewCell& c, const IndexPath&) override { ledger.end(c); }
 };
 
-std::set<const TableViewCell*> cellsOf(const std::vector<std::shared_ptr<TableViewCell>>& cells) {
-    std::set<const TableViewCell*> out;
-    for (const auto& c : cells) out.insert(c.get());
-    return out;
-}
+class ItemListing : public CollectionViewDataSource, public CollectionViewDelegate,
+                    public Listing<CollectionView, CollectionViewCell> {
+public:
+    long numberOfItems(CollectionView& cv, long) override { return counted(cv); }
+    std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, const IndexPath& ip) override {
+        return answer(cv, ip, cv.dequeueReusableCell("Item", ip));
+    }
+    void willDisplayCell(CollectionView& cv, CollectionViewCell& c, const IndexPath& ip) override { ledger.show(cv, c, ip); }
+    void didEndDisplayingCell(CollectionView&, CollectionViewCell& c, const IndexPath&) override { ledger.end(c); }
+};
 
-// Reloads, batches, and a delegate that reloads while told: the data source
-// is asked only for rows that exist, and every cell's coming into sight is
-// paired with its leaving.
-TEST_F(TablesTest, WhatTheDelegateIsToldStaysPairedWhenTheListChangesUnderIt) {
-    auto ledgerRows = std::make_shared<LedgerRows>();
-    auto& ledger = ledgerRows->ledger;
-    auto& data = ledgerRows->sections;
-    table->setDataSource(ledgerRows);
-    table->setDelegate(ledgerRows);
-    auto fill = [&](int n) {
-        data = {{}};
-        for (int i = 0; i < n; ++i) data[0].push_back("row " + std::to_string(i));
-    };
-    struct Step {
-        const char* name;
-        std::function<void()> run;
-    };
-    const std::vector<Step> steps = {
-        {"reloaded", [&] { fill(100); table->reloadData(); table->reloadData(); }},
+// The two kinds of list, driven alike: a 320x100 table of 44-point rows, and
+// a 320x480 grid of 100x100 items, three a line.
+struct TableKind {
+    using List = TableView;
+    using Cell = TableViewCell;
+    using Source = RowListing;
+    static std::shared_ptr<List> make(const std::shared_ptr<Source>& source) {
+        auto table = std::make_shared<TableView>(Rect{0, 0, 320, 100});
+        table->setDataSource(source);
+        table->setDelegate(source);
+        return table;
+    }
+    static std::shared_ptr<Cell> cellAt(List& t, long i) { return t.cellForRow({0, i}); }
+    static long count(List& t) { return t.numberOfSections() == 1 ? t.numberOfRows(0) : -1; }
+    static std::vector<std::shared_ptr<Cell>> visible(List& t) { return t.visibleCells(); }
+    static std::vector<IndexPath> visibleItems(List& t) { return t.indexPathsForVisibleRows(); }
+    static void insert(List& t, const std::vector<IndexPath>& ips) { t.insertRows(ips); }
+    static void remove(List& t, const std::vector<IndexPath>& ips) { t.deleteRows(ips); }
+    static void reload(List& t, const std::vector<IndexPath>& ips) { t.reloadRows(ips); }
+    static void select(List& t, long i, ScrollPosition p) { t.selectRow(IndexPath{0, i}, false, p); }
+    static void scrollTo(List& t, long i) { t.scrollToRow({0, i}, ScrollPosition::Top, false); }
+};
+
+struct GridKind {
+    using List = CollectionView;
+    using Cell = CollectionViewCell;
+    using Source = ItemListing;
+    static std::shared_ptr<List> make(const std::shared_ptr<Source>& source) {
+        auto flow = std::make_shared<CollectionViewFlowLayout>();
+        flow->itemSize = {100, 100};
+        auto cv = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, flow);
+        cv->registerCell("Item", [] { return std::make_shared<CollectionViewCell>(); });
+        cv->setDataSource(source);
+        cv->setDelegate(source);
+        return cv;
+    }
+    static std::shared_ptr<Cell> cellAt(List& cv, long i) { return cv.cellForItem({0, i}); }
+    static long count(List& cv) { return cv.numberOfSections() == 1 ? cv.numberOfItems(0) : -1; }
+    static std::vector<std::shared_ptr<Cell>> visible(List& cv) { return cv.visibleCells(); }
+    static std::vector<IndexPath> visibleItems(List& cv) { return cv.indexPathsForVisibleItems(); }
+    static void insert(List& cv, const std::vector<IndexPath>& ips) { cv.insertItems(ips); }
+    static void remove(List& cv, const std::vector<IndexPath>& ips) { cv.deleteItems(ips); }
+    static void reload(List& cv, const std::vector<IndexPath>& ips) { cv.reloadItems(ips); }
+    static void select(List& cv, long i, ScrollPosition p) { cv.selectItem(IndexPath{0, i}, false, p); }
+    static void scrollTo(List& cv, long i) { cv.scrollToItem({0, i}, ScrollPosition::Top, false); }
+};
+
+template <class Kind>
+class ListsTest : public uitest::UITest {
+protected:
+    using List = typename Kind::List;
+    using Cell = typename Kind::Cell;
+    void SetUp() override {
+        uitest::UITest::SetUp();
+        source = std::make_shared<typename Kind::Source>();
+        source->count = 100;
+        list = Kind::make(source);
+    }
+    // The end of the content, where the list rests scrolled all the way down.
+    double end() { return std::max(0.0, list->contentSize().height - list->bounds().height); }
+    // What the delegate was told agrees with the list, and it was asked only
+    // for items that exist.
+    void expectPaired() {
+        EXPECT_EQ(source->missingAsked, 0) << "asked only for items that exist";
+        EXPECT_EQ(source->ledger.unpaired, 0);
+        EXPECT_EQ(source->ledger.wrongPlace, 0) << "told with the item the cell is at";
+        std::set<const Cell*> visible;
+        for (const auto& c : Kind::visible(*list)) visible.insert(c.get());
+        EXPECT_EQ(source->ledger.inSight(), visible);
+    }
+    // The items in sight are those the bounds show, each with its cell.
+    void expectCellsInSight() {
+        const auto shown = Kind::visibleItems(*list);
+        ASSERT_FALSE(shown.empty());
+        for (const auto& ip : shown) {
+            auto cell = Kind::cellAt(*list, ip.row);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->accessibilityLabel(), "item " + std::to_string(ip.row));
+            EXPECT_TRUE(sectioned::overlaps(cell->frame(), list->bounds())) << ip.description();
+        }
+    }
+    std::shared_ptr<typename Kind::Source> source;
+    std::shared_ptr<List> list;
+};
+
+using ListKinds = ::testing::Types<TableKind, GridKind>;
+TYPED_TEST_SUITE(ListsTest, ListKinds);
+
+// Reloads, batches, and a delegate that changes the list while told: every
+// cell's coming into sight is paired with its leaving.
+TYPED_TEST(ListsTest, WhatTheDelegateIsToldStaysPairedWhenTheListChangesUnderIt) {
+    using Kind = TypeParam;
+    auto& list = *this->list;
+    auto& source = *this->source;
+    auto& ledger = source.ledger;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"reloaded", [&] { list.reloadData(); list.reloadData(); }},
         {"batch in sight", [&] {
-             data[0].erase(data[0].begin() + 1);
-             data[0].insert(data[0].begin(), "new");
-             table->performBatchUpdates([&] {
-                 table->deleteRows({{0, 1}});
-                 table->insertRows({{0, 0}});
-                 table->reloadRows({{0, 2}});
+             list.performBatchUpdates([&] {
+                 Kind::remove(list, {{0, 1}});
+                 Kind::insert(list, {{0, 0}});
+                 Kind::reload(list, {{0, 2}});
              });
          }},
-        {"reload while told a row left", [&] {
-             ledger.onEnd = [&] { fill(30); table->reloadData(); };
-             table->simulateScroll({0, 2000});
-         }},
-        {"reload while told a row came", [&] {
-             ledger.onShow = [&] { fill(5); table->reloadData(); };
-             table->simulateScroll({0, 0});
-             fill(100);
-             table->reloadData();
-             ledger.onShow = [&] { fill(3); table->reloadData(); };
-             table->simulateScroll({0, 1000});
-         }},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.run();
-        EXPECT_EQ(ledgerRows->missingAsked, 0) << "asked only for rows that exist";
-        EXPECT_EQ(ledger.unpaired, 0);
-        EXPECT_EQ(ledger.wrongPlace, 0) << "told with the row the cell is at";
-        EXPECT_EQ(ledger.inSight(), cellsOf(table->visibleCells()));
-        EXPECT_FALSE(table->visibleCells().empty());
-    }
-}
-
-TEST_F(TablesTest, WhatAGridsDelegateIsToldStaysPairedWhenTheGridChangesUnderIt) {
-    struct LedgerItems : Items {
-        Ledger<CollectionView, CollectionViewCell> ledger;
-        int missingAsked = 0;
-        std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, const IndexPath& ip) override {
-            if (ip.item() >= count) ++missingAsked;
-            return Items::cellForItem(cv, ip);
-        }
-        void willDisplayCell(CollectionView& cv, CollectionViewCell& c, const IndexPath& ip) override { ledger.show(cv, c, ip); }
-        void didEndDisplayingCell(CollectionView&, CollectionViewCell& c, const IndexPath&) override { ledger.end(c); }
-    };
-    auto items = std::make_shared<LedgerItems>();
-    items->count = 300;
-    auto cv = gridOf(items);
-    auto& ledger = items->ledger;
-    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-        {"reloaded", [&] { cv->reloadData(); cv->reloadData(); }},
-        {"batch in sight", [&] { cv->performBatchUpdates([&] { cv->deleteItems({{0, 1}}); cv->insertItems({{0, 0}}); }); }},
         {"reload while told an item left", [&] {
-             ledger.onEnd = [&] { items->count = 40; cv->reloadData(); };
-             cv->simulateScroll({0, 5000});
+             ledger.onEnd = [&] { source.count = 30; list.reloadData(); };
+             list.simulateScroll({0, this->end()});
          }},
         {"reload while told an item came", [&] {
-             ledger.onShow = [&] { items->count = 2; cv->reloadData(); };
-             cv->simulateScroll({0, 0});
+             ledger.onShow = [&] { source.count = 5; list.reloadData(); };
+             list.simulateScroll({0, 0});
+             source.count = 100;
+             list.reloadData();
+             ledger.onShow = [&] { source.count = 3; list.reloadData(); };
+             list.simulateScroll({0, 1000});
+         }},
+        // The first of the deleted cells told it left reloads: the others
+        // are no longer the list's, and are told they left all the same.
+        {"reload while told the first of a batch's deleted items left", [&] {
+             source.count = 100;
+             list.reloadData();
+             ledger.onEnd = [&] { list.reloadData(); };
+             source.count = 96;
+             Kind::remove(list, {{0, 0}, {0, 1}, {0, 2}, {0, 3}});
          }},
     };
     for (const auto& [name, run] : steps) {
         SCOPED_TRACE(name);
         run();
-        EXPECT_EQ(items->missingAsked, 0) << "asked only for items that exist";
-        EXPECT_EQ(ledger.unpaired, 0);
-        EXPECT_EQ(ledger.wrongPlace, 0) << "told with the item the cell is at";
-        std::set<const CollectionViewCell*> visible;
-        for (const auto& c : cv->visibleCells()) visible.insert(c.get());
-        EXPECT_EQ(ledger.inSight(), visible);
-        EXPECT_FALSE(visible.empty());
+        this->expectPaired();
+        EXPECT_FALSE(Kind::visible(list).empty());
+    }
+}
+
+// A field being edited in the first item's cell, the list scrolled far down:
+// the cell is given back, the field leaves the window and stops being
+// edited, and its delegate changes the list while the list gives cells back.
+TYPED_TEST(ListsTest, AFieldWhoseEditingEndsAsItsCellLeavesMayChangeTheList) {
+    using Kind = TypeParam;
+    struct FieldDelegate : TextFieldDelegate {
+        std::function<void()> onEnd;
+        int ended = 0;
+        void textFieldDidEndEditing(TextField&) override {
+            ++ended;
+            if (onEnd) onEnd();
+        }
+    };
+    auto& list = *this->list;
+    auto& source = *this->source;
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"reloads", [&] { list.reloadData(); }},
+        {"deletes items", [&] {
+             source.count = 90;
+             std::vector<IndexPath> gone;
+             for (long i = 0; i < 10; ++i) gone.push_back({0, i});
+             Kind::remove(list, gone);
+         }},
+        {"scrolls back", [&] { list.setContentOffset({0, 0}); }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        source.count = 100;
+        auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+        window->addSubview(this->list);
+        list.reloadData();
+        list.setContentOffset({0, 0});
+        auto field = std::make_shared<TextField>(Rect{0, 0, 100, 30});
+        auto fieldDelegate = std::make_shared<FieldDelegate>();
+        fieldDelegate->onEnd = change;
+        field->setDelegate(fieldDelegate);
+        Kind::cellAt(list, 0)->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        list.simulateScroll({0, 60 * 44});
+        EXPECT_EQ(fieldDelegate->ended, 1);
+        EXPECT_FALSE(field->isFirstResponder());
+        this->expectPaired();
+        field->removeFromSuperview();
+        this->list->removeFromSuperview();
+    }
+}
+
+// A data source that changes the list while asked how many items it holds,
+// in a batch or a reload: the list ends up holding what the data source does.
+TYPED_TEST(ListsTest, ADataSourceMayChangeTheListWhileAskedForItsCounts) {
+    using Kind = TypeParam;
+    using List = typename Kind::List;
+    auto& list = *this->list;
+    auto& source = *this->source;
+    // Two items taken from the end, told in a batch of their own.
+    auto shorten = [&source](List& l) {
+        source.count -= 2;
+        Kind::remove(l, {{0, source.count}, {0, source.count + 1}});
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a batch, changed in a batch", [&] {
+             source.onCount = shorten;
+             source.count += 1;
+             Kind::insert(list, {{0, 0}});
+         }},
+        {"a reload, changed in a batch", [&] {
+             source.onCount = shorten;
+             list.reloadData();
+         }},
+        {"a reload, reloaded", [&] {
+             source.onCount = [&source](List& l) {
+                 source.count = 50;
+                 l.reloadData();
+             };
+             list.reloadData();
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        source.count = 100;
+        list.reloadData();
+        try {
+            change();
+        } catch (const InternalInconsistencyException&) {
+            // Refused as a whole is sound too: the batch no longer adds up.
+            list.reloadData();
+        }
+        EXPECT_EQ(Kind::count(list), source.count);
+        this->expectPaired();
+    }
+}
+
+// A data source that moves the list or changes it whenever it is asked for a
+// cell: the pass that made the cell ends, and the cells in sight are those
+// of where the list rests.
+TYPED_TEST(ListsTest, APassEndsWhateverTheDataSourceDoesWhileACellIsMade) {
+    using Kind = TypeParam;
+    using List = typename Kind::List;
+    struct Case {
+        const char* name;
+        std::function<void(List&, const IndexPath&)> onMake;
+        bool settles; // the cells in sight follow where the list rests
+    };
+    const std::vector<Case> cases = {
+        {"sets the same offset", [](List& l, const IndexPath&) { l.setContentOffset(l.contentOffset()); }, true},
+        {"scrolls to the top", [](List& l, const IndexPath&) { l.setContentOffset({0, 0}); }, true},
+        {"scrolls to the item made", [](List& l, const IndexPath& ip) { Kind::scrollTo(l, ip.row); }, false},
+        {"selects with a scroll", [](List& l, const IndexPath& ip) { Kind::select(l, ip.row, ScrollPosition::Middle); }, false},
+        {"reloads", [](List& l, const IndexPath&) { l.reloadData(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<typename Kind::Source>();
+        source->count = 100;
+        auto list = Kind::make(source);
+        source->onMake = c.onMake;
+        list->reloadData();
+        list->simulateScroll({0, 2000});
+        source->onMake = nullptr;
+        EXPECT_LE(list->contentOffset().y, std::max(0.0, list->contentSize().height - list->bounds().height));
+        this->list = list;
+        this->source = source;
+        this->expectPaired();
+        if (c.settles) {
+            this->expectCellsInSight();
+        }
     }
 }
 
