@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -250,24 +251,6 @@ void walkInSlices(std::shared_ptr<Folder> folder, Visit visit, std::function<voi
     }
 }
 
-// Removes the named entries of a folder, a slice per task, then runs `done`.
-void removeInSlices(std::shared_ptr<Folder> folder, std::vector<std::string> names, std::size_t from,
-                    std::function<void()> done) {
-    const std::size_t to = std::min(names.size(), from + kFilesPerSlice);
-    for (; from < to; ++from) {
-        if (deletingStopped()) return;
-        removeFileAt(folder->fd, names[from].c_str());
-    }
-    if (from < names.size()) {
-        KVTImageCache::housekeeping().async(
-            [folder = std::move(folder), names = std::move(names), from, done = std::move(done)]() mutable {
-                removeInSlices(std::move(folder), std::move(names), from, std::move(done));
-            });
-    } else if (done) {
-        done();
-    }
-}
-
 // The deletion of one folder set aside. A folder found in it is emptied in
 // turn, and a folder found in that one is moved up beside it, so however
 // deep the tree, two folders are open at a time and each step is one file.
@@ -426,8 +409,62 @@ bool isOver(const FolderState& s) {
     return s.bytes > static_cast<std::int64_t>(s.capBytes) || s.entries > static_cast<std::int64_t>(s.capEntries);
 }
 
+// Whether `a` goes before `b`: the older, or on the same time the first by name.
+bool isOlder(const Entry& a, const Entry& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
+}
+
+// The newest entries that fit within a budget. When one no longer fits, it
+// goes and so does every entry older than it (the cut), even one small
+// enough to fit: what stays is always the newest run of the folder. Holds at
+// most the entry budget plus one, however large the folder.
+class NewestThatFit {
+public:
+    NewestThatFit(std::int64_t bytes, std::int64_t entries) : budgetBytes_(bytes), budgetEntries_(entries) {}
+
+    void add(Entry entry) {
+        if (goes(entry)) return;
+        bytes_ += entry.disk;
+        heap_.push_back(std::move(entry));
+        std::push_heap(heap_.begin(), heap_.end(), isNewer);
+        fitWithin(budgetBytes_, budgetEntries_);
+    }
+    // Lets the oldest go until what stays fits this (smaller) budget.
+    void fitWithin(std::int64_t bytes, std::int64_t entries) {
+        while (!heap_.empty() && (bytes_ > bytes || static_cast<std::int64_t>(heap_.size()) > entries)) {
+            std::pop_heap(heap_.begin(), heap_.end(), isNewer);
+            bytes_ -= heap_.back().disk;
+            cut_ = std::move(heap_.back()); // each newer than the one before
+            heap_.pop_back();
+        }
+    }
+    // The cut or older.
+    bool goes(const Entry& entry) const { return cut_ && !isOlder(*cut_, entry); }
+    bool anyGoes() const { return cut_.has_value(); }
+    std::int64_t bytes() const { return bytes_; }
+    std::int64_t entries() const { return static_cast<std::int64_t>(heap_.size()); }
+    void forgetKept() { std::vector<Entry>().swap(heap_); }
+
+private:
+    static bool isNewer(const Entry& a, const Entry& b) { return isOlder(b, a); }
+    std::int64_t budgetBytes_, budgetEntries_;
+    std::vector<Entry> heap_; // the oldest on top
+    std::int64_t bytes_ = 0;
+    std::optional<Entry> cut_;
+};
+
+// One trim's count of the folder.
+struct TrimCount {
+    std::int64_t capBytes, capEntries;
+    std::int64_t bytes = 0, entries = 0;
+    std::int64_t ownBytes = 0, ownEntries = 0; // this process's writes under way: they stay
+    NewestThatFit newest;
+    TrimCount(std::int64_t bytes, std::int64_t entries)
+        : capBytes(bytes), capEntries(entries), newest(bytes / 4 * 3, entries / 4 * 3) {}
+};
+
 void trim(const fs::path& folder);
-void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::vector<Entry> entries,
+void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count,
                  std::uint64_t emptied);
 
 // Under the folder's lock: a trim of the folder when it is over its bounds
@@ -441,13 +478,19 @@ void trimIfNeededLocked(FolderState& s) {
 
 // Counts the folder and, past either bound, lets the oldest entries go
 // (modification time, then name) until it holds three quarters of both, so
-// that not every write counts the folder again. A run that ends meanwhile
-// leaves the trim on its way: none other starts.
+// that not every write counts the folder again. One pass counts and keeps
+// the newest that may stay, a second deletes the rest, so that memory does
+// not grow with the folder. A run that ends meanwhile leaves the trim on its
+// way: none other starts.
 void trim(const fs::path& folder) {
     std::uint64_t emptied;
+    std::shared_ptr<TrimCount> count;
     {
         std::lock_guard<std::mutex> lock(folderMutex());
-        emptied = folderState().emptied;
+        const auto& s = folderState();
+        emptied = s.emptied;
+        count = std::make_shared<TrimCount>(static_cast<std::int64_t>(s.capBytes),
+                                            static_cast<std::int64_t>(s.capEntries));
     }
     auto dir = std::make_shared<Folder>(openCacheDirs(true).folder);
     if (!dir->dir) {
@@ -455,60 +498,69 @@ void trim(const fs::path& folder) {
         if (auto* s = currentState(folder)) s->trimming = false;
         return;
     }
-    auto entries = std::make_shared<std::vector<Entry>>();
     walkInSlices(
         dir,
-        [entries](Folder& dir, const char* name) {
+        [count](Folder& dir, const char* name) {
             struct stat st {};
-            if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-                entries->push_back(entryOf(name, st));
+            if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+            Entry entry = entryOf(name, st);
+            count->bytes += entry.disk;
+            ++count->entries;
+            if (isOwnWriteUnderWay(entry.name)) {
+                count->ownBytes += entry.disk;
+                ++count->ownEntries;
+            } else {
+                count->newest.add(std::move(entry));
+            }
         },
-        [folder, dir, entries, emptied] { trimCounted(folder, dir, std::move(*entries), emptied); });
+        [folder, dir, count, emptied] { trimCounted(folder, dir, count, emptied); });
 }
 
-void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::vector<Entry> entries,
+void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count,
                  std::uint64_t emptied) {
-    std::int64_t capBytes, capEntries;
-    {
-        std::lock_guard<std::mutex> lock(folderMutex());
-        const auto& s = folderState();
-        capBytes = static_cast<std::int64_t>(s.capBytes);
-        capEntries = static_cast<std::int64_t>(s.capEntries);
-    }
-    std::int64_t bytes = 0;
-    auto count = static_cast<std::int64_t>(entries.size());
-    for (const auto& entry : entries) bytes += entry.disk;
-    std::vector<std::string> doomed;
-    if (bytes > capBytes || count > capEntries) {
-        std::erase_if(entries, [](const Entry& entry) { return isOwnWriteUnderWay(entry.name); });
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
-        });
-        for (auto& entry : entries) {
-            if (bytes <= capBytes / 4 * 3 && count <= capEntries / 4 * 3) break;
-            bytes -= entry.disk;
-            --count;
-            doomed.push_back(std::move(entry.name));
-        }
+    std::int64_t bytes = count->bytes;
+    std::int64_t entries = count->entries;
+    bool deleting = false;
+    if (bytes > count->capBytes || entries > count->capEntries) {
+        auto& newest = count->newest;
+        newest.fitWithin(count->capBytes / 4 * 3 - count->ownBytes, count->capEntries / 4 * 3 - count->ownEntries);
+        bytes = count->ownBytes + newest.bytes();
+        entries = count->ownEntries + newest.entries();
+        deleting = newest.anyGoes();
+        newest.forgetKept();
     }
     {
         std::lock_guard<std::mutex> lock(folderMutex());
         if (auto* s = currentState(folder); s && s->emptied == emptied) {
             s->counted = true;
             s->bytes = bytes + s->bytesSinceTrim;
-            s->entries = count + s->entriesSinceTrim;
+            s->entries = entries + s->entriesSinceTrim;
         } else {
-            doomed.clear(); // counted in a folder emptied since: the names now are new entries
+            deleting = false; // counted in a folder emptied since: the names now are new entries
         }
     }
-    // The trim stays on its way until its files are gone: another would pick them again.
-    removeInSlices(std::move(dir), std::move(doomed), 0, [folder] {
+    auto done = [folder] {
         std::lock_guard<std::mutex> lock(folderMutex());
         auto* s = currentState(folder);
         if (!s || !s->trimming) return;
         s->trimming = false;
         trimIfNeededLocked(*s);
-    });
+    };
+    if (!deleting) {
+        done();
+        return;
+    }
+    // The trim stays on its way until its files are gone: another would pick them again.
+    // An entry written since the count is newer than the cut and stays.
+    ::rewinddir(dir->dir);
+    walkInSlices(
+        std::move(dir),
+        [count](Folder& dir, const char* name) {
+            struct stat st {};
+            if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+            if (!isOwnWriteUnderWay(name) && count->newest.goes(entryOf(name, st))) removeFileAt(dir.fd, name);
+        },
+        std::move(done));
 }
 
 // An entry's file, a regular one of at most an entry's bound; a link, a

@@ -335,6 +335,68 @@ TEST_F(ImageCacheFolderTest, AFolderOverItsBoundsIsTrimmedAtStart) {
     EXPECT_FALSE(kept.count("e23")) << "the oldest go";
 }
 
+// The trim keeps the newest run of entries that fits three quarters of the
+// bounds: an older entry small enough to fit does not stay where a newer one
+// went, equal times go by name, and a folder exactly at its bounds is left.
+TEST_F(ImageCacheFolderTest, TheTrimKeepsTheNewestRunThatFits) {
+    // What a one-byte file takes on this file system.
+    writeFile(dataRoot() / "probe");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dataRoot() / "probe").c_str(), &st), 0);
+    const std::uintmax_t s = std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_blocks) * 512, 4096);
+    struct File {
+        const char* name;
+        int second;
+        std::uintmax_t blocks; // of s: one is a one-byte file
+    };
+    const struct Case {
+        const char* name;
+        std::uintmax_t capBlocks; // 0: as shipped
+        std::size_t capEntries;   // 0: as shipped
+        std::vector<File> files;
+        std::set<std::string> kept;
+    } cases[] = {
+        {"an older small entry does not stay where a newer large one went",
+         6,
+         0,
+         {{"a0", 0, 1}, {"a1", 0, 1}, {"big", 1, 8}, {"n1", 2, 1}, {"n2", 3, 1}, {"n3", 3, 1}},
+         {"n1", "n2", "n3"}},
+        {"equal times go by name",
+         0,
+         4,
+         {{"e", 0, 1}, {"d", 0, 1}, {"c", 0, 1}, {"b", 0, 1}, {"a", 0, 1}},
+         {"c", "d", "e"}},
+        {"exactly at the bound, nothing goes",
+         6,
+         0,
+         {{"f0", 0, 1}, {"f1", 1, 1}, {"f2", 2, 1}, {"f3", 3, 1}, {"f4", 4, 1}, {"f5", 5, 1}},
+         {"f0", "f1", "f2", "f3", "f4", "f5"}},
+        {"exactly three quarters stay",
+         4,
+         0,
+         {{"g0", 0, 1}, {"g1", 1, 1}, {"g2", 2, 1}, {"g3", 3, 1}, {"g4", 4, 1}},
+         {"g2", "g3", "g4"}},
+    };
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvttest::TempDir root; // a folder of its own: counted afresh
+        platform::Paths::setDataRoot(root.path());
+        fs::create_directories(KVTImageCache::cacheFolder());
+        KVTImageCache::setMaxFolderBytes(c.capBlocks * s);
+        KVTImageCache::setMaxEntries(c.capEntries);
+        for (const auto& f : c.files) {
+            const auto file = KVTImageCache::cacheFolder() / f.name;
+            writeFile(file, std::string(f.blocks == 1 ? 1 : f.blocks * s, 'x'));
+            fs::last_write_time(file, anHourAgo + std::chrono::seconds(f.second));
+        }
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        KVTImageCache::housekeeping().drain();
+        EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()), c.kept);
+    }
+    platform::Paths::setDataRoot(dataRoot());
+}
+
 // Deleting stops between files when the run ends, inside a subfolder too;
 // the next start deletes the rest.
 TEST_F(ImageCacheFolderTest, DeletingStopsBetweenFilesAndTheNextStartGoesOn) {
