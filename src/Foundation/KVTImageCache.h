@@ -24,8 +24,10 @@
 // (emptying, expiry, making room) runs on the cache's own worker, a slice of
 // files per task, so no caller waits for it and the end of a run only waits
 // for the slice under way; what a run leaves, the next start deletes.
-// No link is followed: a link in place of the folder or of an entry is
-// removed, never what it points to.
+// No link is followed: every folder from the data folder down is opened by
+// descriptor. A link in place of the folder or of an entry is removed, never
+// what it points to; one in place of Library or Caches turns the cache off
+// (said once on the console), and nothing where it points is touched.
 class KVTImageCache {
 public:
     static constexpr std::size_t kMaxEntryBytes = 4u * 1024 * 1024;
@@ -54,10 +56,12 @@ public:
     // Empties the cache when the settings' generation number changed, else clearImageCache.
     static void tryBustImageCache();
     // Empties the cache at once: the folder is renamed aside, an empty one
-    // takes its place, and the worker deletes the one set aside.
+    // takes its place, and the worker deletes the one set aside. A folder
+    // that cannot be set aside (busy, refused) is emptied where it is, on the
+    // worker, and serves nothing meanwhile.
     static void bustImageCache();
     // At start: the worker deletes the folders an earlier run set aside and
-    // its writes cut short.
+    // its writes cut short, then counts the folder and trims it when over.
     static void removeLeftoversOfEarlierRuns();
     // The worker of the deletions and trims (tests hold it to see who waits for it).
     static platform::WorkQueue& housekeeping();
@@ -65,6 +69,13 @@ public:
     static void setMaxEntries(std::size_t entries);
     // Tests set a smaller folder cap; 0 restores kMaxFolderBytes.
     static void setMaxFolderBytes(std::uintmax_t bytes);
+    // The end of a run (0): deletions stop between files, and what is left
+    // the next start deletes. Tests stop after a few files, and go on with
+    // kKeepDeleting.
+    static constexpr std::int64_t kKeepDeleting = -1;
+    static void stopDeletingAfter(std::int64_t files);
+    // Tests: setting the folder aside fails with this error (0: as it may).
+    static void failSettingAside(int error);
 
     static std::filesystem::path cacheFolder();
     // The file name of an entry. A name is used as is only when it is one
@@ -76,7 +87,9 @@ public:
     // Removes one entry (one that does not decode), never what a link in its
     // place points to; the folder's count is put right by its next count.
     static void removeEntry(const std::string& key);
-    // The bytes kept for a URL; none when there is no entry. Any thread.
+    // The bytes kept under a key or for a URL; none when there is no entry
+    // (or only a link, or more than an entry may hold). Any thread.
+    static std::optional<platform::Bytes> storedBody(const std::string& key);
     static std::optional<platform::Bytes> storedBodyForURL(const std::string& url);
 
 private:

@@ -48,9 +48,10 @@ std::shared_ptr<platform::Image> decode(const platform::Bytes& data, platform::P
 // `found` tells whether the file could be read.
 std::shared_ptr<platform::Image> decodeFile(const std::filesystem::path& file, platform::PixelSize fit,
                                             const std::string& memoryKey, std::size_t* roomNeeded, bool* found) {
-    auto text = platform::readFile(file);
-    *found = text.has_value();
-    return text ? decode(platform::Bytes(text->begin(), text->end()), fit, memoryKey, roomNeeded) : nullptr;
+    // Read by descriptor: no link in place of a folder or of the entry is followed.
+    auto body = KVTImageCache::storedBody(file.filename().string());
+    *found = body.has_value();
+    return body ? decode(*body, fit, memoryKey, roomNeeded) : nullptr;
 }
 
 // Answers arrive far faster than pictures decode: bodies waiting for a worker

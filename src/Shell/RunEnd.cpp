@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Features/Account/NetworkingManager.h"
+#include "Foundation/KVTImageCache.h"
 #include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/URLConnection.h"
 #include "Platform/Core/Console.h"
@@ -21,6 +22,8 @@ RunEnd::RunEnd() {
     platform::HTTPTransport::setReadsStopped(true);
     platform::Player::cancelAllLoads();
     URLConnection::setDiscardsAnswers(true);
+    // The cache's deleting stops between files; the next start goes on.
+    KVTImageCache::stopDeletingAfter(0);
     graceEndsAt_ = platform::RunLoop::main().now() + kGraceSeconds;
 }
 

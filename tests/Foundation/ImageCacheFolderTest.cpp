@@ -4,10 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <set>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/Settings.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/UI/Image.h"
@@ -54,6 +60,24 @@ std::vector<fs::path> foldersAside() {
     return aside;
 }
 
+// Every file under a folder, by its path from there, with its contents.
+std::map<std::string, std::string> filesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!fs::is_regular_file(e.symlink_status())) continue;
+        std::ifstream in(e.path());
+        files[fs::relative(e.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+std::size_t filesCountUnder(const fs::path& folder) {
+    std::size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (fs::is_regular_file(e.symlink_status())) ++n;
+    return n;
+}
+
 platform::Bytes tinyPicture() {
     return platform::Image::fromPixels(1, 1, std::vector<std::uint8_t>{1, 2, 3, 255})->pngData();
 }
@@ -68,6 +92,8 @@ protected:
         fs::create_directories(KVTImageCache::cacheFolder());
     }
     void TearDown() override {
+        KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting);
+        KVTImageCache::failSettingAside(0);
         KVTImageCache::setMaxFolderBytes(0);
         KVTImageCache::setMaxEntries(0);
         PlatformTest::TearDown();
@@ -138,11 +164,17 @@ TEST_F(ImageCacheFolderTest, TheFolderIsBoundByEntriesAndByTheDiskTheyTake) {
         std::size_t capEntries;
     } cases[] = {
         {"entries", 0, 8},
-        {"disk", 8 * 4096, 0}, // 20 bodies of under 100 bytes would fit in their own bytes
+        {"disk", 1, 0}, // 20 bodies of under 100 bytes would fit in their own bytes
     };
     const auto body = tinyPicture();
     ASSERT_LT(body.size(), 100u);
-    for (const auto& c : cases) {
+    // Eight entries' worth of the file system's own blocks (4, 16 or 64 KB).
+    ASSERT_TRUE(KVTImageCache::saveImageNamed("probe", body));
+    struct stat st {};
+    ASSERT_EQ(::lstat(KVTImageCache::pathForKey("probe").c_str(), &st), 0);
+    const std::uintmax_t entryDisk = std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_blocks) * 512, 4096);
+    for (auto c : cases) {
+        if (c.capBytes) c.capBytes = 8 * entryDisk;
         SCOPED_TRACE(c.name);
         KVTImageCache::bustImageCache();
         KVTImageCache::setMaxFolderBytes(c.capBytes);
@@ -211,4 +243,176 @@ TEST_F(ImageCacheFolderTest, NoLinkIsFollowedOutOfTheCache) {
     EXPECT_EQ(namesIn(outside.path()), (std::set<std::string>{"A1", "precious"}));
     std::ifstream precious(outside.path() / "precious");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "x");
+}
+
+// A link in place of a folder above the cache's own: the cache is off, says
+// so once, and nothing where the link points is read, moved or deleted.
+TEST_F(ImageCacheFolderTest, NoLinkAboveTheFolderIsFollowed) {
+    const struct Case {
+        const char* linked;     // from the data folder
+        const char* theirCache; // the same cache's folder from where the link points
+    } cases[] = {
+        {"Library", "Caches/ImageCache"},
+        {"Library/Caches", "ImageCache"},
+    };
+    const std::string url = "https://images.kvt.test/far.jpg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linked);
+        kvttest::TempDir outside;
+        // There, what looks like a cache far over its bounds, expired, with
+        // an emptying and a write left by an earlier run.
+        const fs::path theirs = outside.path() / c.theirCache;
+        fs::create_directories(theirs);
+        for (int i = 0; i < 20; ++i) writeFile(theirs / ("e" + std::to_string(i)));
+        const auto picture = tinyPicture();
+        writeFile(theirs / KVTImageCache::keyForURL(url), std::string(picture.begin(), picture.end()));
+        writeFile(theirs / "e1.tmp.1.0");
+        fs::create_directories(theirs.parent_path() / "ImageCache.deleting.1.0");
+        writeFile(theirs.parent_path() / "ImageCache.deleting.1.0" / "a");
+        for (const auto& e : fs::recursive_directory_iterator(outside.path()))
+            fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(2));
+        const auto before = filesUnder(outside.path());
+
+        fs::remove_all(dataRoot() / "Library");
+        fs::create_directories((dataRoot() / c.linked).parent_path());
+        fs::create_directory_symlink(outside.path(), dataRoot() / c.linked);
+        KVTImageCache::setMaxEntries(4);
+        platform::ConsoleCapture console;
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        EXPECT_FALSE(KVTImageCache::imageIsCached("e2"));
+        EXPECT_FALSE(KVTImageCache::storedBodyForURL(url).has_value());
+        EXPECT_FALSE(KVTImageCache::saveImageNamed("new", picture));
+        KVTImageCache::removeEntry("e3");
+        KVTImageCache::clearImageCache(); // a lifetime of 0: all expired
+        KVTImageCache::bustImageCache();
+        KVTImageCache::housekeeping().drain();
+        EXPECT_EQ(filesUnder(outside.path()), before);
+        EXPECT_TRUE(fs::is_symlink(dataRoot() / c.linked));
+        EXPECT_EQ(console.countContaining("The picture cache is off"), 1u);
+    }
+}
+
+// When the folder cannot be set aside (busy, refused), it is emptied in
+// place on the worker, and its pictures are no longer served meanwhile.
+TEST_F(ImageCacheFolderTest, AFolderThatCannotBeSetAsideIsEmptiedInPlace) {
+    for (int error : {EBUSY, EACCES}) {
+        SCOPED_TRACE(error);
+        ASSERT_TRUE(KVTImageCache::saveImageNamed("old", tinyPicture()));
+        KVTImageCache::failSettingAside(error);
+        {
+            HeldWorker held;
+            KVTImageCache::bustImageCache();
+            EXPECT_FALSE(KVTImageCache::imageIsCached("old"));
+            EXPECT_TRUE(foldersAside().empty());
+        }
+        EXPECT_TRUE(namesIn(KVTImageCache::cacheFolder()).empty());
+        KVTImageCache::failSettingAside(0);
+        EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+        EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+        KVTImageCache::bustImageCache();
+        KVTImageCache::housekeeping().drain();
+    }
+}
+
+// A folder left over its bounds by an earlier run is brought within them at
+// start, on the worker, whether or not a picture is stored.
+TEST_F(ImageCacheFolderTest, AFolderOverItsBoundsIsTrimmedAtStart) {
+    KVTImageCache::setMaxEntries(8);
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 10; i < 30; ++i) {
+        const auto file = KVTImageCache::cacheFolder() / ("e" + std::to_string(i));
+        writeFile(file);
+        fs::last_write_time(file, anHourAgo + std::chrono::seconds(i));
+    }
+    {
+        HeldWorker held;
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()).size(), 20u) << "the start does not wait for it";
+    }
+    const auto kept = namesIn(KVTImageCache::cacheFolder());
+    EXPECT_EQ(kept.size(), 6u);
+    EXPECT_TRUE(kept.count("e29")) << "the newest stays";
+    EXPECT_FALSE(kept.count("e23")) << "the oldest go";
+}
+
+// The trim keeps the newest run of entries that fits three quarters of the
+// bounds: an older entry small enough to fit does not stay where a newer one
+// went, equal times go by name, and a folder exactly at its bounds is left.
+TEST_F(ImageCacheFolderTest, TheTrimKeepsTheNewestRunThatFits) {
+    // What a one-byte file takes on this file system.
+    writeFile(dataRoot() / "probe");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dataRoot() / "probe").c_str(), &st), 0);
+    const std::uintmax_t s = std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_blocks) * 512, 4096);
+    struct File {
+        const char* name;
+        int second;
+        std::uintmax_t blocks; // of s: one is a one-byte file
+    };
+    const struct Case {
+        const char* name;
+        std::uintmax_t capBlocks; // 0: as shipped
+        std::size_t capEntries;   // 0: as shipped
+        std::vector<File> files;
+        std::set<std::string> kept;
+    } cases[] = {
+        {"an older small entry does not stay where a newer large one went",
+         6,
+         0,
+         {{"a0", 0, 1}, {"a1", 0, 1}, {"big", 1, 8}, {"n1", 2, 1}, {"n2", 3, 1}, {"n3", 3, 1}},
+         {"n1", "n2", "n3"}},
+        {"equal times go by name",
+         0,
+         4,
+         {{"e", 0, 1}, {"d", 0, 1}, {"c", 0, 1}, {"b", 0, 1}, {"a", 0, 1}},
+         {"c", "d", "e"}},
+        {"exactly at the bound, nothing goes",
+         6,
+         0,
+         {{"f0", 0, 1}, {"f1", 1, 1}, {"f2", 2, 1}, {"f3", 3, 1}, {"f4", 4, 1}, {"f5", 5, 1}},
+         {"f0", "f1", "f2", "f3", "f4", "f5"}},
+        {"exactly three quarters stay",
+         4,
+         0,
+         {{"g0", 0, 1}, {"g1", 1, 1}, {"g2", 2, 1}, {"g3", 3, 1}, {"g4", 4, 1}},
+         {"g2", "g3", "g4"}},
+    };
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvttest::TempDir root; // a folder of its own: counted afresh
+        platform::Paths::setDataRoot(root.path());
+        fs::create_directories(KVTImageCache::cacheFolder());
+        KVTImageCache::setMaxFolderBytes(c.capBlocks * s);
+        KVTImageCache::setMaxEntries(c.capEntries);
+        for (const auto& f : c.files) {
+            const auto file = KVTImageCache::cacheFolder() / f.name;
+            writeFile(file, std::string(f.blocks == 1 ? 1 : f.blocks * s, 'x'));
+            fs::last_write_time(file, anHourAgo + std::chrono::seconds(f.second));
+        }
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        KVTImageCache::housekeeping().drain();
+        EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()), c.kept);
+    }
+    platform::Paths::setDataRoot(dataRoot());
+}
+
+// Deleting stops between files when the run ends, inside a subfolder too;
+// the next start deletes the rest.
+TEST_F(ImageCacheFolderTest, DeletingStopsBetweenFilesAndTheNextStartGoesOn) {
+    const fs::path left = platform::Paths::caches() / "ImageCache.deleting.1.0";
+    fs::create_directories(left / "sub" / "deeper");
+    for (int i = 0; i < 200; ++i) writeFile(left / ("a" + std::to_string(i)));
+    for (int i = 0; i < 1000; ++i) writeFile(left / "sub" / ("b" + std::to_string(i)));
+    for (int i = 0; i < 100; ++i) writeFile(left / "sub" / "deeper" / ("c" + std::to_string(i)));
+    KVTImageCache::stopDeletingAfter(700); // within the subfolder, whichever comes first
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    ASSERT_TRUE(fs::exists(left));
+    EXPECT_EQ(filesCountUnder(left), 1300u - 700u);
+
+    KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting);
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
 }

@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/KVTImageCache.h"
 #include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/URLConnection.h"
 #include "Platform/Core/Console.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/UI/WebView.h"
 #include "Product/FavoritesManager.h"
@@ -41,6 +45,7 @@ protected:
         platform::HTTPTransport::setAllStopped(false);
         platform::HTTPTransport::setReadsStopped(false);
         URLConnection::setDiscardsAnswers(false);
+        KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting);
         (void)platform::HTTPTransport::takeCutWrites();
         sampleServer().post("/test/hostile/forms/usual");
         ShellTest::TearDown();
@@ -143,6 +148,21 @@ TEST_F(RunEndTest, ReadsAloneDoNotHoldTheEnd) {
     EXPECT_TRUE(finishing_.get().empty()) << "no write was cut";
     EXPECT_EQ(console.countContaining("timed out"), 0u) << "no read waited for its own timeout";
     EXPECT_TRUE(waitFor([&] { return answered == 3; }));
+}
+
+// The picture cache's deleting does not hold the end: it stops at once, and
+// what it leaves, the next start deletes.
+TEST_F(RunEndTest, TheCachesDeletingStopsAtTheEnd) {
+    const auto left = platform::Paths::dataRoot() / "Library" / "Caches" / "ImageCache.deleting.1.0";
+    std::filesystem::create_directories(left);
+    for (int i = 0; i < 10; ++i) std::ofstream(left / std::to_string(i)) << "x";
+    RunEnd end;
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    std::size_t files = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(left, ec), end; !ec && it != end; it.increment(ec)) ++files;
+    EXPECT_EQ(files, 10u);
 }
 
 } // namespace

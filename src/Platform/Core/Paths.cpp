@@ -105,13 +105,15 @@ int countedSync(int fd) {
     return ::fsync(fd);
 }
 
-bool writeReplacing(const fs::path& path, std::string_view contents, fs::perms mode, bool durable) {
+// The temporary file is made in `folder` and renamed over `name` there; it
+// follows no link, and a link in place of `name` is replaced, not followed.
+bool writeReplacingAt(int folder, const std::string& name, std::string_view contents, fs::perms mode, bool durable) {
     static std::atomic<unsigned> counter{0};
-    if (path.has_parent_path()) createPrivateDirectories(path.parent_path());
     std::ostringstream tmpName;
-    tmpName << path.filename().string() << ".tmp." << ::getpid() << "." << counter++;
-    fs::path tmp = path.parent_path() / tmpName.str();
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    tmpName << name << ".tmp." << ::getpid() << "." << counter++;
+    const std::string tmp = tmpName.str();
+    int fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
     if (fd < 0) return false;
     const char* p = contents.data();
     std::size_t left = contents.size();
@@ -128,11 +130,19 @@ bool writeReplacing(const fs::path& path, std::string_view contents, fs::perms m
     }
     if (ok && durable && countedSync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
+    if (ok && ::renameat(folder, tmp.c_str(), folder, name.c_str()) != 0) ok = false;
+    if (!ok) ::unlinkat(folder, tmp.c_str(), 0);
+    return ok;
+}
+
+bool writeReplacing(const fs::path& path, std::string_view contents, fs::perms mode, bool durable) {
+    if (path.has_parent_path()) createPrivateDirectories(path.parent_path());
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool ok = writeReplacingAt(folder, path.filename().string(), contents, mode, durable);
+    ::close(folder);
+    if (!ok) return false;
     if (durable && path.has_parent_path()) {
         int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
@@ -151,6 +161,10 @@ bool writeFileAtomically(const fs::path& path, std::string_view contents, fs::pe
 
 bool writeFileAtomicallyUnsynced(const fs::path& path, std::string_view contents) {
     return writeReplacing(path, contents, fs::perms::owner_read | fs::perms::owner_write, false);
+}
+
+bool writeFileAtomicallyUnsyncedAt(int folder, const std::string& name, std::string_view contents) {
+    return writeReplacingAt(folder, name, contents, fs::perms::owner_read | fs::perms::owner_write, false);
 }
 
 std::size_t fileSyncCount() { return syncs.load(std::memory_order_relaxed); }

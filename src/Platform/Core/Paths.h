@@ -39,6 +39,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
 // again (caches, downloads) or that may lose their last change on a power cut
 // (user defaults): a killed process still leaves the old or the new file whole.
 bool writeFileAtomicallyUnsynced(const std::filesystem::path& path, std::string_view contents);
+// The same for the file `name` in the folder open as `folder`, following no link.
+bool writeFileAtomicallyUnsyncedAt(int folder, const std::string& name, std::string_view contents);
 // fsync calls made by the writes above in this process.
 std::size_t fileSyncCount();
 // Makes the writes above fail as on a full disk (the old file stays), until
