@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/ImageRequestQueue.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/Value.h"
 #include "Platform/UI/View.h"
@@ -71,18 +72,14 @@ public:
     // places free: those a view in a window waits for first, then the
     // others; first asked, first sent.
     static std::vector<std::string> requestsWaitingTurn();
-    // One view waiting for such an answer.
-    struct Waiter;
-    // A place among the requests on their way.
-    class RequestPlace;
 
 private:
-    // Sends the request for `key` unless one is asked for; the view waits for it.
-    static void requestOnce(const std::string& key, const std::string& url, Waiter waiter);
-    static void sendQueuedRequests();
-    static void answerArrived(const std::string& key, const platform::Value& dictionary);
-    // The view stops waiting for its request; a request not sent that nobody
-    // waits for any more is dropped.
+    static ImageRequestQueue& requestQueue();
+    // The view waits for the picture under `key`, asked for unless it is already.
+    void waitFor(const std::string& key, const std::string& url, const std::optional<std::string>& name);
+    static void answerArrived(const ImageRequestQueue::Request& request, const platform::Value& dictionary,
+                              const std::vector<ImageRequestQueue::Waiting>& waiters);
+    // The view stops waiting for its request.
     void withdrawWait();
     // Asks for what the view was given once more (back in a window), with the same completion.
     void askAgain();
@@ -139,8 +136,8 @@ private:
     const platform::Image* shownPicture_ = nullptr;
     // The completion of what the view was given.
     Completion completion_;
-    // The request the view waits for, by key.
-    std::optional<std::string> waitingFor_;
+    // The request the view waits for.
+    std::optional<ImageRequestQueue::Ticket> waitingFor_;
     // Out of a window, the view let go of its picture or stopped waiting:
     // back in one, it asks again.
     bool askAgainInWindow_ = false;
