@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Net/HTTP.h"
 
 using platform::Value;
 
@@ -20,6 +21,8 @@ public:
     }
     Place(const Place&) = delete;
     Place& operator=(const Place&) = delete;
+    // Main thread. True when the place was still taken: the caller gives it back.
+    bool release() { return !done_.exchange(true); }
     // Main thread.
     void answer(const Value& dictionary) {
         if (done_.exchange(true)) return;
@@ -73,12 +76,16 @@ void ImageRequestQueue::withdraw(const Ticket& ticket) {
             ++it;
         }
     }
-    // A request sent still fills the cache.
-    if (entry.waiters.empty() && !entry.sent) {
-        waitingTurn_.erase(ticket.request);
-        byKey_.erase(entry.key);
-        requests_.erase(found);
-    }
+    if (!entry.waiters.empty()) return;
+    // Nobody waits any more: not sent, it never goes; on its way, its
+    // transfer ends and its place goes to the next in turn.
+    waitingTurn_.erase(ticket.request);
+    byKey_.erase(entry.key);
+    const auto cancel = entry.cancel;
+    const auto place = entry.place.lock();
+    requests_.erase(found);
+    if (cancel) platform::HTTPTransport::cancel(*cancel);
+    if (place && place->release()) giveBack();
 }
 
 bool ImageRequestQueue::anyInSight(const Entry& entry) const {
@@ -109,6 +116,7 @@ void ImageRequestQueue::sendWaiting() {
         ++placesTaken_;
         const std::string url = entry.request.url;
         auto place = std::make_shared<Place>(weak_from_this(), id);
+        entry.place = place;
         // The sender may answer at once: nothing of the entry is used after.
         send_(url, entry.cancel, [place](const Value& dictionary) { place->answer(dictionary); });
     }

@@ -76,14 +76,15 @@ public:
     ImageRequestQueue(std::size_t places, Send send, Answered answered);
 
 private:
+    class Place;
     struct Entry {
         std::string key;
         Request request;
         std::vector<Waiting> waiters;
         bool sent = false;
         std::shared_ptr<std::atomic<bool>> cancel;
+        std::weak_ptr<Place> place;
     };
-    class Place;
     bool anyInSight(const Entry& entry) const;
     void sendWaiting();
     // The answer or failure of request `id`; nothing for one cancelled.

@@ -150,8 +150,9 @@ struct ViewWaiter : ImageRequestQueue::Waiter {
 ImageRequestQueue& KVTImageView::requestQueue() {
     static auto* queue = new std::shared_ptr<ImageRequestQueue>(ImageRequestQueue::make( // lives for the process
         kMaxRequestsAtOnce,
-        [](const std::string& url, std::shared_ptr<const std::atomic<bool>>, ImageRequestQueue::Answer answer) {
-            URLConnection::getRequestForURL(url, [answer = std::move(answer)](const Value& d) { answer(d); });
+        [](const std::string& url, std::shared_ptr<const std::atomic<bool>> cancel, ImageRequestQueue::Answer answer) {
+            URLConnection::getRequestForURL(url, std::move(cancel),
+                                            [answer = std::move(answer)](const Value& d) { answer(d); });
         },
         [](const ImageRequestQueue::Request& request, const Value& dictionary,
            const std::vector<ImageRequestQueue::Waiting>& waiters) { answerArrived(request, dictionary, waiters); }));

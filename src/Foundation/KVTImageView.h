@@ -17,7 +17,9 @@
 
 // The image view of every remote image: a placeholder first, then the image
 // from the cache or the network. Main thread only; make it with make_shared
-// (a request keeps the view alive until its answer has been handled).
+// (a request holds the view only while the view waits for it, and a decode
+// until its picture is shown or dropped; a view given other content or taken
+// out of its window waits no more).
 class KVTImageView : public platform::ImageView {
 public:
     using Completion = std::function<void(std::shared_ptr<platform::Image>)>;
@@ -60,8 +62,8 @@ public:
     // turn); views that ask for an image already asked for wait for that
     // answer instead of sending another request. A view given other content,
     // or taken out of its window, stops waiting (it asks again once back in a
-    // window); a request nobody waits for any more is not sent, and one sent
-    // only fills the cache.
+    // window); a request nobody waits for any more is not sent, or, already
+    // on its way, is cancelled and its answer not kept.
     static std::size_t requestsInFlight();
     // Of those, the requests sent. An answer may be as large as any answer:
     // at most kMaxRequestsAtOnce requests of views are on their way at once,

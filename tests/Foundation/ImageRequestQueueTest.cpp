@@ -95,4 +95,39 @@ TEST_F(ImageRequestQueueTest, OneRequestForEachPictureThoseInSightFirst) {
     EXPECT_EQ(queue->sent(), 2u);
 }
 
+// A request on its way that nobody waits for any more is cancelled: its place
+// goes at once to the next in turn, and its answer, should it come all the
+// same, to nobody. One that still has a party waiting goes on.
+TEST_F(ImageRequestQueueTest, RequestOnItsWayThatNobodyWaitsForIsCancelled) {
+    using URLs = std::vector<std::string>;
+    const auto a = ask("a");
+    const auto b1 = ask("b");
+    const auto b2 = ask("b", true);
+    ask("c", true);
+    ASSERT_EQ(sentURLs(), (URLs{"a", "b"}));
+    queue->withdraw(b1);
+    EXPECT_FALSE(sent[1].cancelled()) << "b still has a party waiting";
+    queue->withdraw(a);
+    EXPECT_TRUE(sent[0].cancelled());
+    EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c"})) << "a's place went at once";
+    EXPECT_EQ(queue->requests(), 2u);
+    EXPECT_EQ(queue->sent(), 2u);
+
+    // Asked for again, the picture is a request of its own, waiting its turn.
+    const auto a2 = ask("a");
+    EXPECT_EQ(queue->waitingTurn(), (URLs{"a"}));
+    answer(0); // came before the cancel took hold
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(queue->sent(), 2u) << "its place was given back once";
+    EXPECT_EQ(queue->waitingTurn(), (URLs{"a"}));
+    answer(1);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].waiters, (std::vector<ImageRequestQueue::Ticket>{b2}));
+    ASSERT_EQ(sentURLs(), (URLs{"a", "b", "c", "a"}));
+    EXPECT_FALSE(sent[3].cancelled());
+    answer(3);
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[1].waiters, (std::vector<ImageRequestQueue::Ticket>{a2}));
+}
+
 } // namespace
