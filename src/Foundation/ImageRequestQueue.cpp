@@ -9,14 +9,18 @@
 using platform::Value;
 
 // A place among the requests on their way, given back once: by the answer on
-// the main loop, or when the answer goes unrun (perhaps on another thread).
+// the main loop, by a cancel, or when the answer goes unrun (perhaps on another
+// thread), which fails the request so that it can be asked for again.
 class ImageRequestQueue::Place {
 public:
     Place(std::weak_ptr<ImageRequestQueue> queue, std::uint64_t id) : queue_(std::move(queue)), id_(id) {}
     ~Place() {
         if (done_.load()) return;
-        platform::RunLoop::main().post([queue = queue_] {
-            if (auto q = queue.lock()) q->giveBack();
+        platform::RunLoop::main().post([queue = queue_, id = id_] {
+            auto q = queue.lock();
+            if (!q) return;
+            q->arrived(id, Value());
+            q->giveBack();
         });
     }
     Place(const Place&) = delete;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/ImageRequestQueue.h"
@@ -128,6 +129,30 @@ TEST_F(ImageRequestQueueTest, RequestOnItsWayThatNobodyWaitsForIsCancelled) {
     answer(3);
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(handed[1].waiters, (std::vector<ImageRequestQueue::Ticket>{a2}));
+}
+
+// An answer let go of unrun (the task that held it ended on an exception)
+// fails its request: the parties waiting are told once, with nothing, the
+// place goes to the next in turn, and the picture asked for again is sent again.
+TEST_F(ImageRequestQueueTest, AnswerLetGoOfUnrunFailsItsRequest) {
+    using URLs = std::vector<std::string>;
+    const auto a1 = ask("a");
+    const auto a2 = ask("a");
+    ask("b");
+    ask("c");
+    std::thread([&] { sent[0].answer = nullptr; }).join();
+    loop().runUntilIdle();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].url, "a");
+    EXPECT_TRUE(handed[0].dictionary.isNil());
+    EXPECT_EQ(handed[0].waiters, (std::vector<ImageRequestQueue::Ticket>{a1, a2}));
+    EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c"}));
+    EXPECT_EQ(queue->requests(), 2u);
+    ask("a");
+    EXPECT_EQ(queue->waitingTurn(), (URLs{"a"}));
+    answer(1);
+    EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c", "a"}));
+    EXPECT_EQ(handed.size(), 2u);
 }
 
 } // namespace
