@@ -50,8 +50,9 @@ public:
     // setting `cancel` ends the transfer.
     using Send =
         std::function<void(const std::string& url, std::shared_ptr<const std::atomic<bool>> cancel, Answer answer)>;
-    // A request answered, or failed (nil): handed the waiters still waiting,
-    // in the order they asked. Called once for each request.
+    // A request answered, or failed (nil; so is one whose answer was let go
+    // of unrun): handed the waiters still waiting, in the order they asked.
+    // Called once for each request, never for one cancelled.
     using Answered =
         std::function<void(const Request& request, const platform::Value& dictionary, const std::vector<Waiting>& waiters)>;
 
@@ -66,8 +67,7 @@ public:
 
     // Pictures asked for and not answered (sent, or waiting their turn).
     std::size_t requests() const { return requests_.size(); }
-    // Places taken: requests on their way, those cancelled included until
-    // their transfer has ended.
+    // Places taken: requests on their way (one cancelled gives its place up at once).
     std::size_t sent() const { return placesTaken_; }
     // The URLs of the requests waiting their turn, in the order they go.
     std::vector<std::string> waitingTurn() const;
