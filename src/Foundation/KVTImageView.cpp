@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/Helpers.h"
+#include "Foundation/ImageRequestQueue.h"
 #include "Foundation/KVTEnvironment.h"
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/URLConnection.h"
@@ -20,13 +21,6 @@
 #include "Platform/UI/PictureSight.h"
 
 using platform::Value;
-
-// A view waiting for an answer, by URL or by name.
-struct KVTImageView::Waiter {
-    std::shared_ptr<KVTImageView> view;
-    std::optional<std::string> url;  // asked by URL: the rewritten URL
-    std::optional<std::string> name; // asked by name
-};
 
 namespace {
 
@@ -102,30 +96,6 @@ std::string lastPathComponent(std::string text) {
     return slash == std::string::npos || text.size() == 1 ? text : text.substr(slash + 1);
 }
 
-// One image asked for by views: where it comes from, the entry its answer is
-// saved to (by name, else by URL), the views waiting for it, and its turn
-// while it waits to be sent.
-struct Request {
-    std::string url;
-    std::optional<std::string> name;
-    std::vector<KVTImageView::Waiter> waiters;
-    bool sent = false;
-    std::uint64_t turn = 0;
-};
-
-// Requests of views by key, sent or not. Main thread.
-std::map<std::string, Request>& requests() {
-    static auto* all = new std::map<std::string, Request>(); // lives for the process
-    return *all;
-}
-// The keys of the requests not sent yet, in the order they were asked for. Main thread.
-std::map<std::uint64_t, std::string>& waitingTurn() {
-    static auto* queued = new std::map<std::uint64_t, std::string>(); // lives for the process
-    return *queued;
-}
-std::uint64_t nextTurn = 0;
-std::atomic<std::size_t> sentRequests{0};
-
 // Every image view alive. Main thread.
 std::set<KVTImageView*>& listedViews() {
     static auto* views = new std::set<KVTImageView*>(); // lives for the process
@@ -165,126 +135,54 @@ KVTImageView::Listed::Listed(KVTImageView* v) : view(v) {
 }
 KVTImageView::Listed::~Listed() { listedViews().erase(view); }
 
-// Given back once: by the answer's block on the main loop, or when the block
-// goes unrun (perhaps on another thread). Either way the next request that
-// waits its turn goes.
-class KVTImageView::RequestPlace {
-public:
-    RequestPlace() { ++sentRequests; }
-    ~RequestPlace() {
-        if (givenBack_) return;
-        --sentRequests;
-        platform::RunLoop::main().post([] { sendQueuedRequests(); });
-    }
-    RequestPlace(const RequestPlace&) = delete;
-    RequestPlace& operator=(const RequestPlace&) = delete;
-    // Main thread.
-    void giveBack() {
-        if (std::exchange(givenBack_, true)) return;
-        --sentRequests;
-        sendQueuedRequests();
-    }
-
-private:
-    bool givenBack_ = false;
-};
-
 KVTImageView::~KVTImageView() { dict_ = Value(); }
 
-std::size_t KVTImageView::requestsInFlight() { return requests().size(); }
-std::size_t KVTImageView::requestsSent() { return sentRequests.load(); }
+namespace {
 
-void KVTImageView::requestOnce(const std::string& key, const std::string& url, Waiter waiter) {
-    auto view = waiter.view;
-    auto [entry, first] = requests().try_emplace(key);
-    auto& request = entry->second;
-    if (first) {
-        request.url = url;
-        request.name = waiter.name;
-        request.turn = nextTurn++;
-        waitingTurn().emplace(request.turn, key);
-    }
-    request.waiters.push_back(std::move(waiter));
-    view->waitingFor_ = key;
-    if (first) sendQueuedRequests();
+// A view waiting for a picture.
+struct ViewWaiter : ImageRequestQueue::Waiter {
+    explicit ViewWaiter(std::shared_ptr<KVTImageView> v) : view(std::move(v)) {}
+    bool inSight() const override { return view->window() != nullptr; }
+    std::shared_ptr<KVTImageView> view;
+};
+
+} // namespace
+
+ImageRequestQueue& KVTImageView::requestQueue() {
+    static auto* queue = new std::shared_ptr<ImageRequestQueue>(ImageRequestQueue::make( // lives for the process
+        kMaxRequestsAtOnce,
+        [](const std::string& url, std::shared_ptr<const std::atomic<bool>> cancel, ImageRequestQueue::Answer answer) {
+            URLConnection::getRequestForURL(url, std::move(cancel),
+                                            [answer = std::move(answer)](const Value& d) { answer(d); });
+        },
+        [](const ImageRequestQueue::Request& request, const Value& dictionary,
+           const std::vector<ImageRequestQueue::Waiting>& waiters) { answerArrived(request, dictionary, waiters); }));
+    return **queue;
+}
+
+std::size_t KVTImageView::requestsInFlight() { return requestQueue().requests(); }
+std::size_t KVTImageView::requestsSent() { return requestQueue().sent(); }
+std::vector<std::string> KVTImageView::requestsWaitingTurn() { return requestQueue().waitingTurn(); }
+
+void KVTImageView::waitFor(const std::string& key, const std::string& url, const std::optional<std::string>& name) {
+    waitingFor_ = requestQueue().ask(key, url, name, std::make_shared<ViewWaiter>(self()));
 }
 
 void KVTImageView::withdrawWait() {
     if (!waitingFor_) return;
-    const std::string key = *std::exchange(waitingFor_, std::nullopt);
-    auto entry = requests().find(key);
-    if (entry == requests().end()) return;
-    auto& request = entry->second;
-    std::vector<Waiter> gone; // let go of once the request is put right
-    for (auto it = request.waiters.begin(); it != request.waiters.end();) {
-        if (it->view.get() == this) {
-            gone.push_back(std::move(*it));
-            it = request.waiters.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // A request sent still fills the cache.
-    if (request.waiters.empty() && !request.sent) {
-        waitingTurn().erase(request.turn);
-        requests().erase(entry);
-    }
+    const auto ticket = *std::exchange(waitingFor_, std::nullopt);
+    requestQueue().withdraw(ticket);
 }
 
-namespace {
-
-bool anyInAWindow(const Request& request) {
-    return std::any_of(request.waiters.begin(), request.waiters.end(),
-                       [](const KVTImageView::Waiter& w) { return w.view->window() != nullptr; });
-}
-
-// The request that goes when a place frees.
-std::map<std::uint64_t, std::string>::iterator nextToSend() {
-    auto& queued = waitingTurn();
-    for (auto it = queued.begin(); it != queued.end(); ++it)
-        if (anyInAWindow(requests().at(it->second))) return it;
-    return queued.begin();
-}
-
-} // namespace
-
-std::vector<std::string> KVTImageView::requestsWaitingTurn() {
-    std::vector<std::string> inWindow, others;
-    for (const auto& [turn, key] : waitingTurn()) {
-        const auto& request = requests().at(key);
-        (anyInAWindow(request) ? inWindow : others).push_back(request.url);
-    }
-    inWindow.insert(inWindow.end(), others.begin(), others.end());
-    return inWindow;
-}
-
-void KVTImageView::sendQueuedRequests() {
-    auto& queued = waitingTurn();
-    while (!queued.empty() && sentRequests < kMaxRequestsAtOnce) {
-        const auto next = nextToSend();
-        const std::string key = next->second;
-        queued.erase(next);
-        auto& request = requests().at(key);
-        request.sent = true;
-        const std::string url = request.url;
-        auto place = std::make_shared<RequestPlace>();
-        URLConnection::getRequestForURL(url, [key, place](const Value& dictionary) {
-            answerArrived(key, dictionary);
-            place->giveBack();
-        });
-    }
-}
-
-void KVTImageView::answerArrived(const std::string& key, const Value& dictionary) {
-    auto node = requests().extract(key);
-    if (node.empty()) return;
-    auto& request = node.mapped();
-    // Saved once, whoever still waits: an answer nobody waits for only fills the cache.
+void KVTImageView::answerArrived(const ImageRequestQueue::Request& request, const Value& dictionary,
+                                 const std::vector<ImageRequestQueue::Waiting>& waiters) {
+    // Saved once, whoever still waits.
     auto body = imageData(dictionary);
     const Kept kept = keep(body, request.name, request.url);
-    for (auto& waiter : request.waiters) {
-        const auto& view = waiter.view;
-        if (view->waitingFor_ != key) continue;
+    for (const auto& waiting : waiters) {
+        const auto& view = static_cast<const ViewWaiter&>(*waiting.waiter).view;
+        // One that was given other content meanwhile (by another's completion) waits no more.
+        if (view->waitingFor_ != waiting.ticket) continue;
         view->waitingFor_.reset();
         view->showAnswer(body, kept.file, kept.memoryKey);
     }
@@ -372,12 +270,12 @@ void KVTImageView::requestAfterCacheMiss() {
         const std::string url = *shownUrl_;
         mImageUrl_ = url;
         showPlaceholder(placeholderName());
-        requestOnce("url\n" + url, url, Waiter{self(), url, std::nullopt});
+        waitFor("url\n" + url, url, std::nullopt);
     } else if (shownName_) {
         const auto [name, url] = *shownName_;
         mImageName_ = name;
         showPlaceholder(placeholderName());
-        requestOnce("name\n" + name + "\n" + url, url, Waiter{self(), std::nullopt, name});
+        waitFor("name\n" + name + "\n" + url, url, name);
     }
 }
 

@@ -10,13 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/ImageRequestQueue.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/Value.h"
 #include "Platform/UI/View.h"
 
 // The image view of every remote image: a placeholder first, then the image
 // from the cache or the network. Main thread only; make it with make_shared
-// (a request keeps the view alive until its answer has been handled).
+// (a request holds the view only while the view waits for it, and a decode
+// until its picture is shown or dropped; a view given other content or taken
+// out of its window waits no more).
 class KVTImageView : public platform::ImageView {
 public:
     using Completion = std::function<void(std::shared_ptr<platform::Image>)>;
@@ -59,8 +62,8 @@ public:
     // turn); views that ask for an image already asked for wait for that
     // answer instead of sending another request. A view given other content,
     // or taken out of its window, stops waiting (it asks again once back in a
-    // window); a request nobody waits for any more is not sent, and one sent
-    // only fills the cache.
+    // window); a request nobody waits for any more is not sent, or, already
+    // on its way, is cancelled and its answer not kept.
     static std::size_t requestsInFlight();
     // Of those, the requests sent. An answer may be as large as any answer:
     // at most kMaxRequestsAtOnce requests of views are on their way at once,
@@ -71,18 +74,14 @@ public:
     // places free: those a view in a window waits for first, then the
     // others; first asked, first sent.
     static std::vector<std::string> requestsWaitingTurn();
-    // One view waiting for such an answer.
-    struct Waiter;
-    // A place among the requests on their way.
-    class RequestPlace;
 
 private:
-    // Sends the request for `key` unless one is asked for; the view waits for it.
-    static void requestOnce(const std::string& key, const std::string& url, Waiter waiter);
-    static void sendQueuedRequests();
-    static void answerArrived(const std::string& key, const platform::Value& dictionary);
-    // The view stops waiting for its request; a request not sent that nobody
-    // waits for any more is dropped.
+    static ImageRequestQueue& requestQueue();
+    // The view waits for the picture under `key`, asked for unless it is already.
+    void waitFor(const std::string& key, const std::string& url, const std::optional<std::string>& name);
+    static void answerArrived(const ImageRequestQueue::Request& request, const platform::Value& dictionary,
+                              const std::vector<ImageRequestQueue::Waiting>& waiters);
+    // The view stops waiting for its request.
     void withdrawWait();
     // Asks for what the view was given once more (back in a window), with the same completion.
     void askAgain();
@@ -139,8 +138,8 @@ private:
     const platform::Image* shownPicture_ = nullptr;
     // The completion of what the view was given.
     Completion completion_;
-    // The request the view waits for, by key.
-    std::optional<std::string> waitingFor_;
+    // The request the view waits for.
+    std::optional<ImageRequestQueue::Ticket> waitingFor_;
     // Out of a window, the view let go of its picture or stopped waiting:
     // back in one, it asks again.
     bool askAgainInWindow_ = false;

@@ -44,6 +44,8 @@ public:
                                   const OptString& httpMethod, const std::optional<platform::Bytes>& body,
                                   const OptString& contentType, Block block);
     static void getRequestForURL(const OptString& url, Block block);
+    // The same; setting `cancel` ends the transfer, and the block then gets nil.
+    static void getRequestForURL(const OptString& url, std::shared_ptr<const std::atomic<bool>> cancel, Block block);
     // The same, with the answer's HTTP status (0 when none came), for a
     // caller that reports it.
     using StatusBlock = std::function<void(const platform::Value& dictionary, int status)>;
@@ -75,7 +77,8 @@ public:
 private:
     static void send(const OptString& url, const OptString& username, const OptString& password,
                      const OptString& httpMethod, const std::optional<platform::Bytes>& body,
-                     const OptString& contentType, StatusBlock block);
+                     const OptString& contentType, StatusBlock block,
+                     std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
     std::weak_ptr<URLConnectionDelegate> delegate_;
     std::string mUrl_;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);

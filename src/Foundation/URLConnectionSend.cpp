@@ -115,7 +115,7 @@ void URLConnection::sendRequestForURL(const OptString& url, const OptString& use
 
 void URLConnection::send(const OptString& url, const OptString& username, const OptString& password,
                          const OptString& httpMethod, const std::optional<Bytes>& body, const OptString& contentType,
-                         StatusBlock block) {
+                         StatusBlock block, std::shared_ptr<const std::atomic<bool>> cancel) {
     if (!url) {
         deliver(std::move(block), Value());
         return;
@@ -138,6 +138,7 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
             request.body = std::string(body->begin(), body->end());
         }
         if (contentType) request.headers.set("Content-Type", *contentType);
+        request.cancel = cancel;
         HTTPResponse response = platform::HTTPTransport::perform(request);
         // A failed transfer (refused, timed out, cut short, too large) is no
         // answer, whatever part of a body came before the failure. One
@@ -161,6 +162,13 @@ void URLConnection::setDiscardsAnswers(bool discard) { gDiscardsAnswers.store(di
 void URLConnection::getRequestForURL(const OptString& url, Block block) {
     sendRequestForURL(url, std::nullopt, std::nullopt, std::string("GET"), std::nullopt, std::nullopt,
                       std::move(block));
+}
+
+void URLConnection::getRequestForURL(const OptString& url, std::shared_ptr<const std::atomic<bool>> cancel,
+                                     Block block) {
+    send(url, std::nullopt, std::nullopt, std::string("GET"), std::nullopt, std::nullopt,
+         block ? StatusBlock([block = std::move(block)](const Value& dictionary, int) { block(dictionary); }) : nullptr,
+         std::move(cancel));
 }
 
 void URLConnection::getRequestForURLWithStatus(const OptString& url, StatusBlock block) {

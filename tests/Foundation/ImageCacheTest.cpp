@@ -234,7 +234,9 @@ TEST_F(ImageCacheTest, ViewShowsPlaceholderUntilTheImageArrives) {
     EXPECT_TRUE(sampleServer().requestLog().empty());
 }
 
-TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
+// A view given other content stops waiting: the request nobody waits for any
+// more ends, and no late answer shows, runs a completion or is kept.
+TEST_F(ImageCacheTest, StaleAnswersGoToNobody) {
     auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
     int staleCompletions = 0, currentCompletions = 0;
     const std::string slowA = slowImageURL(400, "A10001");
@@ -243,11 +245,11 @@ TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
     EXPECT_EQ(view->image()->name(), "imageComingSoon1"); // square: the view's own image
     EXPECT_TRUE(view->subviews().empty());
     view->setImageWithUrl(fastB, [&](auto) { ++currentCompletions; });
-    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowA); }, 30));
     settle();
     EXPECT_EQ(currentCompletions, 1);
     EXPECT_EQ(staleCompletions, 0);
     EXPECT_EQ(topRed(view->image()), 30); // B's blue top, not A's red
+    EXPECT_FALSE(KVTImageCache::imageWithUrlIsCached(slowA));
 
     // The same test by name: the late answer for the first name never shows.
     auto row = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
@@ -255,11 +257,11 @@ TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
     EXPECT_EQ(row->mImageName(), "A10003");
     EXPECT_EQ(row->image()->name(), "imageComingSoon");
     row->setImageNamed("A10004");
-    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageIsCached("A10003"); }, 30));
     settle();
     ASSERT_TRUE(row->image());
     EXPECT_EQ(row->image()->pixels()[0], 120); // A10004's purple
     EXPECT_FALSE(row->mImageName());
+    EXPECT_FALSE(KVTImageCache::imageIsCached("A10003"));
 
     // A reused view given a cached URL loses the placeholder of its earlier request.
     auto wide = std::make_shared<KVTImageView>(platform::Rect{0, 0, 200, 100});
@@ -272,13 +274,10 @@ TEST_F(ImageCacheTest, StaleAnswersOnlyFillTheCache) {
     // ... and a pending request no longer paints over a view given no URL.
     wide->setImageWithUrl(slowImageURL(200, "A10001"));
     wide->setImageWithUrl(std::nullopt);
-    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowImageURL(200, "A10001")); }, 30));
     settle();
     EXPECT_EQ(wide->image()->name(), "imageComingSoon");
-    // Let the last late answer land before the next test's data folder exists.
-    ASSERT_TRUE(loop().runUntil([&] { return KVTImageCache::imageWithUrlIsCached(slowImageURL(300, "A10004")); }, 30));
-    settle();
-    EXPECT_EQ(wide->image()->name(), "imageComingSoon");
+    EXPECT_FALSE(KVTImageCache::imageWithUrlIsCached(slowImageURL(200, "A10001")));
+    EXPECT_EQ(KVTImageView::requestsSent(), 0u);
 }
 
 TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
@@ -377,7 +376,7 @@ TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
     EXPECT_EQ(topRed(later->image()), topRed(views[0]->image()));
     EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u) << "fetched once";
 
-    // Names too; a row given another name meanwhile only fills the cache.
+    // Names too; a row given another name meanwhile leaves the request to the other.
     const std::string named = slowImageURL(200, "A10004");
     auto first = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
     auto second = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
@@ -714,6 +713,85 @@ TEST_F(ImageCacheTest, ViewsInAWindowGoFirstAndNoRequestGoesForNobody) {
     EXPECT_EQ(arrived().back(), "left0");
     EXPECT_EQ((*completions)["left0"], 1);
     EXPECT_EQ(topRed(views["left0"]->image()), 200);
+}
+
+// A request on its way that no view waits for any more ends: its place, and
+// its connection to the image host, go at once to a picture in sight, with no
+// answer from the host; the picture it was for is not kept. One that a view
+// still waits for goes on.
+TEST_F(ImageCacheTest, RequestOnItsWayForNoViewGivesItsPlaceToAPictureInSight) {
+    namespace hostile = sampleserver::hostile;
+    const std::size_t before = hostile::releaseHeldImages(0).size();
+    auto arrived = [&] {
+        auto all = hostile::releaseHeldImages(0);
+        std::vector<std::string> tags;
+        for (std::size_t i = before; i < all.size(); ++i) tags.push_back(all[i].substr(all[i].find("?v=") + 3));
+        return tags;
+    };
+    auto url = [&](const std::string& tag) {
+        return sampleServer().url("images1.kvt.test", "/test/held-image/A10001?v=" + tag);
+    };
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    std::map<std::string, int> completions;
+    std::map<std::string, std::shared_ptr<KVTImageView>> views;
+    auto ask = [&](const std::string& name, const std::string& tag) {
+        auto view = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+        window->addSubview(view);
+        view->setImageWithUrl(url(tag), [&completions, name](std::shared_ptr<platform::Image> image) {
+            completions[name] += image ? 1 : 100;
+        });
+        views[name] = view;
+    };
+    for (const char* tag : {"t0", "t1", "t2", "t3", "t4", "t5"}) ask(tag, tag);
+    ask("twin", "t5");
+    ask("next0", "next0");
+    ask("next1", "next1");
+    ASSERT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    ASSERT_EQ(KVTImageView::requestsWaitingTurn(), (std::vector<std::string>{url("next0"), url("next1")}));
+    // The host holds every answer. What reaches it at once is bounded by the
+    // transport's connections to one host (4) and the client's workers.
+    const std::size_t atOnce = std::min<std::size_t>({4, platform::OperationQueue::defaultWidth(), 6});
+    ASSERT_TRUE(loop().runUntil([&] { return arrived().size() == atOnce; }, 30));
+    std::vector<std::string> victims;
+    for (const auto& tag : arrived())
+        if (tag != "t5" && victims.size() < 2) victims.push_back(tag);
+    ASSERT_EQ(victims.size(), std::min<std::size_t>(atOnce, 2));
+
+    // Out of its window, and given other content: each time the next in turn goes at once.
+    views[victims[0]]->removeFromSuperview();
+    EXPECT_EQ(KVTImageView::requestsWaitingTurn(), (std::vector<std::string>{url("next1")}));
+    EXPECT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    ASSERT_TRUE(loop().runUntil([&] { return arrived().size() == atOnce + 1; }, 30)) << "a connection freed";
+    if (victims.size() > 1) {
+        views[victims[1]]->setImageWithUrl(std::nullopt);
+        EXPECT_TRUE(KVTImageView::requestsWaitingTurn().empty());
+        ASSERT_TRUE(loop().runUntil([&] { return arrived().size() == atOnce + 2; }, 30)) << "a connection freed";
+    }
+    // Another view still waits for t5: its request goes on.
+    views["twin"]->removeFromSuperview();
+    EXPECT_EQ(KVTImageView::requestsInFlight(), 8 - victims.size());
+
+    ASSERT_TRUE(loop().runUntil(
+        [&] {
+            hostile::releaseHeldImages(static_cast<std::size_t>(-1));
+            return KVTImageView::requestsInFlight() == 0;
+        },
+        30));
+    settle();
+    const auto sent = arrived();
+    EXPECT_EQ(sent.size(), 8u);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "t5"), 1);
+    for (const auto& tag : victims) {
+        EXPECT_FALSE(KVTImageCache::imageWithUrlIsCached(url(tag))) << tag << "'s answer is not kept";
+        EXPECT_EQ(completions.count(tag), 0u) << tag;
+    }
+    EXPECT_EQ(completions.count("twin"), 0u);
+    for (const char* name : {"t0", "t1", "t2", "t3", "t4", "t5", "next0", "next1"}) {
+        if (std::count(victims.begin(), victims.end(), name)) continue;
+        EXPECT_EQ(completions[name], 1) << name;
+        EXPECT_EQ(topRed(views[name]->image()), 200) << name;
+    }
 }
 
 // A cached picture whose entry goes before it is read (a trim made by

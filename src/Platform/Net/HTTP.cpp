@@ -705,6 +705,11 @@ bool isListedHost(const Settings& settings, const URL& url) {
 
 } // namespace
 
+void HTTPTransport::cancel(std::atomic<bool>& flag) {
+    flag.store(true);
+    if (auto* thread = TransferThread::ifStarted()) thread->wakeForStop();
+}
+
 void HTTPTransport::stopForExit() { setAllStopped(true); }
 
 void HTTPTransport::setAllStopped(bool stopped) {

@@ -126,6 +126,9 @@ public:
 
     // Synchronous; any thread may call it.
     static HTTPResponse perform(const HTTPRequest& request);
+    // Sets a request's cancel flag (any thread); a transfer under way ends at
+    // once rather than at its next check, and gives its connection up.
+    static void cancel(std::atomic<bool>& flag);
     // For the process's exit: transfers under way end as cancelled and new
     // ones fail at once.
     static void stopForExit();
