@@ -13,7 +13,8 @@
 // An element holds its attributes, its children under their names (a name
 // that repeats becomes an array, in document order) and its text under
 // "StringValue" (line feeds removed, spaces and tabs trimmed). CDATA adds no
-// text. Malformed input gives nil. Entities declared in the document are
+// text. A document reads in any encoding the parser knows, and its text
+// arrives as UTF-8. Malformed input gives nil. Entities declared in the document are
 // expanded within the parser's amplification limits; external entities, the
 // external DTD and parameter entities are never loaded (a document that
 // refers to a parameter entity gives nil).
