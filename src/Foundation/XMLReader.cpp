@@ -228,11 +228,11 @@ std::optional<std::string> encodingOf(std::string_view data) {
     return encoding;
 }
 
+} // namespace
+
 // The document's text as UTF-8, a piece at a time: converted with the
 // parser's own converter for the document's encoding, or passed through when
 // it is UTF-8 already. What has been taken and not yet handed over is held.
-} // namespace
-
 class XMLReader::Utf8Text {
 public:
     Utf8Text(std::string_view raw, xmlCharEncodingHandler* converter) : raw_(raw), converter_(converter) {

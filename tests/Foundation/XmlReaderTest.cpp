@@ -354,10 +354,11 @@ TEST(XmlReaderTest, DocumentsReadInEveryEncodingTheParserKnows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encoding + (" " + c.text));
         Value read = XMLReader::dictionaryForXMLString(declared(c.encoding) + "<a>" + c.text + "</a>");
-        if (c.utf8)
+        if (c.utf8) {
             EXPECT_EQ(read.objectForKey("a").objectForKey("StringValue").asString(), c.utf8) << read.description();
-        else
+        } else {
             EXPECT_TRUE(read.isNil()) << read.description();
+        }
     }
 
     // Told by its first bytes: EBCDIC (IBM037) and UTF-16 without a declaration.
@@ -450,7 +451,9 @@ TEST(XmlReaderTest, MarkupAroundAWideTagIsReadTheSameInAnyPieces) {
             const std::string lead = "<!--" + std::string(XMLReader::kPieceBytes + 4 - 7 - split, 'p') + "-->";
             Value r = XMLReader::dictionaryForXMLString(lead + c.head + tagWithAttributes(most) + "</r>").objectForKey("r");
             ASSERT_EQ(r.objectForKey("m").count(), most);
-            if (c.key) EXPECT_TRUE(r.objectForKey(c.key).equals(c.value)) << r.objectForKey(c.key).description();
+            if (c.key) {
+                EXPECT_TRUE(r.objectForKey(c.key).equals(c.value)) << r.objectForKey(c.key).description();
+            }
             ASSERT_TRUE(XMLReader::dictionaryForXMLString(lead + c.head + tagWithAttributes(most + 1) + "</r>").isNil());
         }
     }
