@@ -171,7 +171,8 @@ private:
 void ignoreStructured(void*, xmlErrorPtr) {}
 
 // Keeps libxml2 from writing what it thinks of the text on this thread while
-// one call converts it: a bad answer gives nil, quietly.
+// the reader runs (converters and buffers report outside any parser): a bad
+// answer gives nil, quietly.
 class QuietLibrary {
 public:
     QuietLibrary() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext) {
@@ -213,7 +214,6 @@ std::optional<std::string> encodingOf(std::string_view data) {
     std::optional<std::string> encoding;
     context->_private = &encoding;
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
-    QuietLibrary quiet;
     std::string_view rest = data.substr(head);
     // A declaration is short: small pieces first.
     std::size_t piece = 256;
@@ -270,7 +270,6 @@ public:
         if (!piece.empty() &&
             xmlBufferAdd(in_, reinterpret_cast<const xmlChar*>(piece.data()), static_cast<int>(piece.size())) != 0)
             return false;
-        QuietLibrary quiet;
         while (xmlBufferLength(in_) > 0) {
             const int waiting = xmlBufferLength(in_);
             const int status = xmlCharEncInFunc(converter_, out_, in_);
@@ -393,6 +392,7 @@ Value XMLReader::objectWithData(std::string_view data) {
     prepareLibrary();
     // The library takes sizes as int; empty input is no document.
     if (data.empty() || data.size() > std::size_t(INT_MAX)) return {};
+    QuietLibrary quiet;
     // The parser is handed UTF-8, so that the attribute count reads the
     // characters it reads, whatever the document's encoding.
     std::optional<std::string> encoding = encodingOf(data);
