@@ -5,12 +5,11 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,42 +48,22 @@ void prepareLibrary() {
 
 // Follows the markup ahead of the parser, piece by piece, counting the
 // attributes of the start tag being read, so that a tag with too many is
-// refused before the parser spends its quadratic time on it. Reads code units
-// of the width the document's first bytes announce (UTF-16 and UCS-4 carry
-// their markup in units, not bytes).
+// refused before the parser spends its quadratic time on it. Reads UTF-8,
+// the text the parser reads (ASCII bytes are ASCII characters there).
 class AttributeCounter {
 public:
-    AttributeCounter(std::string_view head, std::size_t limit) : limit_(limit) {
-        auto starts = [&](std::string_view prefix) { return head.substr(0, prefix.size()) == prefix; };
-        using namespace std::string_view_literals;
-        if (starts("\0\0\0<"sv) || starts("\0\0\xFE\xFF"sv)) {
-            width_ = 4;
-        } else if (starts("<\0\0\0"sv) || starts("\xFF\xFE\0\0"sv)) {
-            width_ = 4;
-            bigEndian_ = false;
-        } else if (starts("\0<\0?"sv) || starts("\xFE\xFF"sv)) {
-            width_ = 2;
-        } else if (starts("<\0?\0"sv) || starts("\xFF\xFE"sv)) {
-            width_ = 2;
-            bigEndian_ = false;
-        }
-    }
-
-    unsigned unitBytes() const { return width_; }
+    explicit AttributeCounter(std::size_t limit) : limit_(limit) {}
 
     // Whether every start tag so far holds at most the limit of attributes.
     bool scan(std::string_view piece) {
-        for (char byte : piece) {
-            const auto b = static_cast<unsigned char>(byte);
-            unit_ = bigEndian_ ? unit_ << 8 | b : unit_ | std::uint32_t(b) << (8 * filled_);
-            if (++filled_ < width_) continue;
-            const char c = unit_ < 0x80 ? static_cast<char>(unit_) : '\x80';
-            unit_ = 0;
-            filled_ = 0;
+        for (char c : piece)
             if (!step(c)) return false;
-        }
         return true;
     }
+
+    // Inside a document type's internal subset, which the parser reads only
+    // when it has all of it.
+    bool inSubset() const { return inSubset_; }
 
 private:
     enum class State : std::uint8_t {
@@ -187,31 +166,143 @@ private:
     State state_ = State::Text;
     bool inSubset_ = false;
     char quote_ = 0;
-    unsigned width_ = 1;
-    bool bigEndian_ = true;
-    unsigned filled_ = 0;
-    std::uint32_t unit_ = 0;
 };
 
-// Whether the attribute count reads markup as the parser does: encodings that
-// write each ASCII character as itself in units of `unitBytes` (multi-byte
-// characters never use ASCII bytes). Others (UTF-7, EBCDIC, ISO-2022) could
-// hide a tag from it.
-bool countFollows(const char* encoding, unsigned unitBytes) {
-    if (!encoding) return unitBytes == 1; // UTF-8, the parser's own
-    std::string name(encoding);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto starts = [&](std::string_view prefix) { return name.rfind(prefix, 0) == 0; };
-    auto holds = [&](std::string_view part) { return name.find(part) != std::string::npos; };
-    if (unitBytes == 2) return starts("UTF-16") || starts("UTF16") || holds("UCS-2") || holds("UCS2");
-    if (unitBytes == 4) return starts("UTF-32") || holds("UCS-4") || holds("UCS4");
-    static const std::set<std::string, std::less<>> whole = {"UTF-8", "UTF8", "ASCII", "US-ASCII", "SHIFT_JIS",
-                                                             "SJIS", "EUC-JP", "EUC-KR", "GB2312", "GBK",
-                                                             "GB18030", "BIG5"};
-    return whole.count(name) || starts("ISO-8859-") || starts("ISO-LATIN-") || starts("LATIN") ||
-           starts("WINDOWS-125") || starts("CP125");
+void ignoreStructured(void*, xmlErrorPtr) {}
+
+// Keeps libxml2 from writing what it thinks of the text on this thread while
+// the reader runs (converters and buffers report outside any parser): a bad
+// answer gives nil, quietly.
+class QuietLibrary {
+public:
+    QuietLibrary() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext) {
+        xmlSetStructuredErrorFunc(nullptr, ignoreStructured);
+    }
+    ~QuietLibrary() { xmlSetStructuredErrorFunc(context_, handler_); }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+private:
+    xmlStructuredErrorFunc handler_;
+    void* context_;
+};
+
+// The encoding the parser reads the document in, as it decides it from the
+// first bytes and the declaration: a parser of its own runs up to the
+// declaration's end and no further. Empty for UTF-8 (no conversion); nullopt
+// when the parser refuses the document before its first element.
+std::optional<std::string> encodingOf(std::string_view data) {
+    struct Probe {
+        static void startDocument(void* context) {
+            auto* parser = static_cast<xmlParserCtxtPtr>(context);
+            const xmlCharEncodingHandler* encoder =
+                parser->input && parser->input->buf ? parser->input->buf->encoder : nullptr;
+            *static_cast<std::optional<std::string>*>(parser->_private) = encoder && encoder->name ? encoder->name : "";
+            xmlStopParser(parser);
+        }
+    };
+    xmlSAXHandler handler{};
+    handler.initialized = 1;
+    handler.startDocument = Probe::startDocument;
+    handler.warning = ignoreMessage;
+    handler.error = ignoreMessage;
+    handler.fatalError = ignoreMessage;
+    const std::size_t head = std::min<std::size_t>(data.size(), 4);
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
+        xmlCreatePushParserCtxt(&handler, nullptr, data.data(), static_cast<int>(head), nullptr));
+    if (!context) return std::nullopt;
+    std::optional<std::string> encoding;
+    context->_private = &encoding;
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
+    std::string_view rest = data.substr(head);
+    // A declaration is short: small pieces first.
+    std::size_t piece = 256;
+    for (;;) {
+        const std::size_t n = std::min(piece, rest.size());
+        const bool last = n == rest.size();
+        xmlParseChunk(context.get(), n ? rest.data() : nullptr, static_cast<int>(n), last);
+        rest.remove_prefix(n);
+        if (last || encoding || !context->wellFormed || context->instate == XML_PARSER_EOF) break;
+        piece = std::min(piece * 2, XMLReader::kLargestPieceBytes);
+    }
+    return encoding;
 }
 
+} // namespace
+
+// The document's text as UTF-8, a piece at a time: converted with the
+// parser's own converter for the document's encoding, or passed through when
+// it is UTF-8 already. What has been taken and not yet handed over is held.
+class XMLReader::Utf8Text {
+public:
+    Utf8Text(std::string_view raw, xmlCharEncodingHandler* converter) : raw_(raw), converter_(converter) {
+        if (converter_) {
+            in_ = xmlBufferCreate();
+            out_ = xmlBufferCreate();
+        }
+    }
+    ~Utf8Text() {
+        if (converter_) xmlCharEncCloseFunc(converter_);
+        if (in_) xmlBufferFree(in_);
+        if (out_) xmlBufferFree(out_);
+    }
+    Utf8Text(const Utf8Text&) = delete;
+    Utf8Text& operator=(const Utf8Text&) = delete;
+
+    bool valid() const { return !converter_ || (in_ && out_); }
+    bool taken() const { return raw_.empty(); }
+    std::size_t left() const { return raw_.size(); }
+
+    // Takes the next `bytes` of the document; `fresh` is the UTF-8 they gave,
+    // now at the end of what is held. False for text the encoding cannot read
+    // (or a character cut off at the end).
+    bool take(std::size_t bytes, std::string_view& fresh) {
+        bytes = std::min(bytes, raw_.size());
+        const std::string_view piece = raw_.substr(0, bytes);
+        raw_.remove_prefix(bytes);
+        if (!converter_) {
+            if (held_.empty()) held_ = piece;
+            else held_ = {held_.data(), held_.size() + piece.size()};
+            fresh = piece;
+            return true;
+        }
+        const std::size_t before = static_cast<std::size_t>(xmlBufferLength(out_));
+        if (!piece.empty() &&
+            xmlBufferAdd(in_, reinterpret_cast<const xmlChar*>(piece.data()), static_cast<int>(piece.size())) != 0)
+            return false;
+        while (xmlBufferLength(in_) > 0) {
+            const int waiting = xmlBufferLength(in_);
+            const int status = xmlCharEncInFunc(converter_, out_, in_);
+            // No progress: an error, or the start of a character whose end
+            // comes with the next piece.
+            if (xmlBufferLength(in_) == waiting) {
+                if (status == -2 || raw_.empty()) return false;
+                break;
+            }
+        }
+        const std::string_view all(reinterpret_cast<const char*>(xmlBufferContent(out_)),
+                                   static_cast<std::size_t>(xmlBufferLength(out_)));
+        held_ = all;
+        fresh = all.substr(before);
+        return true;
+    }
+
+    std::string_view held() const { return held_; }
+    // The held text has been handed over.
+    void release() {
+        held_ = {};
+        if (out_) xmlBufferEmpty(out_);
+    }
+
+private:
+    std::string_view raw_;
+    xmlCharEncodingHandler* converter_;
+    xmlBufferPtr in_ = nullptr;
+    xmlBufferPtr out_ = nullptr;
+    std::string_view held_;
+};
+
+namespace {
 // A tag of n attributes counts n + 1 elements.
 std::size_t attributeLimit(std::size_t maxElements) {
     return std::min(XMLReader::kMaxAttributesPerTag, maxElements ? maxElements - 1 : 0);
@@ -228,12 +319,12 @@ struct XMLReader::Callbacks {
         reader(context)->foundCharacters(reinterpret_cast<const char*>(s), len);
     }
     static void cdata(void*, const xmlChar*, int) {}
-    // The declaration has been read: the encoding the parser decodes with is known.
+    // The parser reads the UTF-8 the attribute count has read, and nothing
+    // else: it was told to ignore the declared encoding, and its first bytes
+    // may not switch it to another.
     static void startDocument(void* context) {
         auto* parser = static_cast<xmlParserCtxtPtr>(context);
-        const xmlCharEncodingHandler* encoder =
-            parser->input && parser->input->buf ? parser->input->buf->encoder : nullptr;
-        if (!countFollows(encoder ? encoder->name : nullptr, reader(context)->unitBytes_)) {
+        if (parser->input && parser->input->buf && parser->input->buf->encoder) {
             reader(context)->parseErrorOccurred();
             xmlStopParser(parser);
             return;
@@ -245,7 +336,7 @@ struct XMLReader::Callbacks {
     static void entityDecl(void* context, const xmlChar* name, int type, const xmlChar* publicId,
                            const xmlChar* systemId, xmlChar* content) {
         XMLReader* r = reader(context);
-        if (content && !AttributeCounter({}, attributeLimit(r->maxElements_)).scan(reinterpret_cast<const char*>(content))) {
+        if (content && !AttributeCounter(attributeLimit(r->maxElements_)).scan(reinterpret_cast<const char*>(content))) {
             r->parseErrorOccurred();
             xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
             return;
@@ -301,21 +392,18 @@ Value XMLReader::objectWithData(std::string_view data) {
     prepareLibrary();
     // The library takes sizes as int; empty input is no document.
     if (data.empty() || data.size() > std::size_t(INT_MAX)) return {};
-    // The first bytes come with the creation: they tell the encoding.
-    const std::size_t head = std::min<std::size_t>(data.size(), 4);
-    xmlSAXHandler handler = Callbacks::handler();
-    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
-        xmlCreatePushParserCtxt(&handler, nullptr, data.data(), static_cast<int>(head), nullptr));
-    if (!context) return {};
-    context->_private = this;
-    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
-    // Entity references in attribute values are replaced by their text;
-    // external ones stay an error there, and stay unloaded in content.
-    context->replaceEntities = 1;
+    QuietLibrary quiet;
+    // The parser is handed UTF-8, so that the attribute count reads the
+    // characters it reads, whatever the document's encoding.
+    std::optional<std::string> encoding = encodingOf(data);
+    if (!encoding) return {};
+    xmlCharEncodingHandler* converter = nullptr;
+    if (!encoding->empty() && !(converter = xmlFindCharEncodingHandler(encoding->c_str()))) return {};
+    Utf8Text text(data, converter);
+    if (!text.valid()) return {};
 
     platform::DocumentBuilder builder(arenaSize(data));
     builder_ = &builder;
-    parser_ = context.get();
     entries_.clear();
     open_.assign(1, Open{0, nullptr, 0});
     textInProgress_.clear();
@@ -324,8 +412,7 @@ Value XMLReader::objectWithData(std::string_view data) {
     elements_ = 0;
     maxElements_ = platform::Configuration::shared().readerElementLimit();
 
-    bool ok = feed(data, head);
-    parser_ = nullptr;
+    bool ok = feed(text);
     Value root;
     if (ok && !errorOccurred_) root = builder.finish(closeElement(0, false));
     builder_ = nullptr;
@@ -335,31 +422,55 @@ Value XMLReader::objectWithData(std::string_view data) {
     return root;
 }
 
-bool XMLReader::feed(std::string_view data, std::size_t given) {
-    auto* context = static_cast<xmlParserCtxtPtr>(parser_);
-    AttributeCounter counter(data, attributeLimit(maxElements_));
-    unitBytes_ = counter.unitBytes();
-    if (!counter.scan(data.substr(0, given))) return false;
-    std::string_view rest = data.substr(given);
+bool XMLReader::feed(Utf8Text& text) {
+    AttributeCounter counter(attributeLimit(maxElements_));
+    // The first bytes come with the creation: they tell the parser the text
+    // is UTF-8 (and whether a byte-order mark leads).
+    std::string_view fresh;
+    if (!text.take(4, fresh) || !counter.scan(fresh)) return false;
+    xmlSAXHandler handler = Callbacks::handler();
+    const std::string_view head = text.held();
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> owner(xmlCreatePushParserCtxt(
+        &handler, nullptr, head.empty() ? nullptr : head.data(), static_cast<int>(head.size()), nullptr));
+    text.release();
+    if (!owner) return false;
+    xmlParserCtxtPtr context = owner.get();
+    context->_private = this;
+    // The declared encoding is the one the text was converted from.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    // Entity references in attribute values are replaced by their text;
+    // external ones stay an error there, and stay unloaded in content.
+    context->replaceEntities = 1;
+    parser_ = context;
+    struct Done {
+        void*& parser;
+        ~Done() { parser = nullptr; }
+    } done{parser_};
+
     std::size_t piece = kPieceBytes;
     for (;;) {
-        const std::size_t n = std::min(piece, rest.size());
-        const bool last = n == rest.size();
-        if (!counter.scan(rest.substr(0, n))) return false;
-        const int status = xmlParseChunk(context, n ? rest.data() : nullptr, static_cast<int>(n), last);
-        // Text the encoding cannot convert halts the parser without marking
-        // the document malformed.
+        const bool last = text.left() <= piece;
+        if (!text.take(piece, fresh) || !counter.scan(fresh)) return false;
+        // The parser looks for the end of an internal subset in what it
+        // holds, and loses its place when a piece ends in a comment there:
+        // the subset goes to it whole.
+        if (counter.inSubset() && !last) continue;
+        const std::string_view given = text.held();
+        if (given.size() > std::size_t(INT_MAX)) return false;
+        const int status = xmlParseChunk(context, given.empty() ? nullptr : given.data(),
+                                         static_cast<int>(given.size()), last);
+        text.release();
+        // Text that is not UTF-8 halts the parser without marking the
+        // document malformed.
         if (status < 0 || status == XML_ERR_INVALID_ENCODING) return false;
-        rest.remove_prefix(n);
         if (last || !context->wellFormed || errorOccurred_ || context->instate == XML_PARSER_EOF) break;
-        // The library scans what it holds back (one long tag, a comment, the
-        // internal subset) again with every piece: larger pieces keep that
-        // linear in the stretch's length.
+        // The library scans what it holds back (one long tag, a comment) again
+        // with every piece: larger pieces keep that linear in the stretch's length.
         if (context->input && static_cast<std::size_t>(context->input->end - context->input->cur) > piece)
             piece = std::min(piece * 2, kLargestPieceBytes);
     }
     // A whole document has closed its one root element.
-    return rest.empty() && context->wellFormed && !errorOccurred_ && open_.size() == 1 && entries_.size() == 1;
+    return text.taken() && context->wellFormed && !errorOccurred_ && open_.size() == 1 && entries_.size() == 1;
 }
 
 void XMLReader::didStartElement(const char* name, const char** attributes) {

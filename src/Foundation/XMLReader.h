@@ -13,7 +13,8 @@
 // An element holds its attributes, its children under their names (a name
 // that repeats becomes an array, in document order) and its text under
 // "StringValue" (line feeds removed, spaces and tabs trimmed). CDATA adds no
-// text. Malformed input gives nil. Entities declared in the document are
+// text. A document reads in any encoding the parser knows, and its text
+// arrives as UTF-8. Malformed input gives nil. Entities declared in the document are
 // expanded within the parser's amplification limits; external entities, the
 // external DTD and parameter entities are never loaded (a document that
 // refers to a parameter entity gives nil).
@@ -56,9 +57,10 @@ private:
     void didEndElement();
     void foundCharacters(const char* characters, int length);
     void parseErrorOccurred() { errorOccurred_ = true; }
-    // Gives the running parser the text after its first `given` bytes, then
-    // the end; whether the document was read whole and well formed.
-    bool feed(std::string_view data, std::size_t given);
+    class Utf8Text;
+    // Runs the parser over the text; whether the document was read whole and
+    // well formed.
+    bool feed(Utf8Text& text);
     // The element's entries as one object: repeated names grouped into arrays.
     platform::doc::Node closeElement(std::size_t base, bool withText);
 
@@ -67,8 +69,6 @@ private:
     bool errorOccurred_ = false;
     std::size_t elements_ = 0;
     std::size_t maxElements_ = 0;
-    // The bytes of one character unit as the attribute count reads the text.
-    unsigned unitBytes_ = 1;
     // Attributes and finished children of the open elements, innermost last.
     std::vector<Entry> entries_;
     struct Open {

@@ -2,6 +2,7 @@
 #include <libxml/xmlmemory.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -296,18 +297,126 @@ TEST(XmlReaderTest, AStartTagWithTooManyAttributesGivesNil) {
         EXPECT_TRUE(XMLReader::dictionaryForXMLString(utf16(declaration + tagWithAttributes(most + 1), bigEndian)).isNil());
     }
 
-    // Encodings whose markup is not written in ASCII bytes could hide such a
-    // tag from the count: their documents are refused, the others read.
+}
+
+namespace {
+
+std::string declared(const char* encoding) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>";
+}
+
+// UTF-7 with every character in one base64 run of its UTF-16: no markup
+// byte of it is the ASCII character it stands for.
+std::string utf7(const std::string& ascii) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string wide = utf16(ascii, true);
+    std::string out = "+";
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (char c : wide) {
+        bits = bits << 8 | static_cast<unsigned char>(c);
+        for (held += 8; held >= 6; held -= 6) out += digits[(bits >> (held - 6)) & 63];
+    }
+    if (held) out += digits[(bits << (6 - held)) & 63];
+    return out + "-";
+}
+
+} // namespace
+
+// A document reads when the parser can read its encoding, whatever the
+// name's spelling; its text arrives as UTF-8.
+TEST(XmlReaderTest, DocumentsReadInEveryEncodingTheParserKnows) {
     const struct {
         const char* encoding;
-        bool reads;
-    } encodings[] = {{"UTF-7", false}, {"ISO-2022-JP", false}, {"US-ASCII", true}, {"windows-1252", true},
-                     {"Shift_JIS", true}};
-    for (const auto& e : encodings) {
-        SCOPED_TRACE(e.encoding);
-        Value read = XMLReader::dictionaryForXMLString(std::string("<?xml version=\"1.0\" encoding=\"") + e.encoding +
-                                                       "\"?><a>x</a>");
-        EXPECT_EQ(read.isNil(), !e.reads) << read.description();
+        std::string text;  // in that encoding
+        const char* utf8;  // nullptr: the document gives nil
+    } cases[] = {
+        {"US-ASCII", "x", "x"},
+        {"windows-1252", "caf\xE9", "caf\xC3\xA9"},
+        {"ISO_8859-1", "caf\xE9", "caf\xC3\xA9"},
+        {"ISO8859-1", "caf\xE9", "caf\xC3\xA9"},
+        {"KOI8-R", "\xC1", "\xD0\xB0"},
+        {"IBM437", "caf\x82", "caf\xC3\xA9"},
+        {"windows-874", "\xA1", "\xE0\xB8\x81"},
+        {"Shift_JIS", "\x82\xA0", "\xE3\x81\x82"},
+        {"CP932", "\x82\xA0", "\xE3\x81\x82"},
+        {"CP936", "\xD6\xD0", "\xE4\xB8\xAD"},
+        {"EUC-CN", "\xD6\xD0", "\xE4\xB8\xAD"},
+        {"GB18030", "\xE4\xB8\x81\x5D", "\xE6\xB6\x93\xE4\xB9\x9A"},
+        {"Big5", "\xE4\xB8\xA4\x5D", "\xE9\x8A\x9D\xE4\xB9\x9F"},
+        {"ISO-2022-JP", "\x1B$B$\"\x1B(B", "\xE3\x81\x82"},
+        {"UTF-7", "+AOk-", "\xC3\xA9"},
+        // Text the encoding cannot read, an encoding the parser does not know.
+        {"Shift_JIS", "\x82", nullptr},
+        {"EUC-CN", "\xD6", nullptr},
+        {"x-no-such-encoding", "x", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding + (" " + c.text));
+        Value read = XMLReader::dictionaryForXMLString(declared(c.encoding) + "<a>" + c.text + "</a>");
+        if (c.utf8) {
+            EXPECT_EQ(read.objectForKey("a").objectForKey("StringValue").asString(), c.utf8) << read.description();
+        } else {
+            EXPECT_TRUE(read.isNil()) << read.description();
+        }
+    }
+
+    // Told by its first bytes: EBCDIC (IBM037) and UTF-16 without a declaration.
+    const std::string ebcdic = "\x4c\x6f\xa7\x94\x93\x40\xa5\x85\x99\xa2\x89\x96\x95\x7e\x7f\xf1\x4b\xf0\x7f"
+                               "\x40\x85\x95\x83\x96\x84\x89\x95\x87\x7e\x7f\xc9\xc2\xd4\xf0\xf3\xf7\x7f"
+                               "\x6f\x6e\x4c\x81\x6e\x83\x81\x86\x51\x4c\x61\x81\x6e";
+    EXPECT_EQ(XMLReader::dictionaryForXMLString(ebcdic).objectForKey("a").objectForKey("StringValue").asString(),
+              "caf\xC3\xA9");
+    for (bool bigEndian : {false, true}) {
+        const std::string mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        Value read = XMLReader::dictionaryForXMLString(mark + utf16("<a>x</a>", bigEndian));
+        EXPECT_EQ(read.objectForKey("a").objectForKey("StringValue").asString(), "x") << bigEndian;
+    }
+}
+
+// A character whose second byte is ']' (valid UTF-8 too) ends CDATA early for
+// a count that reads bytes, and a comment opened after it would hide the wide
+// tag that follows. The count reads the characters the parser reads.
+TEST(XmlReaderTest, NoEncodingHidesAWideTagFromTheCount) {
+    constexpr std::size_t most = XMLReader::kMaxAttributesPerTag;
+    const struct {
+        const char* encoding;
+        const char* lead;  // with the ']' after it, one character
+    } cases[] = {
+        {"Shift_JIS", "\xC3\x81"},
+        {"Big5", "\xE4\xB8\xA4"},
+        {"GBK", "\xE4\xB8\x81"},
+        {"GB18030", "\xE4\xB8\x81"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t count : {most, most + 1}) {
+            SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(count));
+            const std::string xml = declared(c.encoding) + "<r><![CDATA[" + c.lead + "]]><!--]]>" +
+                                    tagWithAttributes(count) + "</r>";
+            Value read = XMLReader::dictionaryForXMLString(xml);
+            EXPECT_EQ(read.objectForKey("r").objectForKey("m").count(), count > most ? 0u : most);
+            EXPECT_EQ(read.isNil(), count > most);
+        }
+    }
+    // UTF-7 writes markup in base64: the count reads it decoded.
+    for (std::size_t count : {most, most + 1}) {
+        Value read = XMLReader::dictionaryForXMLString(declared("UTF-7") + utf7("<r>" + tagWithAttributes(count) + "</r>"));
+        EXPECT_EQ(read.objectForKey("r").objectForKey("m").count(), count > most ? 0u : most);
+        EXPECT_EQ(read.isNil(), count > most) << count;
+    }
+}
+
+// An internal subset longer than a piece reads whatever falls at the end of
+// the first piece: here a comment holding '>' and a lone quote.
+TEST(XmlReaderTest, AnInternalSubsetReadsWhereverAPieceEnds) {
+    const std::string comment = "<!-- it's > -->";
+    for (std::size_t split = 0; split <= comment.size(); ++split) {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        std::string head = "<!DOCTYPE r [<!ENTITY e \"";
+        head += std::string(XMLReader::kPieceBytes + 4 - split - head.size() - 2, 'p') + "\">";
+        ASSERT_EQ(head.size() + split, XMLReader::kPieceBytes + 4);
+        Value read = XMLReader::dictionaryForXMLString(head + comment + "<!ENTITY f 'x>y'>]><r>&f;</r>");
+        EXPECT_EQ(read.objectForKey("r").objectForKey("StringValue").asString(), "x>y") << read.description();
     }
 }
 
@@ -342,7 +451,9 @@ TEST(XmlReaderTest, MarkupAroundAWideTagIsReadTheSameInAnyPieces) {
             const std::string lead = "<!--" + std::string(XMLReader::kPieceBytes + 4 - 7 - split, 'p') + "-->";
             Value r = XMLReader::dictionaryForXMLString(lead + c.head + tagWithAttributes(most) + "</r>").objectForKey("r");
             ASSERT_EQ(r.objectForKey("m").count(), most);
-            if (c.key) EXPECT_TRUE(r.objectForKey(c.key).equals(c.value)) << r.objectForKey(c.key).description();
+            if (c.key) {
+                EXPECT_TRUE(r.objectForKey(c.key).equals(c.value)) << r.objectForKey(c.key).description();
+            }
             ASSERT_TRUE(XMLReader::dictionaryForXMLString(lead + c.head + tagWithAttributes(most + 1) + "</r>").isNil());
         }
     }
