@@ -65,7 +65,8 @@ std::vector<std::string> RunEnd::finish() {
     std::vector<std::string> named;
     for (const auto& cut : platform::HTTPTransport::takeCutWrites()) {
         named.push_back(cut.method + " " + cut.url);
-        platform::Console::log(named.back() + " was cut at the end of the run: not sent");
+        platform::Console::log(named.back() + " was cut at the end of the run: " +
+                               (cut.sent ? "sent, no answer" : "not sent"));
     }
     return named;
 }

@@ -10,7 +10,9 @@
 // payment, a tag, a page's post) gets kGraceSeconds on the main loop's
 // clock, counted from then, to run to its end, its answer not kept; past
 // them whatever is still on its way is cut, and the console names each write
-// cut: "POST https://host/path was cut at the end of the run: not sent".
+// cut, as it was sent (not a redirect's next hop), with whether any of it
+// left: "POST https://host/path was cut at the end of the run: not sent", or
+// "...: sent, no answer" when the server may have it.
 class RunEnd {
 public:
     static constexpr double kGraceSeconds = 5;

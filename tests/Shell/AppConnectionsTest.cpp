@@ -105,7 +105,9 @@ TEST_F(AppConnectionsTest, FormsNeverAnsweredHoldTheEndOnlyAFewSeconds) {
         << "exit status " << WEXITSTATUS(status_) << " (137: stopped at the time limit)\n" << out;
     EXPECT_NE(out.find("Best Sellers"), std::string::npos) << out;
     EXPECT_EQ(out.find("timed out"), std::string::npos) << out;
-    const std::regex cutLine("POST https://www\\.kvt\\.test:[0-9]+/[^ ?#]* was cut at the end of the run: not sent");
+    // The site read each form whole before holding its answer.
+    const std::regex cutLine(
+        "POST https://www\\.kvt\\.test:[0-9]+/[^ ?#]* was cut at the end of the run: sent, no answer");
     EXPECT_TRUE(std::regex_search(out, cutLine)) << out;
     EXPECT_GT(sampleserver::answersGivenUp(), givenUp) << "the forms were cut short";
 }

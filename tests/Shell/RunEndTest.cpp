@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "SampleServer/LenientServer.h"
 #include "ShellFixture.h"
 #include "Shell/RunEnd.h"
+#include "support/RawServer.h"
 
 namespace shelltest {
 namespace {
@@ -56,7 +58,12 @@ protected:
         end_.emplace();
         finishing_ = std::async(std::launch::async, [this] { return end_->finish(); });
     }
+    // Whether the end is over: a short look when it should not be, a long
+    // bound when it should (it only limits a failing run).
     bool ended() { return finishing_.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready; }
+    bool endedBy(int seconds) {
+        return finishing_.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+    }
 
     std::string host() { return "https://www.kvt.test:" + std::to_string(sampleServer().port()); }
 
@@ -88,6 +95,7 @@ TEST_F(RunEndTest, WritesOnTheirWayGetFiveSecondsThenEachOneCutIsNamed) {
                                       const std::optional<KVTError>&) { formStatus = response ? response->statusCode : 0; });
     ASSERT_TRUE(waitFor([&] { return sampleserver::answersHeld() >= heldBefore + 3; })) << "all three held back";
 
+    const double endsAt = loop().now();
     startEnd();
     // The read ends at once, the form in its own time; the clock stands still.
     ASSERT_TRUE(waitFor([&] { return readEnded && formStatus.has_value(); }));
@@ -95,17 +103,20 @@ TEST_F(RunEndTest, WritesOnTheirWayGetFiveSecondsThenEachOneCutIsNamed) {
     EXPECT_TRUE(waitFor([&] { return sampleserver::answersGivenUp() == givenUpBefore + 1; })) << "the read was left";
     EXPECT_TRUE(waitFor([&] { return sampleserver::answersHeld() == heldBefore + 2; }));
 
-    loop().advanceBy(RunEnd::kGraceSeconds - 0.1);
-    EXPECT_FALSE(ended()) << "the favorite and the tag still have their grace";
+    loop().advanceBy(4.9);
+    EXPECT_FALSE(ended()) << "the favorite and the tag still have their grace at 4.9 s";
     EXPECT_EQ(sampleserver::answersHeld(), heldBefore + 2);
 
-    loop().advanceBy(0.2);
+    loop().advanceBy(0.1);
+    ASSERT_EQ(loop().now(), endsAt + 5.0);
+    ASSERT_TRUE(endedBy(20)) << "cut five seconds after the end";
     std::vector<std::string> cut = finishing_.get();
     std::sort(cut.begin(), cut.end());
     EXPECT_EQ(cut, (std::vector<std::string>{"GET " + host() + "/test/hostile/held",
                                              "POST " + host() + "/account/favorites/add-remove-favorite-product"}));
+    // Both were read whole by the server, which holds their answers.
     for (const auto& write : cut)
-        EXPECT_EQ(console.countContaining(write + " was cut at the end of the run: not sent"), 1u) << write;
+        EXPECT_EQ(console.countContaining(write + " was cut at the end of the run: sent, no answer"), 1u) << write;
     EXPECT_TRUE(waitFor([&] { return sampleserver::answersGivenUp() == givenUpBefore + 3; })) << "both cut short";
     ASSERT_TRUE(waitFor([&] { return favorited.has_value(); }));
     EXPECT_FALSE(*favorited) << "the heart is not left filled";
@@ -124,12 +135,59 @@ TEST_F(RunEndTest, APagePostIsHeldToTheSameGrace) {
     ASSERT_TRUE(waitFor([&] { return sampleserver::answersHeld() >= heldBefore + 1; }));
 
     startEnd();
-    loop().advanceBy(RunEnd::kGraceSeconds - 0.1);
+    loop().advanceBy(4.9);
     EXPECT_FALSE(ended());
-    loop().advanceBy(0.2);
+    loop().advanceBy(0.1);
+    ASSERT_TRUE(endedBy(20));
     EXPECT_EQ(finishing_.get(), std::vector<std::string>{"POST " + host() + "/account/signin"});
     ASSERT_TRUE(waitFor([&] { return page.has_value(); }));
     EXPECT_TRUE(page->error.has_value());
+}
+
+// Each write cut is named once, as it was sent, and says whether any of it
+// left: the server may have a write it read whole, or one that a redirect
+// answered, and cannot have one whose connection never got past its
+// handshake. The server's state decides which, not the timing.
+TEST_F(RunEndTest, EachWriteCutSaysWhetherItWasSent) {
+    kvttest::SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
+    platform::ConsoleCapture console;
+    const long heldBefore = sampleserver::answersHeld();
+    const std::string nowhere = "https://www.kvt.test:" + std::to_string(silent.port());
+    auto& config = platform::Configuration::shared();
+    platform::Value resolve = config.value("http.resolve");
+    resolve.addObject(platform::Value(nowhere.substr(8) + ":127.0.0.1"));
+    config.set("http.resolve", resolve);
+    platform::HTTPTransport::configureFromConfiguration();
+    struct Case {
+        std::string url;
+        std::string named;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {nowhere + "/account/favorites/add-remove-favorite-product?productid=1",
+         "POST " + nowhere + "/account/favorites/add-remove-favorite-product", "not sent"},
+        {host() + "/test/hostile/held?productid=2", "POST " + host() + "/test/hostile/held", "sent, no answer"},
+        {host() + "/test/redirect?status=303&to=/test/hostile/held", "POST " + host() + "/test/redirect",
+         "sent, no answer"},
+    };
+    auto answered = std::make_shared<int>(0);
+    for (const auto& c : cases)
+        KVTNetworkingManager::request(c.url, "POST", platform::Value::dictionary({{"a", "1"}}), false, false,
+                                      [answered](auto&&...) { ++*answered; });
+    ASSERT_TRUE(silent.connectionWaiting(20)) << "the first one connected";
+    ASSERT_TRUE(waitFor([&] { return sampleserver::answersHeld() >= heldBefore + 2; })) << "the others held";
+
+    startEnd();
+    loop().advanceBy(5);
+    ASSERT_TRUE(endedBy(20));
+    EXPECT_EQ(finishing_.get().size(), cases.size());
+    for (const auto& c : cases) {
+        EXPECT_EQ(console.countContaining(c.named + " was cut at the end of the run: " + c.said), 1u) << c.named;
+        EXPECT_EQ(console.countContaining(c.named + " was cut"), 1u) << c.named;
+    }
+    EXPECT_EQ(console.countContaining("GET " + host()), 0u) << "the redirect's next hop is not named";
+    EXPECT_TRUE(waitFor([&] { return *answered == 3; }));
 }
 
 // With only reads on their way the end does not wait for the grace: it is

@@ -43,6 +43,25 @@ RefusedPort::~RefusedPort() {
     if (socket_ >= 0) ::close(socket_);
 }
 
+SilentPort::SilentPort() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(socket_, 16) != 0) return;
+    socklen_t len = sizeof addr;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) port_ = ntohs(addr.sin_port);
+}
+
+SilentPort::~SilentPort() {
+    if (socket_ >= 0) ::close(socket_);
+}
+
+bool SilentPort::connectionWaiting(double seconds) const {
+    pollfd p{socket_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(seconds * 1000)) > 0 && (p.revents & POLLIN);
+}
+
 std::string RawServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }

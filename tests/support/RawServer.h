@@ -44,4 +44,22 @@ private:
     int port_ = 0;
 };
 
+// A port on 127.0.0.1 that listens but never accepts, for as long as this
+// lives: a connection to it is made by the system and then nothing is read
+// or answered, so a TLS handshake never ends and no request is ever sent.
+class SilentPort {
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return port_; }
+    // Whether a connection is waiting to be accepted, within the seconds given.
+    bool connectionWaiting(double seconds) const;
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
 } // namespace kvttest

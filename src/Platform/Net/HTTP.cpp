@@ -210,6 +210,8 @@ struct HopResult {
     HTTPHeaders headers;
     Bytes body;
     std::optional<HTTPError> error;
+    // A byte of the request was written to the connection.
+    bool requestLeft = false;
 };
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -559,6 +561,14 @@ private:
 
     void finish(Job& job) {
         if (job.easy) {
+            // libcurl counts only what it wrote: the request's head and any
+            // body sent with it, then the body sent after it. Neither moves
+            // while the transfer waits for a connection or its handshake.
+            long requestBytes = 0;
+            curl_off_t bodyBytes = 0;
+            if (curl_easy_getinfo(job.easy, CURLINFO_REQUEST_SIZE, &requestBytes) != CURLE_OK) requestBytes = 0;
+            if (curl_easy_getinfo(job.easy, CURLINFO_SIZE_UPLOAD_T, &bodyBytes) != CURLE_OK) bodyBytes = 0;
+            job.result.requestLeft = requestBytes > 0 || bodyBytes > 0;
             if (multi_) curl_multi_remove_handle(multi_, job.easy);
             curl_easy_cleanup(job.easy);
             job.easy = nullptr;
@@ -778,6 +788,8 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
     // Decided by the request as sent: a form's redirect to a page is not a read.
     const bool read = (hop.method == "GET" || hop.method == "HEAD") && !request.sentForEffect;
     auto& cookies = CookieStore::shared();
+    // A cut write is named as the caller sent it, whichever hop was cut.
+    const std::string namedURL = urlWithoutSecrets(url);
 
     for (int redirects = 0;; ++redirects) {
         if (settings.onlyListedHosts && !isListedHost(settings, hop.url)) {
@@ -803,12 +815,13 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
         response.finalURL = hop.url.string();
         if (result.error) {
             // A write the stop ended, not its own cancel flag, is named to
-            // whoever ends the run: its server may never have had it.
+            // whoever ends the run, with whether its server may have it: a
+            // hop before this one was answered, or this one was written.
             const bool ownCancel = request.cancel && request.cancel->load();
             if (result.error->kind == HTTPError::Kind::Cancelled && !read && gStopped.load() && !ownCancel) {
                 auto& cut = cutWrites();
                 std::lock_guard<std::mutex> lock(cut.mutex);
-                cut.writes.push_back({hop.method, urlWithoutSecrets(hop.url)});
+                cut.writes.push_back({request.method, namedURL, redirects > 0 || result.requestLeft});
             }
             response.error = std::move(result.error);
             return response;

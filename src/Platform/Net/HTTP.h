@@ -137,11 +137,16 @@ public:
     // until false lets them through again.
     static void setAllStopped(bool stopped);
     // A write (any request that is not a read) that stopping everything
-    // ended before its answer came, or refused: its method, and its URL
-    // without credentials, query or fragment, which may carry secrets.
+    // ended before its answer came, or refused: its method and URL as the
+    // caller sent it (not a redirect's), the URL without credentials, query
+    // or fragment, which may carry secrets.
     struct CutWrite {
         std::string method;
         std::string url;
+        // Some of it left for the server, which may have acted on it: a byte
+        // of the request was written, or a redirect had answered it. False
+        // when none of it ever left.
+        bool sent = false;
     };
     // The writes cut since the last call, oldest first.
     static std::vector<CutWrite> takeCutWrites();

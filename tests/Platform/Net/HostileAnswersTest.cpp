@@ -343,10 +343,13 @@ TEST_F(HostileAnswersTest, StoppingEverythingEndsWritesAndNamesEachOne) {
         EXPECT_EQ(r->error->kind, HTTPError::Kind::Cancelled) << r->error->description;
     }
     std::vector<std::string> named;
-    for (const auto& cut : HTTPTransport::takeCutWrites()) named.push_back(cut.method + " " + cut.url);
+    for (const auto& cut : HTTPTransport::takeCutWrites())
+        named.push_back(cut.method + " " + cut.url + (cut.sent ? " (sent)" : " (not sent)"));
     const std::string host = "https://www.kvt.test:" + std::to_string(sampleServer().port());
-    EXPECT_EQ(named, (std::vector<std::string>{"POST " + host + held, "PUT " + host + "/test/echo",
-                                               "GET " + host + "/test/echo"}));
+    // The held one was read whole by the server; the later two never left.
+    EXPECT_EQ(named, (std::vector<std::string>{"POST " + host + held + " (sent)",
+                                               "PUT " + host + "/test/echo (not sent)",
+                                               "GET " + host + "/test/echo (not sent)"}));
     EXPECT_TRUE(HTTPTransport::takeCutWrites().empty()) << "each is named once";
     EXPECT_TRUE(sampleServer().requestsTo("/test/echo").empty()) << "nothing went out after the stop";
     EXPECT_TRUE(send("GET", api("/test/echo")).ok()) << "requests go through again";
