@@ -42,6 +42,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Threads.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
@@ -385,6 +386,7 @@ int runMain(int argc, char** argv) {
 // transfers are cut short and every queue is stopped before the return.
 int main(int argc, char** argv) {
     applyAppHeapSettings();
+    platform::setThreadStackBytes(platform::threadStackBytes());
     int status = runMain(argc, argv);
     platform::CoalescedWrite::flushAll(); // what the last turn changed
     platform::HTTPTransport::stopForExit();

@@ -70,16 +70,29 @@ bool WorkQueue::startWorker() {
     return true;
 }
 
-void WorkQueue::async(std::function<void()> task) {
+void WorkQueue::async(std::function<void()> task, std::function<void()> refused) {
+    std::function<void()> unrun; // let go of outside the lock
+    bool noWorker = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (refused_) return;
-        // A queue that could not start any worker tries again, one start at a time.
-        if (started_.load() == 0) startWorker();
-        tasks_.push_back(std::move(task));
-        ++outstanding_;
+        if (refused_) {
+            unrun = std::move(task);
+        } else if (started_.load() == 0 && !startWorker()) {
+            // A queue that could not start any worker tries again with each
+            // task; a task it cannot run fails now rather than wait for ever.
+            unrun = std::move(task);
+            noWorker = true;
+        } else {
+            tasks_.push_back(std::move(task));
+            ++outstanding_;
+        }
     }
-    cv_.notify_one();
+    if (!unrun) {
+        cv_.notify_one();
+        return;
+    }
+    unrun = nullptr;
+    if (noWorker && refused) refused();
 }
 
 std::size_t WorkQueue::refuseTasks() {

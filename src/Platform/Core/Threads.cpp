@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include <pthread.h>
+
 #include "Platform/Core/Console.h"
 
 namespace platform {
@@ -29,6 +31,35 @@ std::optional<std::thread> startThread(const std::string& what, std::function<vo
         Console::log("Could not start " + what + ": out of memory");
     }
     return std::nullopt;
+}
+
+std::size_t threadStackBytes() {
+    constexpr std::size_t base = std::size_t{512} << 10;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 4 * base;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return 4 * base;
+#else
+    return base;
+#endif
+#else
+    return base;
+#endif
+}
+
+bool setThreadStackBytes(std::size_t bytes) {
+#ifdef __GLIBC__
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) != 0) return false;
+    int rc = pthread_attr_setstacksize(&attr, bytes);
+    if (rc == 0) rc = pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+    return rc == 0;
+#else
+    (void)bytes;
+    return false;
+#endif
 }
 
 void failNextThreadStarts(int count) { failuresToInject.store(count > 0 ? count : 0); }
