@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -387,7 +388,12 @@ int runMain(int argc, char** argv) {
 int main(int argc, char** argv) {
     applyAppHeapSettings();
     platform::setThreadStackBytes(platform::threadStackBytes());
-    int status = runMain(argc, argv);
+    int status = 0;
+    try {
+        status = runMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        platform::endForLackOfMemory("the main loop");
+    }
     platform::CoalescedWrite::flushAll(); // what the last turn changed
     platform::HTTPTransport::stopForExit();
     if (!platform::stopAllQueuesForExit()) {

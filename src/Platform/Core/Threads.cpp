@@ -1,6 +1,8 @@
 #include "Platform/Core/Threads.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <system_error>
 
@@ -24,7 +26,13 @@ bool injectFailure() {
 std::optional<std::thread> startThread(const std::string& what, std::function<void()> body) {
     try {
         if (injectFailure()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        return std::thread(std::move(body));
+        return std::thread([what, body = std::move(body)] {
+            try {
+                body();
+            } catch (const std::bad_alloc&) {
+                endForLackOfMemory(what.c_str());
+            }
+        });
     } catch (const std::system_error& e) {
         Console::log("Could not start " + what + ": " + e.what());
     } catch (const std::bad_alloc&) {
@@ -60,6 +68,16 @@ bool setThreadStackBytes(std::size_t bytes) {
     (void)bytes;
     return false;
 #endif
+}
+
+void endForLackOfMemory(const char* where) {
+    try {
+        Console::log(std::string("Out of memory in ") + where + ": the app ends");
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Out of memory in %s: the app ends\n", where);
+    }
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 void failNextThreadStarts(int count) { failuresToInject.store(count > 0 ? count : 0); }

@@ -24,6 +24,11 @@ std::size_t threadStackBytes();
 // first thread starts. False when the system does not take it.
 bool setThreadStackBytes(std::size_t bytes);
 
+// Ends the process with a failure status after one line naming `where`: for
+// memory that ran out where nothing can fail alone (a thread's own loop, the
+// main loop). Allocates nothing it cannot do without.
+[[noreturn]] void endForLackOfMemory(const char* where);
+
 // Tests: the next `count` starts fail as if the system had refused them.
 void failNextThreadStarts(int count);
 

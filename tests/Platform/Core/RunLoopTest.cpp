@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <new>
@@ -254,6 +255,18 @@ TEST(Threads, StartWithTheStackTheProcessSets) {
     }
     EXPECT_GE(platform::threadStackBytes(), wanted);
     EXPECT_LT(platform::threadStackBytes(), std::size_t{8} << 20);
+}
+
+// Memory running out in a thread's own loop, where nothing can fail alone,
+// ends the app with a failure status and one line instead of an abort.
+TEST(ThreadsDeathTest, MemoryRunningOutInAThreadEndsTheAppOnOneLine) {
+    EXPECT_EXIT(
+        {
+            auto thread = platform::startThread("the test's thread", [] { throw std::bad_alloc(); });
+            if (thread) thread->join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "Out of memory in the test's thread: the app ends");
 }
 
 TEST(SerialQueue, RunsOneTaskAtATimeInOrder) {
