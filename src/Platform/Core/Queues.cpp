@@ -71,27 +71,25 @@ bool WorkQueue::startWorker() {
 }
 
 void WorkQueue::async(std::function<void()> task, std::function<void()> refused) {
-    std::function<void()> unrun; // let go of outside the lock
+    bool queued = false;
     bool noWorker = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (refused_) {
-            unrun = std::move(task);
-        } else if (started_.load() == 0 && !startWorker()) {
-            // A queue that could not start any worker tries again with each
-            // task; a task it cannot run fails now rather than wait for ever.
-            unrun = std::move(task);
-            noWorker = true;
-        } else {
+        // A queue that could not start any worker tries again with each
+        // task; a task it cannot run fails now rather than wait for ever.
+        if (!refused_ && (started_.load() > 0 || startWorker())) {
             tasks_.push_back(std::move(task));
             ++outstanding_;
+            queued = true;
+        } else {
+            noWorker = !refused_;
         }
     }
-    if (!unrun) {
+    if (queued) {
         cv_.notify_one();
         return;
     }
-    unrun = nullptr;
+    task = nullptr; // what it holds goes before the caller hears of it
     if (noWorker && refused) refused();
 }
 
