@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 
 #include <pthread.h>
@@ -260,6 +261,10 @@ TEST(Threads, StartWithTheStackTheProcessSets) {
 // Memory running out in a thread's own loop, where nothing can fail alone,
 // ends the app with a failure status and one line instead of an abort.
 TEST(ThreadsDeathTest, MemoryRunningOutInAThreadEndsTheAppOnOneLine) {
+    // Workers of earlier tests live on: the child starts afresh rather than
+    // fork them in the middle of holding a lock.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             auto thread = platform::startThread("the test's thread", [] { throw std::bad_alloc(); });
@@ -267,6 +272,7 @@ TEST(ThreadsDeathTest, MemoryRunningOutInAThreadEndsTheAppOnOneLine) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(EXIT_FAILURE), "Out of memory in the test's thread: the app ends");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(SerialQueue, RunsOneTaskAtATimeInOrder) {
