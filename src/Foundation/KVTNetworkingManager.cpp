@@ -107,6 +107,13 @@ void finish(const std::string& logURL, const HTTPResponse& response, KVTNetworkC
     });
 }
 
+// A request the session queue could not run: no worker could be started.
+HTTPResponse notStarted(const std::string& url) {
+    HTTPResponse response;
+    response.error = platform::HTTPError{platform::HTTPError::Kind::Other, 0, "cannot start a transfer (" + url + ")"};
+    return response;
+}
+
 void appendQuery(std::string& out, const Value& parameters) {
     bool first = true;
     // The serializer writes pairs sorted by key.
@@ -180,9 +187,10 @@ void KVTNetworkingManager::request(const std::optional<std::string>& path, const
     request.redirectsStayInOrigin = isSecure;
     if (isAjax) updateAjaxHeader(request);
     updateGlobalHeader(request);
-    sessionQueue().addOperation([request, logURL, completion = std::move(completion)]() mutable {
-        finish(logURL, platform::HTTPTransport::perform(request), std::move(completion));
-    });
+    auto shared = std::make_shared<KVTNetworkCompletion>(std::move(completion));
+    sessionQueue().addOperation(
+        [request, logURL, shared] { finish(logURL, platform::HTTPTransport::perform(request), std::move(*shared)); },
+        [url = request.url, logURL, shared] { finish(logURL, notStarted(url), std::move(*shared)); });
 }
 
 void KVTNetworkingManager::waitUntilAllRequestsAreFinished() { sessionQueue().waitUntilAllOperationsAreFinished(); }
@@ -199,9 +207,10 @@ void KVTNetworkingManager::postWithJSON(const std::string& path, const Value& pa
     request.headers.set("Content-Type", "application/json");
     updateGlobalHeader(request);
     updateJsonHeader(request);
-    sessionQueue().addOperation([request, url, completion = std::move(completion)]() mutable {
-        finish(url, platform::HTTPTransport::perform(request), std::move(completion));
-    });
+    auto shared = std::make_shared<KVTNetworkCompletion>(std::move(completion));
+    sessionQueue().addOperation(
+        [request, url, shared] { finish(url, platform::HTTPTransport::perform(request), std::move(*shared)); },
+        [url, shared] { finish(url, notStarted(url), std::move(*shared)); });
 }
 
 bool KVTNetworkingManager::containsCustomHeaders(const HTTPRequest& request) {
@@ -260,7 +269,14 @@ void KVTNetworkingManager::requestFile(const std::string& url, const std::filesy
     HTTPRequest request;
     request.url = url;
     request.timeoutSeconds = kDefaultTimeout;
-    sessionQueue().addOperation([request, cacheDirectory, fileName, block = std::move(block)]() mutable {
+    auto shared = std::make_shared<std::function<void(const std::optional<std::filesystem::path>&)>>(std::move(block));
+    auto refused = [shared] {
+        platform::RunLoop::main().post([block = std::move(*shared)] {
+            if (block) block(std::nullopt);
+        });
+    };
+    sessionQueue().addOperation([request, cacheDirectory, fileName, shared]() mutable {
+        auto block = std::move(*shared);
         HTTPResponse response = platform::HTTPTransport::perform(request);
         std::optional<std::filesystem::path> destination;
         // Only a 2xx answer is a download; nothing else leaves a file behind.
@@ -274,7 +290,7 @@ void KVTNetworkingManager::requestFile(const std::string& url, const std::filesy
         platform::RunLoop::main().post([block = std::move(block), destination] {
             if (block) block(destination);
         });
-    });
+    }, refused);
 }
 
 std::string KVTNetworkingManager::getKVTCapabilites() {

@@ -1,6 +1,7 @@
 // The GET client: requests on one shared queue, answers on the main run loop.
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -121,8 +122,11 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
         return;
     }
     // The block goes back to the main loop by move: what it holds (a view, a
-    // screen) must not be let go of on this queue's thread.
-    connectionQueue().addOperation([=, block = std::move(block)]() mutable {
+    // screen) must not be let go of on this queue's thread. It is shared with
+    // the refusal, which fails the request when no worker can be started.
+    auto shared = std::make_shared<StatusBlock>(std::move(block));
+    connectionQueue().addOperation([=]() mutable {
+        StatusBlock block = std::move(*shared);
         std::string prepared = *addAppIdToURL(url);
         bool credentials = username && password;
         if (credentials && !urltext::startsWith(prepared, "https"))
@@ -154,7 +158,7 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
             return;
         }
         deliver(std::move(block), readAnswer(std::move(response.body)).value_or(Value()), response.status);
-    });
+    }, [shared] { deliver(std::move(*shared), Value()); });
 }
 
 void URLConnection::setDiscardsAnswers(bool discard) { gDiscardsAnswers.store(discard); }

@@ -7,6 +7,7 @@
 #include "Foundation/UIDevice+Info.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
+#include "Platform/Core/Console.h"
 #include "Platform/Core/RunLoop.h"
 
 namespace kvtfetch {
@@ -52,6 +53,10 @@ std::string deepLinkQuery() {
         s = source();
     }
     return s ? s() : std::string();
+}
+
+void reportAnswerTooLargeToBuild(const std::string& url) {
+    platform::Console::log("The answer of " + url + " is too large to build in the memory left");
 }
 
 void completeWithoutRequest(std::function<void()> completion) {

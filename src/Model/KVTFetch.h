@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ bool carriesKeysOf(const platform::Value& response) {
     return false;
 }
 
+// Says on one line that the answer of `url` could not be built in the memory left.
+void reportAnswerTooLargeToBuild(const std::string& url);
+
 // Calls the block on the main run loop without sending anything.
 void completeWithoutRequest(std::function<void()> completion);
 // GETs the URL and hands the response to `done` on the main run loop.
@@ -51,16 +55,28 @@ void get(const std::string& url, std::function<void(const platform::Value&)> don
 
 // Sends the URL (or, without one, nothing) and calls the block once on the
 // main run loop with the model built from the answer, an empty one when the
-// request failed, and whether a real answer arrived. `prepare` runs on the
-// model before the block sees it.
+// request failed or its model could not be built in the memory left, and
+// whether a real answer arrived. `prepare` runs on the model before the block
+// sees it.
 template <class M>
 void fetchModel(const std::optional<std::string>& url,
                 std::function<void(std::shared_ptr<M>, bool answered)> block,
                 std::function<void(M&)> prepare = {}) {
-    auto finish = [block = std::move(block), prepare = std::move(prepare)](const platform::Value& response) {
-        auto model = M::modelObjectWithDictionary(response);
-        if (prepare) prepare(*model);
-        if (block) block(model, carriesKeysOf<M>(response));
+    auto finish = [url = url.value_or(""), block = std::move(block),
+                   prepare = std::move(prepare)](const platform::Value& response) {
+        std::shared_ptr<M> model;
+        bool answered = false;
+        try {
+            model = M::modelObjectWithDictionary(response);
+            if (prepare) prepare(*model);
+            answered = carriesKeysOf<M>(response);
+        } catch (const std::bad_alloc&) {
+            // What was built is gone by now: the empty model fits.
+            reportAnswerTooLargeToBuild(url);
+            model = M::modelObjectWithDictionary(platform::Value());
+            if (prepare) prepare(*model);
+        }
+        if (block) block(model, answered);
     };
     if (!url) {
         completeWithoutRequest([finish] { finish(platform::Value()); });

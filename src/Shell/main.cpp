@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Threads.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Core/ValueJson.h"
 #include "Platform/Net/CookieStore.h"
@@ -385,7 +387,13 @@ int runMain(int argc, char** argv) {
 // transfers are cut short and every queue is stopped before the return.
 int main(int argc, char** argv) {
     applyAppHeapSettings();
-    int status = runMain(argc, argv);
+    platform::setThreadStackBytes(platform::threadStackBytes());
+    int status = 0;
+    try {
+        status = runMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        platform::endForLackOfMemory("the main loop");
+    }
     platform::CoalescedWrite::flushAll(); // what the last turn changed
     platform::HTTPTransport::stopForExit();
     if (!platform::stopAllQueuesForExit()) {

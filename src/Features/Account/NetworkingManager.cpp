@@ -1,6 +1,7 @@
 #include "Features/Account/NetworkingManager.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Features/Account/KVTAccountRecords.h"
 #include "Foundation/URLEscaping.h"
@@ -112,11 +113,19 @@ void NetworkingManager::performRequest(const std::string& base, const std::strin
                                        Completion completion) {
     platform::HTTPRequest request = makeRequest(base, method, path, parameters, isXHR);
     // The completion goes back to the main loop by move: what it holds is let
-    // go of there, never on the session queue's thread.
-    sessionQueue().addOperation([request = std::move(request), completion = std::move(completion)]() mutable {
-        auto pair = resultPair(platform::HTTPTransport::perform(request));
-        platform::RunLoop::main().post([pair = std::move(pair), completion = std::move(completion)] {
+    // go of there, never on the session queue's thread. It is shared with the
+    // refusal, which fails the request when no worker can be started.
+    auto shared = std::make_shared<Completion>(std::move(completion));
+    auto complete = [shared](const platform::HTTPResponse& response) {
+        auto pair = resultPair(response);
+        platform::RunLoop::main().post([pair = std::move(pair), completion = std::move(*shared)] {
             if (completion) completion(pair.first, pair.second);
         });
-    });
+    };
+    platform::HTTPResponse notStarted;
+    notStarted.error =
+        platform::HTTPError{platform::HTTPError::Kind::Other, 0, "cannot start a transfer (" + request.url + ")"};
+    sessionQueue().addOperation(
+        [request = std::move(request), complete] { complete(platform::HTTPTransport::perform(request)); },
+        [notStarted, complete] { complete(notStarted); });
 }

@@ -70,16 +70,27 @@ bool WorkQueue::startWorker() {
     return true;
 }
 
-void WorkQueue::async(std::function<void()> task) {
+void WorkQueue::async(std::function<void()> task, std::function<void()> refused) {
+    bool queued = false;
+    bool noWorker = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (refused_) return;
-        // A queue that could not start any worker tries again, one start at a time.
-        if (started_.load() == 0) startWorker();
-        tasks_.push_back(std::move(task));
-        ++outstanding_;
+        // A queue that could not start any worker tries again with each
+        // task; a task it cannot run fails now rather than wait for ever.
+        if (!refused_ && (started_.load() > 0 || startWorker())) {
+            tasks_.push_back(std::move(task));
+            ++outstanding_;
+            queued = true;
+        } else {
+            noWorker = !refused_;
+        }
     }
-    cv_.notify_one();
+    if (queued) {
+        cv_.notify_one();
+        return;
+    }
+    task = nullptr; // what it holds goes before the caller hears of it
+    if (noWorker && refused) refused();
 }
 
 std::size_t WorkQueue::refuseTasks() {

@@ -14,7 +14,8 @@ namespace platform {
 // A pool of worker threads taking tasks in FIFO order. Width 1 makes a serial
 // queue: one task at a time, in call order. When the system cannot make all
 // its workers the queue runs with those it got; with none, each new task
-// tries again to start one, and tasks wait until one runs.
+// tries again to start one, and is refused when that fails too: nothing
+// waits on a queue that cannot run it.
 class WorkQueue {
 public:
     // Upkeep (deleting what nothing needs any more) is work nobody waits for:
@@ -25,7 +26,10 @@ public:
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
 
-    void async(std::function<void()> task);
+    // Queues `task`. A task the queue refuses (no worker, or stopped) is let
+    // go of unrun; when no worker could be started, `refused` runs instead,
+    // on the caller's thread, so that the caller can fail what it stood for.
+    void async(std::function<void()> task, std::function<void()> refused = {});
     // Blocks until every task queued so far (and those they queue) has finished.
     void drain();
     // The workers running.
@@ -75,7 +79,9 @@ public:
 class OperationQueue : public WorkQueue {
 public:
     explicit OperationQueue(std::size_t width = defaultWidth()) : WorkQueue(width) {}
-    void addOperation(std::function<void()> op) { async(std::move(op)); }
+    void addOperation(std::function<void()> op, std::function<void()> refused = {}) {
+        async(std::move(op), std::move(refused));
+    }
     void waitUntilAllOperationsAreFinished() { drain(); }
     static std::size_t defaultWidth();
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,22 @@ namespace platform {
 // or address space left for its stack) it says so on the console, naming
 // `what`, and returns nullopt instead of throwing.
 std::optional<std::thread> startThread(const std::string& what, std::function<void()> body);
+
+// The stack every thread of the process gets: what the deepest of them uses
+// (a TLS handshake, a name lookup, a picture's decoding, a feed's parsing)
+// with a wide margin, and more under the sanitizers, whose frames are larger.
+// The system's default (8 MB each) reserved some 200 MB for two dozen threads.
+std::size_t threadStackBytes();
+
+// Makes `bytes` the stack of every thread started from now on, ours and those
+// the libraries start without saying (the resolver's). Call it before the
+// first thread starts. False when the system does not take it.
+bool setThreadStackBytes(std::size_t bytes);
+
+// Ends the process with a failure status after one line naming `where`: for
+// memory that ran out where nothing can fail alone (a thread's own loop, the
+// main loop). Allocates nothing it cannot do without.
+[[noreturn]] void endForLackOfMemory(const char* where);
 
 // Tests: the next `count` starts fail as if the system had refused them.
 void failNextThreadStarts(int count);

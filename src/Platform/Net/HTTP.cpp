@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "Platform/Core/Configuration.h"
@@ -263,6 +264,7 @@ struct Job {
     curl_off_t down = 0, up = 0;
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
+    bool outOfMemory = false;
     // Why the answer carries nothing, once its header block said so.
     std::string nothingCarried;
     void touch() { lastActivity = Clock::now(); }
@@ -272,6 +274,42 @@ struct Job {
     std::condition_variable finished;
 };
 
+std::atomic<int> storesBeforeFailure{-1};
+
+// Runs a callback's storing; memory running out fails the transfer instead
+// of unwinding through libcurl, which would end the process.
+template <class Store>
+std::size_t storing(Job& job, Store store) {
+    try {
+        int left = storesBeforeFailure.load();
+        while (left >= 0 && !storesBeforeFailure.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left == 0) throw std::bad_alloc();
+        return store();
+    } catch (const std::bad_alloc&) {
+        job.outOfMemory = true;
+        return 0;
+    }
+}
+
+std::size_t readHeader(Job& job, std::string_view line) {
+    const std::size_t n = line.size();
+    job.touch();
+    if (!job.headerReader.addLine(line)) {
+        job.headersTooLarge = true;
+        return 0;
+    }
+    job.result.status = job.headerReader.status();
+    // Such an answer ends with its header block: after a 101 libcurl would
+    // read the other protocol's bytes for as long as the server sends them.
+    const bool blockEnded = line.find_first_not_of("\r\n") == std::string_view::npos;
+    if (blockEnded && (job.headerReader.complete() || job.result.status == 101)) {
+        job.nothingCarried = whyNothingCarried(job.hop.headers, job.result.status, job.headerReader.headers());
+        if (!job.nothingCarried.empty()) return 0;
+    }
+    return n;
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     std::size_t n = size * count;
@@ -280,29 +318,17 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
         job->bodyTooLarge = true;
         return 0;
     }
-    job->result.body.insert(job->result.body.end(), reinterpret_cast<std::uint8_t*>(data),
-                            reinterpret_cast<std::uint8_t*>(data) + n);
-    job->touch();
-    return n;
+    return storing(*job, [&] {
+        job->result.body.insert(job->result.body.end(), reinterpret_cast<std::uint8_t*>(data),
+                                reinterpret_cast<std::uint8_t*>(data) + n);
+        job->touch();
+        return n;
+    });
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
-    std::size_t n = size * count;
-    job->touch();
-    if (!job->headerReader.addLine(std::string_view(data, n))) {
-        job->headersTooLarge = true;
-        return 0;
-    }
-    job->result.status = job->headerReader.status();
-    // Such an answer ends with its header block: after a 101 libcurl would
-    // read the other protocol's bytes for as long as the server sends them.
-    const bool blockEnded = std::string_view(data, n).find_first_not_of("\r\n") == std::string_view::npos;
-    if (blockEnded && (job->headerReader.complete() || job->result.status == 101)) {
-        job->nothingCarried = whyNothingCarried(job->hop.headers, job->result.status, job->headerReader.headers());
-        if (!job->nothingCarried.empty()) return 0;
-    }
-    return n;
+    return storing(*job, [&] { return readHeader(*job, std::string_view(data, size * count)); });
 }
 
 // Bytes moving either way (a body being sent, compressed bytes arriving)
@@ -459,6 +485,9 @@ void settle(Job& job, CURLcode rc) {
                                      "The answer is larger than " + std::to_string(job.settings.maxResponseBytes) +
                                          " bytes.",
                                      url);
+    } else if (job.outOfMemory) {
+        job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_OUT_OF_MEMORY,
+                                     "The answer does not fit in the memory left.", url);
     } else if (job.headersTooLarge) {
         job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_WRITE_ERROR,
                                      "The answer's header block is larger than " +
@@ -738,6 +767,8 @@ void HTTPTransport::setReadsStopped(bool stopped) {
     // They end now, not at the loop's next look (within a second).
     if (auto* thread = TransferThread::ifStarted(); thread && stopped) thread->wakeForStop();
 }
+
+void HTTPTransport::failAnswerStoreAfter(int stores) { storesBeforeFailure.store(stores < 0 ? -1 : stores); }
 
 void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve) {
     std::lock_guard<std::mutex> lock(settingsMutex());

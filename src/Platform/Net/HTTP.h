@@ -163,6 +163,11 @@ public:
     static void configureFromConfiguration();
     // The CA bundle and resolver list alone; an empty bundle trusts the system's CAs.
     static void configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve);
+
+    // Tests: the piece of an answer (a header line, a run of body bytes)
+    // stored after `stores` others fails as if memory had run out; a negative
+    // count fails none.
+    static void failAnswerStoreAfter(int stores);
 };
 
 } // namespace platform

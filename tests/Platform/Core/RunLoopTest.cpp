@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
+
+#include <pthread.h>
 
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/Console.h"
@@ -176,7 +180,8 @@ TEST(WorkQueue, ATaskThatRunsOutOfMemoryEndsAloneAndTheQueueGoesOn) {
 }
 
 // A thread the system refuses is reported, never thrown: a queue runs with
-// the workers it got, and one that got none starts one with a later task.
+// the workers it got, and one that got none tries again with each task and
+// fails the task it cannot run to its caller, instead of keeping it waiting.
 TEST(WorkQueue, RunsWithTheWorkersTheSystemGives) {
     platform::ConsoleCapture console;
     platform::failNextThreadStarts(1);
@@ -193,15 +198,81 @@ TEST(WorkQueue, RunsWithTheWorkersTheSystemGives) {
     platform::failNextThreadStarts(2);
     platform::SerialQueue none;
     EXPECT_EQ(none.width(), 0u);
+    const std::size_t before = platform::WorkQueue::outstandingEverywhere();
     std::atomic<int> ran{0};
-    none.async([&] { ++ran; }); // the second refusal: the task waits
-    EXPECT_EQ(none.width(), 0u);
-    none.async([&] { ++ran; });
+    int refused = 0;
+    auto held = std::make_shared<int>(0);
+    none.async([&, held] { ++ran; }, [&] { ++refused; }); // the second refusal
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(held.use_count(), 1) << "the refused task is let go of";
+    EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before) << "nothing waits for it";
+    none.async([&] { ++ran; }, [&] { ++refused; });
     EXPECT_EQ(none.width(), 1u);
     none.drain();
-    EXPECT_EQ(ran.load(), 2);
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(refused, 1);
     EXPECT_EQ(console.countContaining("Could not start a worker thread"), 3u);
     platform::failNextThreadStarts(0);
+}
+
+namespace {
+std::size_t ownStackSize() {
+    std::size_t size = 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    return size;
+}
+} // namespace
+
+// Every thread gets the stack the process sets instead of the system's 8 MB,
+// a library's own thread (started without attributes) as well as ours.
+TEST(Threads, StartWithTheStackTheProcessSets) {
+    pthread_attr_t saved;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    // Smaller than a quarter of any stack other tests left in the system's
+    // cache of stacks, which would otherwise be handed out again.
+    const std::size_t wanted = std::size_t{256} << 10;
+    ASSERT_TRUE(platform::setThreadStackBytes(wanted));
+    std::size_t ours = 0;
+    auto thread = platform::startThread("a test thread", [&] { ours = ownStackSize(); });
+    ASSERT_TRUE(thread);
+    thread->join();
+    std::size_t library = 0;
+    pthread_t raw;
+    auto body = [](void* out) -> void* {
+        *static_cast<std::size_t*>(out) = ownStackSize();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&raw, nullptr, body, &library), 0);
+    pthread_join(raw, nullptr);
+    pthread_setattr_default_np(&saved);
+    pthread_attr_destroy(&saved);
+    for (std::size_t size : {ours, library}) {
+        EXPECT_GE(size, wanted);
+        EXPECT_LT(size, wanted + (std::size_t{64} << 10));
+    }
+    EXPECT_GE(platform::threadStackBytes(), wanted);
+    EXPECT_LT(platform::threadStackBytes(), std::size_t{8} << 20);
+}
+
+// Memory running out in a thread's own loop, where nothing can fail alone,
+// ends the app with a failure status and one line instead of an abort.
+TEST(ThreadsDeathTest, MemoryRunningOutInAThreadEndsTheAppOnOneLine) {
+    // Workers of earlier tests live on: the child starts afresh rather than
+    // fork them in the middle of holding a lock.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto thread = platform::startThread("the test's thread", [] { throw std::bad_alloc(); });
+            if (thread) thread->join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "Out of memory in the test's thread: the app ends");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(SerialQueue, RunsOneTaskAtATimeInOrder) {
