@@ -12,9 +12,9 @@ std::optional<std::string> FilterAPIClient::filtersPath(const std::string& term,
         if (!segment) return std::nullopt;
         return "api/search-filters/" + *segment + "?store=" + kvtfetch::queryValue(term);
     }
-    auto segment = kvtfetch::pathSegment(term);
-    if (!segment) return std::nullopt;
-    return "api/page-layout-filters/" + *segment;
+    auto page = kvtfetch::linkTerm(term);
+    if (!page) return std::nullopt;
+    return "api/page-layout-filters/" + page->segment + (page->query.empty() ? "" : "?" + page->query);
 }
 
 void FilterAPIClient::fetchFiltersWithTerm(const std::string& term, bool isSearch, const std::string& searchTerm,

@@ -125,6 +125,11 @@ void SearchHistoryViewController::didPresentSearchController(platform::SearchCon
     searchController.searchBar()->becomeFirstResponder();
 }
 
+void SearchHistoryViewController::didDismissSearchController(platform::SearchController&) {
+    // The field is empty now: the list follows it, also while the screen is away.
+    reloadTable();
+}
+
 void SearchHistoryViewController::scrollViewWillBeginDragging(platform::ScrollView&) {
     if (searchController_) searchController_->searchBar()->resignFirstResponder();
 }

@@ -68,6 +68,7 @@ public:
     // ---- The search controller ------------------------------------------------------
     void updateSearchResultsForSearchController(platform::SearchController& searchController) override;
     void didPresentSearchController(platform::SearchController& searchController) override;
+    void didDismissSearchController(platform::SearchController& searchController) override;
     void searchBarSearchButtonClicked(platform::SearchBar& searchBar) override;
     void searchBarCancelButtonClicked(platform::SearchBar& searchBar) override;
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Net/URL.h"
 
+#include <cctype>
 #include <mutex>
 
 #include "Foundation/UIDevice+Info.h"
@@ -24,6 +25,22 @@ std::function<std::string()>& source() {
     return s;
 }
 
+// A query as a link wrote it, made safe to send: its escapes and separators
+// stay, anything that could end or break the URL is escaped.
+std::string queryAsWritten(std::string_view query) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    for (std::size_t i = 0; i < query.size(); ++i) {
+        if (query[i] == '%' && i + 2 < query.size() && hex(query[i + 1]) && hex(query[i + 2])) {
+            out += query.substr(i, 3);
+            i += 2;
+            continue;
+        }
+        out += platform::URL::percentEncode(query.substr(i, 1), "!$&'()*+,;=:@/?");
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<std::string> pathSegment(std::string_view value) {
@@ -35,6 +52,14 @@ std::optional<std::string> pathSegment(std::string_view value) {
 std::string queryValue(std::string_view value) {
     // "&", ";", "+", "#" and "%" would split, re-read or end the value.
     return platform::URL::percentEncode(value, "!$'()*,=:@/?");
+}
+
+std::optional<LinkTerm> linkTerm(std::string_view value) {
+    const auto mark = value.find('?');
+    auto segment = pathSegment(value.substr(0, mark));
+    if (!segment) return std::nullopt;
+    return LinkTerm{std::move(*segment), mark == std::string_view::npos ? std::string()
+                                                                        : queryAsWritten(value.substr(mark + 1))};
 }
 
 long pageTake() { return UIDevice::isIPhone() ? 12 : 36; }

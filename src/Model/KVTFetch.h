@@ -23,6 +23,16 @@ std::optional<std::string> pathSegment(std::string_view value);
 // The same for one query value: it cannot start another parameter or a fragment.
 std::string queryValue(std::string_view value);
 
+// A page, product or menu id as a link gave it may bring the link's query
+// along ("id.1100?cm_mmc=spring"): the id alone is the path segment, and the
+// query is kept as the link wrote it, made safe to send ("" when none).
+// nullopt when the id cannot be one segment.
+struct LinkTerm {
+    std::string segment;
+    std::string query;
+};
+std::optional<LinkTerm> linkTerm(std::string_view value);
+
 // Products per page: 12 on a phone, 36 on a tablet.
 long pageTake();
 // The API server's base ("(null)" while none is set, as a format would print it).

@@ -1,10 +1,7 @@
 #include "Model/KVTFetchURLs.h"
 
-#include <cctype>
-
 #include "Foundation/KVTFacadeAppSettings.h"
 #include "Model/KVTFetch.h"
-#include "Platform/Net/URL.h"
 
 namespace kvtfetch {
 
@@ -21,20 +18,9 @@ std::string pagingQuery(const std::string& nextSkip, const std::string& nextTake
     return "take=" + queryValue(nextTake) + "&skip=" + queryValue(nextSkip) + "&sort=" + queryValue(sort);
 }
 
-// A query as a link wrote it, made safe to send: its escapes and separators
-// stay, anything that could end or break the URL is escaped.
-std::string queryAsWritten(std::string_view query) {
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string out;
-    for (std::size_t i = 0; i < query.size(); ++i) {
-        if (query[i] == '%' && i + 2 < query.size() && hex(query[i + 1]) && hex(query[i + 2])) {
-            out += query.substr(i, 3);
-            i += 2;
-            continue;
-        }
-        out += platform::URL::percentEncode(query.substr(i, 1), "!$&'()*+,;=:@/?");
-    }
-    return out;
+// A link's own query after the given separator, when it brought one.
+std::string linkQuery(const LinkTerm& term, const char* separator) {
+    return term.query.empty() ? std::string() : separator + term.query;
 }
 
 } // namespace
@@ -47,15 +33,11 @@ std::string sortOrDefault(const std::optional<std::string>& sort) {
 
 std::optional<std::string> pageLayoutURL(const std::string& pageId, const std::optional<std::string>& sort,
                                          bool isViewEqualAll) {
-    // A page id from a link may bring the link's query along: only the id is
-    // the path, the query stays a query.
-    const auto mark = pageId.find('?');
-    auto page = pathSegment(std::string_view(pageId).substr(0, mark));
+    auto page = linkTerm(pageId);
     if (!page) return std::nullopt;
-    std::string url = apiServer() + "/api/page-layout/" + *page + "?skip=0&take=" + std::to_string(pageTake()) +
-                      "&sort=" + queryValue(sortOrDefault(sort)) + (isViewEqualAll ? "&view=all" : "");
-    if (mark != std::string::npos && mark + 1 < pageId.size())
-        url += "&" + queryAsWritten(std::string_view(pageId).substr(mark + 1));
+    std::string url = apiServer() + "/api/page-layout/" + page->segment + "?skip=0&take=" +
+                      std::to_string(pageTake()) + "&sort=" + queryValue(sortOrDefault(sort)) +
+                      (isViewEqualAll ? "&view=all" : "") + linkQuery(*page, "&");
     std::string query = deepLinkQuery();
     if (query.size() >= 2) url += "&" + query;
     return LayoutApiBuilder::buildLayoutApiUrl(url);
@@ -72,20 +54,27 @@ std::optional<std::string> searchGridURL(const std::string& searchTerm, const st
 std::optional<std::string> moreProductsURL(const std::string& term, const std::string& nextSkip,
                                            const std::string& nextTake, const std::string& sort, bool isSearch,
                                            const std::string& filterTerm) {
-    auto segment = pathSegment(term);
-    if (!segment) return std::nullopt;
-    if (isSearch)
+    if (isSearch) {
+        // A search term is the shopper's text, "?" included.
+        auto segment = pathSegment(term);
+        if (!segment) return std::nullopt;
         // The site reads the store value with the "?" that follows it.
         return apiServer() + "/api/search-products/" + *segment + "?shop=" + queryValue(filterTerm) + "?&" +
                pagingQuery(nextSkip, nextTake, sort);
-    return apiServer() + "/api/product/list/" + *segment + "?" + pagingQuery(nextSkip, nextTake, sort);
+    }
+    // The grid's page id, as its first page was asked for.
+    auto page = linkTerm(term);
+    if (!page) return std::nullopt;
+    return apiServer() + "/api/product/list/" + page->segment + "?" + pagingQuery(nextSkip, nextTake, sort) +
+           linkQuery(*page, "&");
 }
 
 std::optional<std::string> specialProductURL(const std::string& listName, const std::string& nextSkip,
                                              const std::string& nextTake, const std::string& sort) {
-    auto segment = pathSegment(listName);
-    if (!segment) return std::nullopt;
-    return apiServer() + "/api/product/list/" + *segment + "?" + pagingQuery(nextSkip, nextTake, sort);
+    auto list = linkTerm(listName);
+    if (!list) return std::nullopt;
+    return apiServer() + "/api/product/list/" + list->segment + "?" + pagingQuery(nextSkip, nextTake, sort) +
+           linkQuery(*list, "&");
 }
 
 std::optional<std::string> moreSearchProductsURL(const std::string& term, const std::string& nextSkip,
@@ -96,31 +85,29 @@ std::optional<std::string> moreSearchProductsURL(const std::string& term, const 
 }
 
 std::optional<std::string> productDetailURL(const std::string& pid) {
-    // A deep link's term may bring its own query: only the id is one segment.
-    const auto mark = pid.find('?');
-    auto segment = pathSegment(pid.substr(0, mark));
-    if (!segment) return std::nullopt;
-    std::string url = apiServer() + "/api/product/detail/" + *segment;
-    std::string ownQuery = mark == std::string::npos ? "" : queryAsWritten(pid.substr(mark + 1));
-    if (!ownQuery.empty()) url += "?" + ownQuery;
+    auto product = linkTerm(pid);
+    if (!product) return std::nullopt;
+    std::string url = apiServer() + "/api/product/detail/" + product->segment;
+    url += linkQuery(*product, "?");
     std::string query = deepLinkQuery();
-    if (query.size() >= 2) url += (ownQuery.empty() ? "?" : "&") + query;
+    if (query.size() >= 2) url += (product->query.empty() ? "?" : "&") + query;
     return url;
 }
 
 std::optional<std::string> ensembleDetailURL(const std::string& ensembleId) {
-    auto segment = pathSegment(ensembleId);
-    if (!segment) return std::nullopt;
-    return apiServer() + "/api/ensemble/detail/" + *segment;
+    auto ensemble = linkTerm(ensembleId);
+    if (!ensemble) return std::nullopt;
+    return apiServer() + "/api/ensemble/detail/" + ensemble->segment +
+           linkQuery(*ensemble, "?");
 }
 
 std::string allFavoritesURL() { return apiServer() + "/account/favorites/all-favorites"; }
 
 std::optional<std::string> drillDownURL(const std::optional<std::string>& link) {
     if (!link || link->empty()) return apiServer() + "/api/navigation";
-    auto segment = pathSegment(*link);
-    if (!segment) return std::nullopt;
-    return apiServer() + "/api/navigation/" + *segment;
+    auto entry = linkTerm(*link);
+    if (!entry) return std::nullopt;
+    return apiServer() + "/api/navigation/" + entry->segment + linkQuery(*entry, "?");
 }
 
 std::optional<std::string> suggestiveSearchURL(const std::string& text) {

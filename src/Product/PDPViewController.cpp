@@ -118,7 +118,8 @@ void PDPViewController::downloadImage(const std::optional<std::string>& urlTempl
     const std::string url = DecodeHelper::replaceRecipe(*urlTemplate, kImageRecipe);
     // One body for both pictures: a picture asked for while it is on its way waits for it.
     const auto [entry, first] = fetching_.try_emplace(index, Fetch{url, {}});
-    entry->second.wanted[which == ProductGalleryPhoto::Picture::Page ? 0 : 1] = true;
+    auto& wanted = entry->second.wanted;
+    (which == ProductGalleryPhoto::Picture::Page ? wanted.page : wanted.thumbnail) = true;
     if (!first) return;
     // The completion keeps the screen (and with it the photo list) alive
     // until it has run on the main loop.
@@ -154,12 +155,12 @@ void PDPViewController::bodyArrived(std::size_t index, bool tellZoomScreen, std:
     auto photo = (*photos_)[index];
     // A body the cache could not keep gives the thumbnail now: the strip
     // never downloads it a second time.
-    if (!kept && !wanted[1] && !photo->thumbnail()) {
+    if (!kept && !wanted.thumbnail && !photo->thumbnail()) {
         photo->thumbnailOnItsWay();
-        wanted[1] = true;
+        wanted.thumbnail = true;
     }
-    if (wanted[0]) decodePicture(index, tellZoomScreen, url, body, ProductGalleryPhoto::Picture::Page);
-    if (wanted[1]) decodePicture(index, tellZoomScreen, url, body, ProductGalleryPhoto::Picture::Thumbnail);
+    if (wanted.page) decodePicture(index, tellZoomScreen, url, body, ProductGalleryPhoto::Picture::Page);
+    if (wanted.thumbnail) decodePicture(index, tellZoomScreen, url, body, ProductGalleryPhoto::Picture::Thumbnail);
 }
 
 void PDPViewController::decodePicture(std::size_t index, bool tellZoomScreen, const std::string& url,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -105,10 +104,13 @@ private:
     std::shared_ptr<PDPGalleryFooterView> footer_;
     std::shared_ptr<platform::View> pdpImageView_, footerUIView_, pdpWebView_;
     SharedGalleryPhotos photos_ = std::make_shared<ProductGalleryPhotos>();
-    // The photos whose body is on its way: from where, and the pictures asked of it (page, thumbnail).
+    // The photos whose body is on its way: from where, and the pictures asked of it.
+    struct Wanted {
+        bool page = false, thumbnail = false;
+    };
     struct Fetch {
         std::string url;
-        std::array<bool, 2> wanted{};
+        Wanted wanted;
     };
     std::map<std::size_t, Fetch> fetching_;
 };

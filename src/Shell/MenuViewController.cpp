@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/RevealViewController.h"
 #include "Platform/UI/TableView.h"
 #include "Shell/DebugPanel.h"
@@ -72,8 +73,7 @@ std::string MenuViewController::rowsInSightForDump(platform::TableView* table, l
         ++(before ? above : below);
     }
     if (above == 0 && below == 0) return text;
-    const std::string what = " more rows out of sight";
-    std::string away = above && below ? std::to_string(above) + what + " above, " + std::to_string(below) + " below"
-                                      : std::to_string(above + below) + what + (above ? " above" : " below");
+    const std::string away = platform::outOfSight("rows", static_cast<std::size_t>(above),
+                                                  static_cast<std::size_t>(above + below));
     return text + (text.empty() ? "(" : " (") + away + ")";
 }

@@ -52,8 +52,11 @@ std::optional<std::string> run(const std::vector<std::string>& arguments) {
     }
     if (action == "authorize") {
         platform::Payment payment;
-        payment.billingContact = sampleContact("us");
-        payment.shippingContact = sampleContact("us");
+        // The sheet pays for and ships to the contact picked on it last;
+        // before any pick, to the shopper's own.
+        const platform::Contact contact = sheet->shippingContact().value_or(sampleContact("us"));
+        payment.billingContact = contact;
+        payment.shippingContact = contact;
         payment.token.paymentNetwork = "Visa";
         payment.token.paymentMethod.displayName = option == "declined" ? "Declined Visa 0002" : "Visa 4242";
         payment.token.paymentInstrumentName = payment.token.paymentMethod.displayName;

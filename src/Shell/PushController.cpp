@@ -83,12 +83,10 @@ void fetchPage(const std::string& term, const std::optional<std::string>& sort, 
 // A product's id as one path segment of the site's page URL; a query the id
 // brought along (from a deep link) stays a query.
 std::string productPath(const std::string& slug, const std::string& term) {
-    std::string id = term, query;
-    if (auto mark = term.find('?'); mark != std::string::npos) {
-        id = term.substr(0, mark);
-        query = term.substr(mark);
-    }
-    return kvtfetch::pathSegment(slug).value_or("slug") + "/" + kvtfetch::pathSegment(id).value_or("none") + query;
+    auto product = kvtfetch::linkTerm(term);
+    if (!product) return kvtfetch::pathSegment(slug).value_or("slug") + "/none";
+    return kvtfetch::pathSegment(slug).value_or("slug") + "/" + product->segment +
+           (product->query.empty() ? "" : "?" + product->query);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // redirect answers, the recent searches, the debug code and the tags.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Browse/LayoutViewController.h"
 #include "LiveTV/ProgramGuideViewController.h"
 #include "Model/KVTSuggestiveSearch.h"
@@ -10,6 +12,7 @@
 #include "Product/PDPViewController.h"
 #include "SearchFixture.h"
 #include "SharedSources/Features/ProductGrid/Grid/ProductCollectionViewController.h"
+#include "Shell/AppDelegate.h"
 #include "Shell/PopoverViewController.h"
 #include "Shell/WebViewController.h"
 
@@ -179,6 +182,50 @@ TEST_F(SearchScreenTest, GridAnswersWithoutProductsKeepTheScreenWithAnAlert) {
     submit(*screen, "zzqx");
     EXPECT_FALSE(searchIsOpen());
     EXPECT_TRUE(top<ProductCollectionViewController>(0));
+}
+
+// The screen left for another tab and come back to is the search screen again
+// whatever it showed: active with Cancel and the keyboard, an empty field over
+// the recent searches. Away, its list follows its emptied field.
+TEST_F(SearchScreenTest, LeftForAnotherTabAndComeBackToItIsActiveAndWhole) {
+    MenuViewHelper::addToSearchHistory(std::string("rings"));
+    struct Case {
+        const char* name;
+        std::function<void(SearchHistoryViewController&)> before;
+    } cases[] = {
+        {"suggestions listed", [&](SearchHistoryViewController& s) { type(s, "sil"); drainNetwork(); }},
+        {"two letters typed", [&](SearchHistoryViewController& s) { type(s, "si"); }},
+        {"after No products found", [&](SearchHistoryViewController& s) { submit(s, "discontinued"); dismissAlerts(); type(s, "sil"); drainNetwork(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = open();
+        ASSERT_TRUE(screen);
+        c.before(*screen);
+        auto bar = screen->searchController()->searchBar();
+        ASSERT_TRUE(tabs().simulateTabTap(AppDelegate::kWatchTab));
+        loop().runUntilIdle();
+        EXPECT_FALSE(screen->searchController()->isActive());
+        EXPECT_EQ(bar->text(), "");
+        EXPECT_EQ(headers(*screen), std::vector<std::string>{" Recent Searches"}) << "the list follows the empty field";
+
+        ASSERT_TRUE(tabs().simulateTabTap(AppDelegate::kShopTab));
+        loop().runUntilIdle();
+        ASSERT_EQ(selected()->presentedViewController(), screen);
+        EXPECT_TRUE(screen->searchController()->isActive());
+        EXPECT_TRUE(bar->showsCancelButton());
+        EXPECT_TRUE(bar->isFirstResponder());
+        EXPECT_EQ(bar->text(), "");
+        EXPECT_EQ(headers(*screen), std::vector<std::string>{" Recent Searches"});
+        EXPECT_EQ(rows(*screen), std::vector<std::string>{"rings"});
+
+        // It goes on as a freshly opened screen does.
+        type(*screen, "cot");
+        drainNetwork();
+        EXPECT_EQ(rows(*screen).front(), "Cotton Sheets");
+        bar->cancelButton()->simulateTap();
+        EXPECT_FALSE(searchIsOpen());
+    }
 }
 
 // Each redirect kind goes where the shopper expects, after the screen closed.

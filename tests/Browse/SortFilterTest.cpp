@@ -70,10 +70,10 @@ TEST(FilterTermTest, SelectedIdsFollowTheDepartment) {
     EXPECT_EQ(FilterAPIClient::filterTerm(*none, std::string("10")), "10");
     EXPECT_EQ(FilterAPIClient::filterTerm(*none, std::nullopt), "");
 
-    // Terms go in as one segment or one query value.
+    // Terms go in as one segment or one query value; a page id's link query stays a query.
     EXPECT_EQ(FilterAPIClient::filtersPath("10-20-30", false, "x"), "api/page-layout-filters/10-20-30");
     EXPECT_EQ(FilterAPIClient::filtersPath("20", true, "red dress"), "api/search-filters/red%20dress?store=20");
-    EXPECT_EQ(FilterAPIClient::filtersPath("a/b?c", false, ""), "api/page-layout-filters/a%2Fb%3Fc");
+    EXPECT_EQ(FilterAPIClient::filtersPath("a/b?c", false, ""), "api/page-layout-filters/a%2Fb?c");
     EXPECT_EQ(FilterAPIClient::filtersPath("1&x=2", true, "a/b"), "api/search-filters/a%2Fb?store=1%26x=2");
 }
 

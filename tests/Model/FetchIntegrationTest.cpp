@@ -116,6 +116,20 @@ TEST_F(FetchIntegrationTest, WalksACategoryGridPageByPageToItsEnd) {
     }
 }
 
+TEST_F(FetchIntegrationTest, ALinksGridWithAQueryPagesToItsEnd) {
+    for (const std::string link : {"id:1100?cm_mmc=spring", "id:1100?view=all"}) {
+        SampleServer().clearRequestLog();
+        auto [first, answered] = page(link);
+        ASSERT_TRUE(answered) << link;
+        ASSERT_GT(first->getTotalProductCount(), static_cast<std::int64_t>(first->getProductCount())) << link;
+        int pages = 0;
+        auto ids = walk(*first, false, "", pages);
+        EXPECT_EQ(static_cast<std::int64_t>(ids.size()), first->getTotalProductCount()) << link;
+        for (const auto& target : targets("/api/product/list/"))
+            EXPECT_EQ(target.rfind("/api/product/list/id.1100?take=", 0), 0u) << target;
+    }
+}
+
 TEST_F(FetchIntegrationTest, SortedFilteredAndSearchGridsPageInTheFormsTheSiteReads) {
     // The page screen's reload sort and a filter term with view-all.
     auto [reload, a1] = page("id:1100", "default_sort/?tmp=npb");

@@ -112,6 +112,16 @@ TEST_F(FetchURLTest, SearchPagingAndDetailURLs) {
          kApi + "/api/search-products/red%20dress?shop=?&take=12&skip=12&sort=new_arrivals"},
         {moreProductsURL("id.4410", "36&take=999", "36", "s", false, ""),
          kApi + "/api/product/list/id.4410?take=36&skip=36%26take=999&sort=s"},
+        // A link's page id keeps its query a query on the next pages, as on the first.
+        {moreProductsURL("id.1100?cm_mmc=spring", "36", "16", "default_Sort", false, ""),
+         kApi + "/api/product/list/id.1100?take=16&skip=36&sort=default_Sort&cm_mmc=spring"},
+        {moreProductsURL("id.1100?view=all&cm_mmc=a%20b#x", "36", "16", "s", false, ""),
+         kApi + "/api/product/list/id.1100?take=16&skip=36&sort=s&view=all&cm_mmc=a%20b%23x"},
+        {moreProductsURL("id.1100?", "36", "16", "s", false, ""), kApi + "/api/product/list/id.1100?take=16&skip=36&sort=s"},
+        // A search term is the shopper's text: its "?" is a character of the term.
+        {moreProductsURL("what?", "36", "36", "s", true, ""), kApi + "/api/search-products/what%3F?shop=?&take=36&skip=36&sort=s"},
+        {specialProductURL("recentlyonair?src=tv", "0", "24", "default_Sort"),
+         kApi + "/api/product/list/recentlyonair?take=24&skip=0&sort=default_Sort&src=tv"},
         {specialProductURL("recentlyonair", "0", "24", "default_Sort"),
          kApi + "/api/product/list/recentlyonair?take=24&skip=0&sort=default_Sort"},
         {moreSearchProductsURL("rings", "36", "36", "default_Sort"),
@@ -119,12 +129,15 @@ TEST_F(FetchURLTest, SearchPagingAndDetailURLs) {
         {productDetailURL("K100001"), kApi + "/api/product/detail/K100001"},
         {productDetailURL("../account"), kApi + "/api/product/detail/..%2Faccount"},
         {ensembleDetailURL("7001"), kApi + "/api/ensemble/detail/7001"},
+        {ensembleDetailURL("7001?cm_mmc=tv"), kApi + "/api/ensemble/detail/7001?cm_mmc=tv"},
+        {productDetailURL("K100001?cm_mmc=tv"), kApi + "/api/product/detail/K100001?cm_mmc=tv"},
         {allFavoritesURL(), kApi + "/account/favorites/all-favorites"},
         {drillDownURL(std::nullopt), kApi + "/api/navigation"},
         {drillDownURL(""), kApi + "/api/navigation"},
         {drillDownURL("HF"), kApi + "/api/navigation/HF"},
         {drillDownURL("id:1100"), kApi + "/api/navigation/id:1100"},
         {drillDownURL("a/b"), kApi + "/api/navigation/a%2Fb"},
+        {drillDownURL("id:1100?view=all"), kApi + "/api/navigation/id:1100?view=all"},
         {suggestiveSearchURL("ring"), kApi + "/api/search-suggestive/ring/"},
         {suggestiveSearchURL("sat?n #1"), kApi + "/api/search-suggestive/sat%3Fn%20%231/"},
     };
@@ -132,6 +145,7 @@ TEST_F(FetchURLTest, SearchPagingAndDetailURLs) {
     for (const char* dots : {".", ".."}) {
         EXPECT_FALSE(searchGridURL(dots, "", std::nullopt));
         EXPECT_FALSE(moreProductsURL(dots, "0", "36", "s", true, ""));
+        EXPECT_FALSE(moreProductsURL(std::string(dots) + "?x=1", "0", "36", "s", false, ""));
         EXPECT_FALSE(productDetailURL(dots));
         EXPECT_FALSE(ensembleDetailURL(dots));
         EXPECT_FALSE(drillDownURL(std::string(dots)));

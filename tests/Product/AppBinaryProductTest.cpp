@@ -2,6 +2,8 @@
 // button, and the express checkout paid on the payment sheet.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Shell/AppBinaryFixture.h"
 
 namespace {
@@ -97,6 +99,15 @@ TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
         << "re-priced for New York\n" << out;
     EXPECT_NE(out.find("status=success"), std::string::npos) << out;
     EXPECT_NE(out.find("told the page: window.ApplePayComplete();"), std::string::npos) << out;
+    // The payment goes to the address picked on the sheet, billed there too.
+    auto paid = sampleServer().requestsTo("/api/applepay-complete");
+    ASSERT_EQ(paid.size(), 1u);
+    auto payment = nlohmann::json::parse(paid[0].value("body", ""), nullptr, false);
+    for (const char* address : {"ShippingAddress", "BillingAddress"}) {
+        ASSERT_TRUE(payment.contains(address)) << paid[0].dump();
+        EXPECT_EQ(payment[address].value("State", ""), "NY") << address;
+        EXPECT_EQ(payment[address].value("City", ""), "New York") << address;
+    }
     // What was told to the checkout page is not said of the bag page after
     // it, which the order paid has emptied.
     auto screens = screensByStep(out);

@@ -21,6 +21,15 @@
 
 namespace platform {
 
+std::string outOfSight(const char* noun, std::size_t above, std::size_t away, bool sideways) {
+    above = std::min(above, away);
+    const std::size_t below = away - above;
+    const std::string what = std::string(" more ") + noun + " out of sight";
+    const std::string before = sideways ? " to the left" : " above", after = sideways ? " to the right" : " below";
+    if (above && below) return std::to_string(above) + what + before + ", " + std::to_string(below) + after;
+    return std::to_string(away) + what + (above ? before : after);
+}
+
 namespace {
 
 // How many rows or items of a list come before `first`.
@@ -42,17 +51,6 @@ std::size_t itemsBeforeSight(long sections, CountIn countIn, FrameOf frameOf, co
             n += sideways ? f.x + f.width <= sight.x : f.y + f.height <= sight.y;
         }
     return n;
-}
-
-// Where the rest of a list is, so a person knows which way to scroll (a
-// strip that scrolls sideways: to the left or right).
-std::string outOfSight(const char* noun, std::size_t above, std::size_t away, bool sideways = false) {
-    above = std::min(above, away);
-    const std::size_t below = away - above;
-    const std::string what = std::string(" more ") + noun + " out of sight";
-    const std::string before = sideways ? " to the left" : " above", after = sideways ? " to the right" : " below";
-    if (above && below) return std::to_string(above) + what + before + ", " + std::to_string(below) + after;
-    return std::to_string(away) + what + (above ? before : after);
 }
 
 // A colour as a person names it: the plain ones by name, others as "#rrggbb".

@@ -54,6 +54,11 @@ const char* kindName(ScreenItem::Kind kind);
 
 // The views of one screen, not those of screens inside it (with ownViewsOnly).
 std::vector<ScreenItem> readScreen(const ViewController& screen, bool ownViewsOnly = true);
+// Where the rest of a list is, so a person knows which way to scroll: "N more
+// <noun> out of sight" with above or below (to the left or right for a strip
+// that scrolls sideways), or how many each way. `away` counts every one not in
+// sight, `above` those before it.
+std::string outOfSight(const char* noun, std::size_t above, std::size_t away, bool sideways = false);
 // A view's tree in reading order.
 std::vector<ScreenItem> readView(const std::shared_ptr<View>& root, const ViewController* owner = nullptr);
 // The texts of a view's labels (and button titles), joined by " | ".

@@ -92,6 +92,7 @@ bool PaymentAuthorizationViewController::simulateSelectShippingContact(const Con
     auto keep = shared_from_this();
     std::weak_ptr<PaymentAuthorizationViewController> weak = std::static_pointer_cast<PaymentAuthorizationViewController>(keep);
     waiting_ = true;
+    shippingContact_ = contact;
     ShippingCompletion done = [weak](PaymentAuthorizationStatus status, std::vector<ShippingMethod>,
                                      std::vector<PaymentSummaryItem> items) {
         auto self = weak.lock();

@@ -160,6 +160,8 @@ public:
     bool isWaiting() const { return waiting_; }
     bool shippingFailed() const { return shippingFailed_; }
     bool isFinished() const { return finished_; }
+    // The shipping contact last picked on the sheet, none before the first pick.
+    const std::optional<Contact>& shippingContact() const { return shippingContact_; }
 
     // The shopper picks a shipping contact. On a system below 9.0 the
     // delegate hears it as an address-book record. False while waiting.
@@ -181,6 +183,7 @@ private:
     bool waiting_ = false;
     bool finished_ = false;
     bool shippingFailed_ = false;
+    std::optional<Contact> shippingContact_;
 };
 
 const char* paymentStatusName(PaymentAuthorizationStatus status);

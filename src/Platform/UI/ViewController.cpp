@@ -168,11 +168,17 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
     for (auto& child : appearanceChildren()) child->beginAppearanceTransition(isAppearing, animated);
     if (presented_ && presented_->appearance_ != AppearanceState::Disappeared && !isAppearing)
         presented_->beginAppearanceTransition(false, animated);
+    // A screen presented over this one without covering it went with it (a
+    // tab turned away) and comes back with it.
+    if (presented_ && isAppearing && presented_->appearance_ == AppearanceState::Disappeared &&
+        !presented_->coversPresenter())
+        presented_->beginAppearanceTransition(true, animated);
 }
 
 void ViewController::endAppearanceTransition() {
     auto keep = shared_from_this();
-    if (appearance_ == AppearanceState::Appearing) {
+    const bool appearing = appearance_ == AppearanceState::Appearing;
+    if (appearing) {
         appearance_ = AppearanceState::Appeared;
         if (view_) {
             viewWillLayoutSubviews();
@@ -187,7 +193,9 @@ void ViewController::endAppearanceTransition() {
         return;
     }
     for (auto& child : appearanceChildren()) child->endAppearanceTransition();
-    if (presented_ && presented_->appearance_ == AppearanceState::Disappearing) presented_->endAppearanceTransition();
+    if (presented_ && presented_->appearance_ ==
+                          (appearing ? AppearanceState::Appearing : AppearanceState::Disappearing))
+        presented_->endAppearanceTransition();
 }
 
 void ViewController::sendAppearance(bool appearing, bool animated) {

@@ -139,6 +139,34 @@ TEST_F(ScreensTest, TabSwitchMovesAppearanceBetweenTabs) {
     EXPECT_EQ(tabs->tabBar()->items()[1]->badgeValue(), std::optional<std::string>("3"));
 }
 
+// A screen presented over a tab without covering it goes when its tab is
+// turned away and comes back with it; one that covers its tab stays.
+TEST_F(ScreensTest, AScreenOverATabGoesAndComesBackWithItsTab) {
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({screen("A"), screen("B")});
+    auto window = show(tabs);
+    auto over = screen("O");
+    over->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    tabs->viewControllers()[0]->presentViewController(over, false);
+    take();
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(take(), (Journal{"B.viewDidLoad", "A.willDisappear", "O.willDisappear", "B.willAppear", "A.didDisappear",
+                               "O.didDisappear", "B.didAppear"}));
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(take(), (Journal{"B.willDisappear", "A.willAppear", "O.willAppear", "B.didDisappear", "A.didAppear",
+                               "O.didAppear"}));
+    over->dismissViewController(false);
+    EXPECT_EQ(take(), (Journal{"O.willDisappear", "O.didDisappear"}));
+
+    auto full = screen("F");
+    tabs->viewControllers()[0]->presentViewController(full, false);
+    take();
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(0);
+    EXPECT_TRUE(take().empty()) << "under a covering screen the tabs turn unseen";
+    EXPECT_EQ(full->appearanceState(), AppearanceState::Appeared);
+}
+
 class RevealSpy : public RevealViewControllerDelegate {
 public:
     std::shared_ptr<RevealViewController> reveal;
