@@ -81,12 +81,32 @@ void ImageRequestQueue::withdraw(const Ticket& ticket) {
         }
     }
     if (!entry.waiters.empty()) return;
-    // Nobody waits any more: not sent, it never goes; on its way, its
-    // transfer ends and its place goes to the next in turn.
-    waitingTurn_.erase(ticket.request);
-    byKey_.erase(entry.key);
-    const auto cancel = entry.cancel;
-    const auto place = entry.place.lock();
+    // Nobody waits any more: not sent, it never goes. On its way, it is
+    // cancelled once the turn's work is done, unless asked for again by then.
+    if (!entry.sent) {
+        drop(found);
+        return;
+    }
+    if (entry.cancelPending) return;
+    entry.cancelPending = true;
+    platform::RunLoop::main().post([queue = weak_from_this(), id = ticket.request] {
+        if (auto q = queue.lock()) q->cancelUnwaited(id);
+    });
+}
+
+void ImageRequestQueue::cancelUnwaited(std::uint64_t id) {
+    auto found = requests_.find(id);
+    if (found == requests_.end()) return; // answered meanwhile
+    found->second.cancelPending = false;
+    if (found->second.waiters.empty()) drop(found);
+}
+
+// A transfer on its way ends, and its place goes to the next in turn.
+void ImageRequestQueue::drop(std::map<std::uint64_t, Entry>::iterator found) {
+    waitingTurn_.erase(found->first);
+    byKey_.erase(found->second.key);
+    const auto cancel = found->second.cancel;
+    const auto place = found->second.place.lock();
     requests_.erase(found);
     if (cancel) platform::HTTPTransport::cancel(*cancel);
     if (place && place->release()) giveBack();

@@ -16,9 +16,11 @@
 // Pictures asked for: one request for each picture however many wait for it.
 // At most `places` requests are on their way at once; the others wait their
 // turn, those with a waiter in sight first, then first asked, first sent. A
-// request nobody waits for any more is dropped: not sent, or, when already on
-// its way, its transfer cancelled and its answer not handed to anyone. Main
-// thread only; make it with make().
+// request nobody waits for any more is dropped: not sent, at once; on its way,
+// at the end of the main loop's turn, its transfer cancelled and its answer
+// not handed to anyone. Asked for again before then (a view remade or
+// reloaded), it goes on: a cancel would cost its connection and a second
+// download. Main thread only; make it with make().
 class ImageRequestQueue : public std::enable_shared_from_this<ImageRequestQueue> {
 public:
     // One party waiting for a picture.
@@ -51,7 +53,8 @@ public:
     using Send =
         std::function<void(const std::string& url, std::shared_ptr<const std::atomic<bool>> cancel, Answer answer)>;
     // A request answered, or failed (nil; so is one whose answer was let go
-    // of unrun): handed the waiters still waiting, in the order they asked.
+    // of unrun): handed the waiters still waiting, in the order they asked
+    // (none when it came before the cancel of one nobody waits for).
     // Called once for each request, never for one cancelled.
     using Answered =
         std::function<void(const Request& request, const platform::Value& dictionary, const std::vector<Waiting>& waiters)>;
@@ -84,8 +87,12 @@ private:
         bool sent = false;
         std::shared_ptr<std::atomic<bool>> cancel;
         std::weak_ptr<Place> place;
+        bool cancelPending = false;
     };
     bool anyInSight(const Entry& entry) const;
+    // Cancels request `id` if it is still there and nobody waits for it.
+    void cancelUnwaited(std::uint64_t id);
+    void drop(std::map<std::uint64_t, Entry>::iterator found);
     void sendWaiting();
     // The answer or failure of request `id`; nothing for one cancelled.
     void arrived(std::uint64_t id, const platform::Value& dictionary);

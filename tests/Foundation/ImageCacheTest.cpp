@@ -758,13 +758,16 @@ TEST_F(ImageCacheTest, RequestOnItsWayForNoViewGivesItsPlaceToAPictureInSight) {
         if (tag != "t5" && victims.size() < 2) victims.push_back(tag);
     ASSERT_EQ(victims.size(), std::min<std::size_t>(atOnce, 2));
 
-    // Out of its window, and given other content: each time the next in turn goes at once.
+    // Out of its window, and given other content: each time the next in turn
+    // goes once the loop's turn is over.
     views[victims[0]]->removeFromSuperview();
+    loop().runUntilIdle();
     EXPECT_EQ(KVTImageView::requestsWaitingTurn(), (std::vector<std::string>{url("next1")}));
     EXPECT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
     ASSERT_TRUE(loop().runUntil([&] { return arrived().size() == atOnce + 1; }, 30)) << "a connection freed";
     if (victims.size() > 1) {
         views[victims[1]]->setImageWithUrl(std::nullopt);
+        loop().runUntilIdle();
         EXPECT_TRUE(KVTImageView::requestsWaitingTurn().empty());
         ASSERT_TRUE(loop().runUntil([&] { return arrived().size() == atOnce + 2; }, 30)) << "a connection freed";
     }

@@ -96,9 +96,10 @@ TEST_F(ImageRequestQueueTest, OneRequestForEachPictureThoseInSightFirst) {
     EXPECT_EQ(queue->sent(), 2u);
 }
 
-// A request on its way that nobody waits for any more is cancelled: its place
-// goes at once to the next in turn, and its answer, should it come all the
-// same, to nobody. One that still has a party waiting goes on.
+// A request on its way that nobody waits for any more is cancelled at the end
+// of the loop's turn: its place goes to the next in turn then, and its answer,
+// should it come all the same, to nobody. One that still has a party waiting
+// goes on.
 TEST_F(ImageRequestQueueTest, RequestOnItsWayThatNobodyWaitsForIsCancelled) {
     using URLs = std::vector<std::string>;
     const auto a = ask("a");
@@ -107,8 +108,10 @@ TEST_F(ImageRequestQueueTest, RequestOnItsWayThatNobodyWaitsForIsCancelled) {
     ask("c", true);
     ASSERT_EQ(sentURLs(), (URLs{"a", "b"}));
     queue->withdraw(b1);
+    loop().runUntilIdle();
     EXPECT_FALSE(sent[1].cancelled()) << "b still has a party waiting";
     queue->withdraw(a);
+    loop().runUntilIdle();
     EXPECT_TRUE(sent[0].cancelled());
     EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c"})) << "a's place went at once";
     EXPECT_EQ(queue->requests(), 2u);
@@ -129,6 +132,55 @@ TEST_F(ImageRequestQueueTest, RequestOnItsWayThatNobodyWaitsForIsCancelled) {
     answer(3);
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(handed[1].waiters, (std::vector<ImageRequestQueue::Ticket>{a2}));
+}
+
+// A request on its way whose last party withdraws is not cancelled while the
+// turn lasts: asked for again meanwhile (a view remade, reloaded, back in its
+// window), it goes on for the new party, neither cancelled nor sent twice; its
+// answer coming meanwhile is handed over to nobody and ends it. Left unasked
+// for, it is cancelled once, whatever withdrew meanwhile.
+TEST_F(ImageRequestQueueTest, RequestWithdrawnAndAskedAgainInTheSameTurnGoesOn) {
+    using URLs = std::vector<std::string>;
+    using Tickets = std::vector<ImageRequestQueue::Ticket>;
+    const auto a1 = ask("a");
+    const auto b = ask("b");
+    const auto c1 = ask("c");
+    queue->withdraw(a1);
+    EXPECT_FALSE(sent[0].cancelled());
+    EXPECT_EQ(queue->sent(), 2u) << "a keeps its place while the turn lasts";
+    const auto a2 = ask("a", true);
+    loop().runUntilIdle();
+    EXPECT_FALSE(sent[0].cancelled());
+    EXPECT_EQ(sentURLs(), (URLs{"a", "b"}));
+    answer(0);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].waiters, (Tickets{a2}));
+    EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c"}));
+
+    // Answered before the turn ends: the answer is handed over with nobody
+    // waiting (the cache may keep it), and nothing is cancelled afterwards.
+    queue->withdraw(b);
+    answer(1);
+    loop().runUntilIdle();
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed.back().url, "b");
+    EXPECT_TRUE(handed.back().waiters.empty());
+    EXPECT_FALSE(sent[1].cancelled());
+    EXPECT_EQ(queue->sent(), 1u) << "b's place was given back once";
+
+    // Withdrawn, asked for and withdrawn again in one turn: cancelled once.
+    ask("d");
+    queue->withdraw(c1);
+    const auto c2 = ask("c");
+    queue->withdraw(c2);
+    EXPECT_FALSE(sent[2].cancelled());
+    loop().runUntilIdle();
+    EXPECT_TRUE(sent[2].cancelled());
+    EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c", "d"}));
+    EXPECT_EQ(queue->requests(), 1u);
+    EXPECT_EQ(queue->sent(), 1u);
+    answer(2);
+    EXPECT_EQ(handed.size(), 2u) << "a cancelled answer goes to nobody";
 }
 
 // An answer let go of unrun (the task that held it ended on an exception)

@@ -36,8 +36,11 @@ SampleServer::SampleServer() : stateDir_(std::make_unique<TempDir>()) {
     options.stateDir = stateDir_->path() / "state";
     options.configFile = sourceDir() / "config" / "app.json";
     options.keepLogInMemory = true;
-    // Short, so that stopping at exit does not wait on idle connections for long.
-    options.keepAliveSeconds = 1;
+    // Longer than any run of the app in a test: a connection left idle while
+    // a loaded machine is slow to answer elsewhere stays open, so the count of
+    // connections a run opens does not depend on the load. Stopping does not
+    // wait for idle connections (the server looks for a stop in slices).
+    options.keepAliveSeconds = 60;
     // The live feeds follow the same fixed clock as the app in the tests.
     sampleserver::setNow(static_cast<std::time_t>(kFixedNow));
     server_ = std::make_unique<sampleserver::Server>(options);
