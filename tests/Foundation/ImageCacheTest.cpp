@@ -43,6 +43,14 @@ protected:
     std::string imageURL(const std::string& name) {
         return sampleServer().url("images1.kvt.test", "/is/image/Tamberlyn/" + name);
     }
+    // The "?v=" tags of the held pictures the host has been asked for, past
+    // the first `before` of them.
+    static std::vector<std::string> heldImageTagsSince(std::size_t before) {
+        auto all = sampleserver::hostile::releaseHeldImages(0);
+        std::vector<std::string> tags;
+        for (std::size_t i = before; i < all.size(); ++i) tags.push_back(all[i].substr(all[i].find("?v=") + 3));
+        return tags;
+    }
     std::string slowImageURL(int ms, const std::string& name) {
         return sampleServer().url("images1.kvt.test", "/test/slow-image/" + std::to_string(ms) + "/" + name);
     }
@@ -646,12 +654,7 @@ TEST_F(ImageCacheTest, SplashDownloadKeepsOnlySuccessfulAnswers) {
 TEST_F(ImageCacheTest, ViewsInAWindowGoFirstAndNoRequestGoesForNobody) {
     namespace hostile = sampleserver::hostile;
     const std::size_t before = hostile::releaseHeldImages(0).size();
-    auto arrived = [&] {
-        auto all = hostile::releaseHeldImages(0);
-        std::vector<std::string> tags;
-        for (std::size_t i = before; i < all.size(); ++i) tags.push_back(all[i].substr(all[i].find("?v=") + 3));
-        return tags;
-    };
+    auto arrived = [&] { return heldImageTagsSince(before); };
     // Until every request of a view is answered, and nothing is held any more.
     auto answerAll = [&] {
         ASSERT_TRUE(loop().runUntil(
@@ -722,12 +725,7 @@ TEST_F(ImageCacheTest, ViewsInAWindowGoFirstAndNoRequestGoesForNobody) {
 TEST_F(ImageCacheTest, RequestOnItsWayForNoViewGivesItsPlaceToAPictureInSight) {
     namespace hostile = sampleserver::hostile;
     const std::size_t before = hostile::releaseHeldImages(0).size();
-    auto arrived = [&] {
-        auto all = hostile::releaseHeldImages(0);
-        std::vector<std::string> tags;
-        for (std::size_t i = before; i < all.size(); ++i) tags.push_back(all[i].substr(all[i].find("?v=") + 3));
-        return tags;
-    };
+    auto arrived = [&] { return heldImageTagsSince(before); };
     auto url = [&](const std::string& tag) {
         return sampleServer().url("images1.kvt.test", "/test/held-image/A10001?v=" + tag);
     };
