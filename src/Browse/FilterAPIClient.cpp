@@ -12,9 +12,10 @@ std::optional<std::string> FilterAPIClient::filtersPath(const std::string& term,
         if (!segment) return std::nullopt;
         return "api/search-filters/" + *segment + "?store=" + kvtfetch::queryValue(term);
     }
-    auto page = kvtfetch::linkTerm(term);
+    auto page = kvtfetch::linkTerm(kvtfetch::withLinkQueryOf(term, searchTerm));
     if (!page) return std::nullopt;
-    return "api/page-layout-filters/" + page->segment + (page->query.empty() ? "" : "?" + page->query);
+    const std::string query = kvtfetch::queryLeavingOut(page->query, {"take", "skip", "sort"});
+    return "api/page-layout-filters/" + page->segment + (query.empty() ? "" : "?" + query);
 }
 
 void FilterAPIClient::fetchFiltersWithTerm(const std::string& term, bool isSearch, const std::string& searchTerm,

@@ -13,7 +13,9 @@ class FilterAPIClient {
 public:
     // "api/search-filters/<search term>?store=<term>" for a search, else
     // "api/page-layout-filters/<term>"; each value put in as one segment or
-    // query value.
+    // query value. A grid's term keeps the query of the link it came from
+    // (the page term's, `searchTerm`, when a pick made a term without one),
+    // less the grid's own paging and sort.
     static std::optional<std::string> filtersPath(const std::string& term, bool isSearch, const std::string& searchTerm);
     // The block runs once on the main run loop with the filters, or nothing
     // when the request failed or its answer is no filter list.

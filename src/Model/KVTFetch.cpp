@@ -2,6 +2,7 @@
 
 #include "Platform/Net/URL.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 
@@ -41,6 +42,22 @@ std::string queryAsWritten(std::string_view query) {
     return out;
 }
 
+// Calls `f` with each non-empty "&"-separated item of a query.
+template <class F>
+void forEachItem(std::string_view query, F&& f) {
+    for (std::size_t from = 0; from <= query.size();) {
+        const auto amp = std::min(query.find('&', from), query.size());
+        if (amp > from) f(query.substr(from, amp - from));
+        from = amp + 1;
+    }
+}
+
+// An item's name, decoded and in lower case.
+std::string itemName(std::string_view item) {
+    const auto name = item.substr(0, item.find('='));
+    return platform::asciiLower(platform::URL::percentDecode(name).value_or(std::string(name)));
+}
+
 } // namespace
 
 std::optional<std::string> pathSegment(std::string_view value) {
@@ -60,6 +77,33 @@ std::optional<LinkTerm> linkTerm(std::string_view value) {
     if (!segment) return std::nullopt;
     return LinkTerm{std::move(*segment), mark == std::string_view::npos ? std::string()
                                                                         : queryAsWritten(value.substr(mark + 1))};
+}
+
+std::vector<std::string> queryNames(std::string_view urlOrQuery) {
+    std::string_view query = urlOrQuery;
+    if (const auto mark = urlOrQuery.find('?'); mark != std::string_view::npos) query = urlOrQuery.substr(mark + 1);
+    std::vector<std::string> names;
+    forEachItem(query, [&](std::string_view item) {
+        if (auto name = itemName(item); !name.empty()) names.push_back(std::move(name));
+    });
+    return names;
+}
+
+std::string queryLeavingOut(std::string_view query, const std::vector<std::string>& names) {
+    std::string out;
+    forEachItem(query, [&](std::string_view item) {
+        if (std::find(names.begin(), names.end(), itemName(item)) != names.end()) return;
+        if (!out.empty()) out += '&';
+        out += item;
+    });
+    return out;
+}
+
+std::string withLinkQueryOf(const std::string& pageId, std::string_view from) {
+    if (pageId.find('?') != std::string::npos) return pageId;
+    const auto mark = from.find('?');
+    if (mark == std::string_view::npos || mark + 1 == from.size()) return pageId;
+    return pageId + std::string(from.substr(mark));
 }
 
 long pageTake() { return UIDevice::isIPhone() ? 12 : 36; }

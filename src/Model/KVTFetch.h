@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Platform/Core/Value.h"
 
@@ -32,6 +33,16 @@ struct LinkTerm {
     std::string query;
 };
 std::optional<LinkTerm> linkTerm(std::string_view value);
+
+// The names of a URL's query items (all of a bare query's when it has no
+// "?"), decoded and in lower case, as the site reads them.
+std::vector<std::string> queryNames(std::string_view urlOrQuery);
+// A link's query without the items that carry one of those names: a key the
+// app sets on a request is the app's, whatever the link says. Empty items go too.
+std::string queryLeavingOut(std::string_view query, const std::vector<std::string>& names);
+// A page id that brought no query of its own takes the one `from` brought:
+// a grid refetched under a filter keeps the query of the link it came from.
+std::string withLinkQueryOf(const std::string& pageId, std::string_view from);
 
 // Products per page: 12 on a phone, 36 on a tablet.
 long pageTake();

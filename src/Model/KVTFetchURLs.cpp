@@ -18,9 +18,12 @@ std::string pagingQuery(const std::string& nextSkip, const std::string& nextTake
     return "take=" + queryValue(nextTake) + "&skip=" + queryValue(nextSkip) + "&sort=" + queryValue(sort);
 }
 
-// A link's own query after the given separator, when it brought one.
-std::string linkQuery(const LinkTerm& term, const char* separator) {
-    return term.query.empty() ? std::string() : separator + term.query;
+// A link's own query after the given separator, without the keys the app's
+// own URL (or query) already sets: the server reads the last of two values,
+// and the app's paging, sort and view are never the link's to change.
+std::string linkQuery(const LinkTerm& term, const char* separator, std::string_view own = {}) {
+    const std::string query = queryLeavingOut(term.query, queryNames(own));
+    return query.empty() ? std::string() : separator + query;
 }
 
 } // namespace
@@ -35,12 +38,16 @@ std::optional<std::string> pageLayoutURL(const std::string& pageId, const std::o
                                          bool isViewEqualAll) {
     auto page = linkTerm(pageId);
     if (!page) return std::nullopt;
-    std::string url = apiServer() + "/api/page-layout/" + page->segment + "?skip=0&take=" +
-                      std::to_string(pageTake()) + "&sort=" + queryValue(sortOrDefault(sort)) +
-                      (isViewEqualAll ? "&view=all" : "") + linkQuery(*page, "&");
-    std::string query = deepLinkQuery();
-    if (query.size() >= 2) url += "&" + query;
-    return LayoutApiBuilder::buildLayoutApiUrl(url);
+    auto build = [&](const std::string& fromLink) {
+        std::string url = apiServer() + "/api/page-layout/" + page->segment + "?skip=0&take=" +
+                          std::to_string(pageTake()) + "&sort=" + queryValue(sortOrDefault(sort)) +
+                          (isViewEqualAll ? "&view=all" : "") + fromLink;
+        std::string query = deepLinkQuery();
+        if (query.size() >= 2) url += "&" + query;
+        return LayoutApiBuilder::buildLayoutApiUrl(url);
+    };
+    // The app's own URL first: whatever it sets, the link's query leaves out.
+    return build(linkQuery(*page, "&", build("")));
 }
 
 std::optional<std::string> searchGridURL(const std::string& searchTerm, const std::string& filterTerm,
@@ -65,16 +72,16 @@ std::optional<std::string> moreProductsURL(const std::string& term, const std::s
     // The grid's page id, as its first page was asked for.
     auto page = linkTerm(term);
     if (!page) return std::nullopt;
-    return apiServer() + "/api/product/list/" + page->segment + "?" + pagingQuery(nextSkip, nextTake, sort) +
-           linkQuery(*page, "&");
+    const std::string paging = pagingQuery(nextSkip, nextTake, sort);
+    return apiServer() + "/api/product/list/" + page->segment + "?" + paging + linkQuery(*page, "&", paging);
 }
 
 std::optional<std::string> specialProductURL(const std::string& listName, const std::string& nextSkip,
                                              const std::string& nextTake, const std::string& sort) {
     auto list = linkTerm(listName);
     if (!list) return std::nullopt;
-    return apiServer() + "/api/product/list/" + list->segment + "?" + pagingQuery(nextSkip, nextTake, sort) +
-           linkQuery(*list, "&");
+    const std::string paging = pagingQuery(nextSkip, nextTake, sort);
+    return apiServer() + "/api/product/list/" + list->segment + "?" + paging + linkQuery(*list, "&", paging);
 }
 
 std::optional<std::string> moreSearchProductsURL(const std::string& term, const std::string& nextSkip,
@@ -88,9 +95,11 @@ std::optional<std::string> productDetailURL(const std::string& pid) {
     auto product = linkTerm(pid);
     if (!product) return std::nullopt;
     std::string url = apiServer() + "/api/product/detail/" + product->segment;
-    url += linkQuery(*product, "?");
     std::string query = deepLinkQuery();
-    if (query.size() >= 2) url += (product->query.empty() ? "?" : "&") + query;
+    if (query.size() < 2) query.clear();
+    const std::string fromLink = linkQuery(*product, "?", query);
+    url += fromLink;
+    if (!query.empty()) url += (fromLink.empty() ? "?" : "&") + query;
     return url;
 }
 

@@ -85,8 +85,10 @@ bool DeepLinkHelper::handleDeepLink(const std::string& text) {
         const std::string last = link.lastPathComponent();
         if ((second == "products" || second == "shop" || second == "content") && !refusedId(last)) {
             shared.setIsDeepLink(true);
-            // The last path part is one segment of the app-scheme link.
-            const std::string target = platform::URL::percentEncode(last, "!$&'()*+,;=:@");
+            // The last path part is one segment of the app-scheme link; the
+            // site link's query goes with it, as an app link's does.
+            const std::string target = platform::URL::percentEncode(last, "!$&'()*+,;=:@") +
+                                       (link.query && !link.query->empty() ? "?" + *link.query : "");
             if (second == "products") productDeepLink("kvtapp://product/" + target);
             else if (second == "shop") shopDeepLink("kvtapp://shop/" + target);
             else contentDeepLink("kvtapp://content/" + target);

@@ -75,6 +75,13 @@ TEST(FilterTermTest, SelectedIdsFollowTheDepartment) {
     EXPECT_EQ(FilterAPIClient::filtersPath("20", true, "red dress"), "api/search-filters/red%20dress?store=20");
     EXPECT_EQ(FilterAPIClient::filtersPath("a/b?c", false, ""), "api/page-layout-filters/a%2Fb?c");
     EXPECT_EQ(FilterAPIClient::filtersPath("1&x=2", true, "a/b"), "api/search-filters/a%2Fb?store=1%26x=2");
+    // A link's query less the grid's paging and sort; a picked term takes the page term's.
+    const std::string link = "id.1100?sort=priceHighToLow&Take=5&skip=3&cm_mmc=spring&view=all";
+    EXPECT_EQ(FilterAPIClient::filtersPath(link, false, link), "api/page-layout-filters/id.1100?cm_mmc=spring&view=all");
+    EXPECT_EQ(FilterAPIClient::filtersPath("1100-9101", false, link), "api/page-layout-filters/1100-9101?cm_mmc=spring&view=all");
+    EXPECT_EQ(FilterAPIClient::filtersPath("1100-9101?x=1", false, link), "api/page-layout-filters/1100-9101?x=1");
+    EXPECT_EQ(FilterAPIClient::filtersPath("1100", false, "id.1100?sort=a"), "api/page-layout-filters/1100");
+    EXPECT_EQ(FilterAPIClient::filtersPath("9101", true, "rings?sort=a"), "api/search-filters/rings%3Fsort=a?store=9101");
 }
 
 TEST(FilterPickerChoiceTest, TheGroupDecidesThePicker) {
@@ -288,6 +295,53 @@ TEST_F(SortFilterPanelTest, ApplyRefetchesTheGridWithTheChosenDepartmentBrandsAn
     EXPECT_EQ(g->pageLayout()->term, term);
     EXPECT_EQ(g->kvtSortData().sSelectedValue, "new_arrivals");
     EXPECT_FALSE(g->sortFilterPopover());
+}
+
+// A campaign link that names the grid's sort: the panel's sort wins on Apply,
+// and the campaign stays through a brand pick and its refetch.
+TEST_F(SortFilterPanelTest, ALinksSortGivesWayToThePanelAndItsCampaignStays) {
+    auto g = grid("id:1100?sort=priceHighToLow&cm_mmc=spring");
+    EXPECT_EQ(g->kvtSortData().sSelectedValue, "default_Sort") << "the link's sort never went out";
+    auto panel = openPanel(*g);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->selectedDepartmentId, "1100");
+    ASSERT_TRUE(panel->filterTableView->simulateTapOnRow({0, 0}));
+    auto sort = picker<SortSelectViewController>(*panel);
+    ASSERT_TRUE(sort);
+    ASSERT_TRUE(sort->tableView->simulateTapOnRow({0, 5})); // price-low-to-high
+    ASSERT_TRUE(sort->header->rightButton->simulateTap());
+    sampleServer().clearRequestLog();
+    ASSERT_TRUE(panel->header()->rightButton->simulateTap());
+    ASSERT_TRUE(waitFor([&] { return !g->isFetching() && g->view()->isUserInteractionEnabled(); }));
+    auto pages = sampleServer().requestsUnder("/api/page-layout/");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]["target"], "/api/page-layout/id.1100?skip=0&take=36&sort=priceLowtoHigh&view=all&cm_mmc=spring");
+    EXPECT_EQ(g->kvtSortData().sSelectedValue, "priceLowtoHigh");
+    settle();
+    for (const auto& next : sampleServer().requestsUnder("/api/product/list/"))
+        EXPECT_EQ(next["target"].get<std::string>().find("priceHighToLow"), std::string::npos) << next["target"];
+
+    // A brand: its filters and the grid after Apply keep the campaign.
+    if (auto banner = g->bannerWebView()) banner->simulateFinishLoad();
+    panel = openPanel(*g);
+    ASSERT_TRUE(panel);
+    long brands = rowOf(*panel, "Brand");
+    ASSERT_GE(brands, 0);
+    auto brand = panel->listOfFilters->filters[static_cast<std::size_t>(brands)]->filterItems[0];
+    brand->toggleSelected();
+    sampleServer().clearRequestLog();
+    panel->didApplyFilterIndexPath({1, brands});
+    ASSERT_TRUE(answered(*panel->view()));
+    const std::string term = "1100-" + brand->filterItemsIdentifier.value_or("");
+    EXPECT_EQ(panel->filterTerm, term);
+    EXPECT_EQ(filterRequests(), std::vector<std::string>{"/api/page-layout-filters/" + term + "?cm_mmc=spring"});
+    sampleServer().clearRequestLog();
+    ASSERT_TRUE(panel->header()->rightButton->simulateTap());
+    ASSERT_TRUE(waitFor([&] { return !g->isFetching() && g->view()->isUserInteractionEnabled(); }));
+    pages = sampleServer().requestsUnder("/api/page-layout/");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]["target"], "/api/page-layout/" + term + "?skip=0&take=36&sort=priceLowtoHigh&view=all&cm_mmc=spring");
+    EXPECT_EQ(g->pageLayout()->term, term + "?sort=priceHighToLow&cm_mmc=spring");
 }
 
 TEST_F(SortFilterPanelTest, CancelAndBackChangeNothing) {

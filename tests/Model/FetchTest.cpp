@@ -155,6 +155,58 @@ TEST_F(FetchURLTest, SearchPagingAndDetailURLs) {
     EXPECT_EQ(*searchGridURL("rings", "", std::nullopt), kApi + "/api/search/rings?store=&skip=0&take=12&sort=default_Sort");
 }
 
+// A link's query goes with every request the link leads to, less the keys the
+// app sets on that request itself: the server reads the last of two values.
+TEST_F(FetchURLTest, ALinksQueryLeavesTheAppsOwnKeysToTheApp) {
+    using namespace kvtfetch;
+    const std::string layout = kApi + "/api/page-layout/id.1100?skip=0&take=36&sort=";
+    const std::string list = kApi + "/api/product/list/id.1100?take=16&skip=36&sort=";
+    struct Case {
+        std::optional<std::string> url;
+        std::string expected;
+    } cases[] = {
+        // The first page: paging and sort are the app's, the campaign the link's.
+        {pageLayoutURL("id.1100?sort=priceHighToLow", std::nullopt, false), layout + "default_Sort"},
+        {pageLayoutURL("id.1100?take=5&skip=3&cm_mmc=spring", std::nullopt, false), layout + "default_Sort&cm_mmc=spring"},
+        // Names as the site reads them: decoded and without regard to case.
+        {pageLayoutURL("id.1100?SORT=a&%73kip=3&Take=5&sort%3D=b", std::nullopt, false), layout + "default_Sort&sort%3D=b"},
+        // The panel's refetch: its sort and view win over the link's.
+        {pageLayoutURL("id.1100?sort=priceHighToLow&view=grid&cm_mmc=spring", "priceLowtoHigh", true),
+         layout + "priceLowtoHigh&view=all&cm_mmc=spring"},
+        // A key the app does not set on this request stays the link's.
+        {pageLayoutURL("id.1000?view=all", std::nullopt, false),
+         kApi + "/api/page-layout/id.1000?skip=0&take=36&sort=default_Sort&view=all"},
+        // Empty items and a value's own "=" and "?" change nothing.
+        {pageLayoutURL("id.1100?&&sort&a=sort=b&&", std::nullopt, false), layout + "default_Sort&a=sort=b"},
+        // The next pages.
+        {moreProductsURL("id.1100?take=5&skip=3&sort=x&cm_mmc=spring", "36", "16", "default_Sort", false, ""),
+         list + "default_Sort&cm_mmc=spring"},
+        {moreProductsURL("id.1100?take=5&skip=3", "36", "16", "s", false, ""), list + "s"},
+        {specialProductURL("recentlyonair?take=1000&src=tv", "0", "24", "default_Sort"),
+         kApi + "/api/product/list/recentlyonair?take=24&skip=0&sort=default_Sort&src=tv"},
+        // Where the app sets none of them, they stay.
+        {productDetailURL("K100001?sort=x&take=1"), kApi + "/api/product/detail/K100001?sort=x&take=1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.url.value_or("(refused)"), c.expected);
+
+    // The preview date, the A/B test and the session's deep-link query are the app's too.
+    platform::UserDefaults::standard().set("previewDate", Value("3/05/2017"));
+    KVTFacadeAppSettings::setABTestID("7");
+    kvtfetch::setDeepLinkQuerySource([] { return std::string("cm_mmc=tv"); });
+    EXPECT_EQ(*pageLayoutURL("id.1100?preview_dt=1/01/2000&AB_CD=9&cm_mmc=spring&cm_mmca1=a", std::nullopt, false),
+              layout + "default_Sort&cm_mmca1=a&cm_mmc=tv&preview_dt=3/05/2017&ab_cd=7");
+    EXPECT_EQ(*productDetailURL("K100001?cm_mmc=spring&x=1"), kApi + "/api/product/detail/K100001?x=1&cm_mmc=tv");
+    EXPECT_EQ(*productDetailURL("K100001?cm_mmc=spring"), kApi + "/api/product/detail/K100001?cm_mmc=tv");
+    KVTFacadeAppSettings::resetPreviewDate();
+    KVTFacadeAppSettings::setABTestID("");
+
+    // A grid refetched under a term the panel built keeps the link's query.
+    EXPECT_EQ(withLinkQueryOf("1100-9101", "id.1100?cm_mmc=spring"), "1100-9101?cm_mmc=spring");
+    EXPECT_EQ(withLinkQueryOf("1100-9101?x=1", "id.1100?cm_mmc=spring"), "1100-9101?x=1");
+    EXPECT_EQ(withLinkQueryOf("1100-9101", "id.1100?"), "1100-9101");
+    EXPECT_EQ(withLinkQueryOf("1100-9101", "id.1100"), "1100-9101");
+}
+
 TEST(FetchAnswer, RealAnswerCarriesTheModelsKeys) {
     using kvtfetch::carriesKeysOf;
     EXPECT_TRUE(carriesKeysOf<KVTPageLayout>(Value::dictionary({{"Layout", Value::dictionary()}})));

@@ -2,9 +2,13 @@
 // rows, sizes, the banner and no-results layouts, the heart and the refetch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Foundation/KVTNetworkingManager.h"
 #include "Foundation/URLManager.h"
 #include "Model/KVTPageLayout.h"
+#include "Model/KVTProductGrid.h"
+#include "Model/KVTProducts.h"
 #include "Platform/Core/Device.h"
 #include "Platform/UI/Alerts.h"
 #include "Platform/UI/FrontScreen.h"
@@ -139,6 +143,106 @@ TEST_F(ProductGridTest, PagingAsksForEachPageOnceAndStopsAtTheTotal) {
             EXPECT_EQ(grid->sectionHeaderView()->productCountLabel->text(), "(100 Products)");
         }
     }
+}
+
+// A link that names the grid's own keys: its paging and sort never reach a
+// request, its campaign reaches every one, the panel's refetches included.
+TEST_F(ProductGridTest, ALinksPagingAndSortNeverTakeTheGridOver) {
+    sampleServer().clearRequestLog();
+    auto grid = open(page("id:1100?sort=priceHighToLow&take=5&skip=3&cm_mmc=spring"));
+    if (auto banner = grid->bannerWebView()) banner->simulateFinishLoad();
+    ASSERT_TRUE(grid->productCollectionView());
+    for (int i = 0; i < 3; ++i) {
+        scrollToEnd(*grid);
+        settle();
+    }
+    EXPECT_EQ(pagingTargets("/api/page-layout/"),
+              std::vector<std::string>{"/api/page-layout/id.1100?skip=0&take=36&sort=default_Sort&cm_mmc=spring"});
+    const auto total = grid->getTotalProductCount();
+    ASSERT_GT(total, 36);
+    EXPECT_EQ(pagingTargets("/api/product/list/"),
+              std::vector<std::string>{"/api/product/list/id.1100?take=" + std::to_string(total - 36) +
+                                       "&skip=36&sort=default_Sort&cm_mmc=spring"});
+    EXPECT_EQ(static_cast<std::int64_t>(grid->dataObjects().size()), total);
+    EXPECT_EQ(grid->sectionHeaderView()->productCountLabel->text(), "(" + std::to_string(total) + " Products)");
+
+    // The panel's sort with the page's own term, as Apply hands it over.
+    sampleServer().clearRequestLog();
+    grid->fetchForSortFilter(std::string("priceLowtoHigh"), grid->pageLayout()->term.value_or(""));
+    settle();
+    EXPECT_EQ(pagingTargets("/api/page-layout/"),
+              std::vector<std::string>{"/api/page-layout/id.1100?skip=0&take=36&sort=priceLowtoHigh&view=all&cm_mmc=spring"});
+    EXPECT_EQ(grid->kvtSortData().sSelectedValue, "priceLowtoHigh");
+    // "$12.95" as 12.95.
+    auto price = [](const std::shared_ptr<KVTProducts>& p) {
+        const std::string text = p && p->pricing ? p->pricing->tier1.value_or("") : "";
+        return text.size() > 1 ? std::stod(text.substr(1)) : -1.0;
+    };
+    const auto& sorted = grid->dataObjects();
+    ASSERT_GE(sorted.size(), 2u);
+    EXPECT_LT(price(sorted.front()), price(sorted.back()));
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [&](auto& a, auto& b) { return price(a) < price(b); }))
+        << "low to high, not the link's order";
+
+    // A term the panel built from a brand keeps the campaign, and so its next page.
+    sampleServer().clearRequestLog();
+    grid->fetchForSortFilter(std::string("default_Sort"), "1100-9101");
+    settle();
+    EXPECT_EQ(pagingTargets("/api/page-layout/"),
+              std::vector<std::string>{"/api/page-layout/1100-9101?skip=0&take=36&sort=default_Sort&view=all&cm_mmc=spring"});
+    EXPECT_EQ(grid->pageLayout()->term, "1100-9101?sort=priceHighToLow&take=5&skip=3&cm_mmc=spring");
+
+    // Without a chain the panel's department is the page id's first part, not the query's.
+    auto bare = ProductCollectionViewController::initWithModel(gridPage(2, 2, 0), false, "", false);
+    bare->pageLayout()->term = "4410?cm_mmc=a-b";
+    EXPECT_EQ(bare->selectedDepartmentId(), "4410");
+}
+
+// A next page that brings no product the grid does not hold ends the paging,
+// whatever it offers next; copies are not shown again.
+TEST_F(ProductGridTest, APageThatBringsNothingNewEndsThePaging) {
+    auto answer = [](std::vector<std::string> ids, int nextTake) {
+        Value products = Value::array();
+        for (const auto& id : ids)
+            products.addObject(id.empty() ? Value::dictionary({{"TopLine", "No id"}})
+                                          : Value::dictionary({{"Identity", id}, {"TopLine", "Item"}}));
+        return KVTProductGrid::modelObjectWithDictionary(Value::dictionary(
+            {{"Products", Value::dictionary({{"Type", "ProductList"}, {"NextSkip", "72"},
+                                             {"NextTake", std::to_string(nextTake)}, {"Products", products}})}}));
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> ids;
+        std::size_t held;
+        std::string nextTake;
+    } cases[] = {
+        {"new ones", {"P36", "P37"}, 38, "36"},
+        {"some new, some held", {"P30", "P36", "P36", "P0", "P37"}, 38, "36"},
+        {"only held ones", {"P0", "P35", "P1"}, 36, "0"},
+        {"nothing", {}, 36, "0"},
+        {"cards without an id", {"", ""}, 38, "0"},
+    };
+    for (const auto& c : cases) {
+        auto grid = ProductCollectionViewController::initWithModel(gridPage(36, 1000, 36), false, "", false);
+        grid->setupData();
+        grid->reloadForMoreData(answer(c.ids, 36), true);
+        EXPECT_EQ(grid->dataObjects().size(), c.held) << c.what;
+        EXPECT_EQ(grid->nextTake(), c.nextTake) << c.what;
+        EXPECT_EQ(grid->isMoreProductsToFetch(1000), c.nextTake != "0") << c.what;
+    }
+
+    // A server that answers every next page with the first page's products.
+    URLManager::sharedInstance().setApiserver(sampleServer().apiBase() + "/test/endless");
+    auto grid = open(page("id:1100"));
+    if (auto banner = grid->bannerWebView()) banner->simulateFinishLoad();
+    ASSERT_TRUE(grid->productCollectionView());
+    for (int i = 0; i < 3; ++i) {
+        scrollToEnd(*grid);
+        settle();
+    }
+    EXPECT_EQ(grid->dataObjects().size(), 36u);
+    EXPECT_EQ(grid->nextTake(), "0");
+    EXPECT_EQ(pagingTargets("/test/endless/api/product/list/").size(), 1u);
 }
 
 TEST_F(ProductGridTest, AFailedPageIsAskedForAgainOnTheNextDisplay) {

@@ -213,14 +213,17 @@ TEST_F(DeepLinkTest, ACampaignLinkToAPageSendsItsQueryAsTheQuery) {
     } cases[] = {
         {"kvtapp://shop/1100?cm_mmc=spring%20sale&cm_mmca1=a", "/api/page-layout/1100"},
         {"kvtapp://content/1100?cm_mmc=spring%20sale&cm_mmca1=a", "/api/page-layout/ID.1100"},
+        // The grid's own keys stay the app's.
+        {"kvtapp://shop/1100?sort=priceHighToLow&cm_mmc=spring%20sale&take=5&cm_mmca1=a", "/api/page-layout/1100"},
+        // A site link's query goes with it as an app link's does.
+        {"https://www.kvt.test/shop/x/1100?cm_mmc=spring%20sale&cm_mmca1=a", "/api/page-layout/1100"},
     };
     for (const auto& c : cases) {
         DeepLinkHelper::handleDeepLink(c.link);
         ASSERT_TRUE(settle()) << c.link;
         std::string target = pageLayoutTarget();
         EXPECT_EQ(target.substr(0, target.find('?')), c.path) << c.link;
-        EXPECT_TRUE(target.ends_with("&cm_mmc=spring%20sale&cm_mmca1=a")) << target;
-        EXPECT_NE(target.find("?skip=0&take=36&sort=default_Sort"), std::string::npos) << target;
+        EXPECT_TRUE(target.ends_with("?skip=0&take=36&sort=default_Sort&cm_mmc=spring%20sale&cm_mmca1=a")) << target;
         reset();
     }
 }

@@ -1,6 +1,7 @@
 #include "SharedSources/Features/ProductGrid/Grid/ProductCollectionViewController.h"
 
 #include <cctype>
+#include <unordered_set>
 
 #include "Analytics/CoreMetrics.h"
 #include "Analytics/SortFilterGTMTag.h"
@@ -10,6 +11,7 @@
 #include "Foundation/KVTFacadeAppSettings.h"
 #include "Foundation/URLConnection.h"
 #include "Foundation/URLManager.h"
+#include "Model/KVTFetch.h"
 #include "Model/KVTListOfFilters.h"
 #include "Model/KVTPageLayout.h"
 #include "Model/KVTProductGrid.h"
@@ -313,8 +315,23 @@ void ProductCollectionViewController::reloadForMoreData(const std::shared_ptr<KV
     isFetching_ = false;
     // A failed page is not the end of the list: the next display asks again.
     if (!answered || !grid) return;
-    dataObjects_.insert(dataObjects_.end(), grid->products.begin(), grid->products.end());
-    nextTake_ = std::to_string(grid->nextTake);
+    // A product the grid holds already is not shown again, and a page that
+    // brings no new one ends the paging, whatever it offers next: no answer
+    // fills a grid with copies or has the same page asked for over and over.
+    // A card without an id goes in but counts as nothing new.
+    std::unordered_set<std::string> held;
+    for (const auto& p : dataObjects_)
+        if (p && p->identity && !p->identity->empty()) held.insert(*p->identity);
+    bool brought = false;
+    for (const auto& p : grid->products) {
+        if (!p) continue;
+        if (p->identity && !p->identity->empty()) {
+            if (!held.insert(*p->identity).second) continue;
+            brought = true;
+        }
+        dataObjects_.push_back(p);
+    }
+    nextTake_ = brought ? std::to_string(grid->nextTake) : "0";
     nextSkip_ = std::to_string(grid->nextSkip);
     if (productCollectionView_) productCollectionView_->reloadData();
 }
@@ -450,7 +467,9 @@ std::optional<std::string> ProductCollectionViewController::selectedDepartmentId
     if (!pageLayout_->categoryChain.empty() && pageLayout_->categoryChain.last())
         return pageLayout_->categoryChain.last()->id;
     if (!pageLayout_->categoryChain.empty() || isSearch_) return std::nullopt;
+    // The page id, not the query a link brought along.
     std::string term = pageLayout_->term.value_or("");
+    term = term.substr(0, term.find('?'));
     return term.substr(0, term.find('-'));
 }
 
@@ -546,7 +565,9 @@ void ProductCollectionViewController::fetchForSortFilter(const std::optional<std
                                                          const std::string& filterTerm) {
     isFetching_ = true;
     std::weak_ptr<ProductCollectionViewController> weak = self<ProductCollectionViewController>();
-    KVTPageLayout::fetchPageLayout(filterTerm, sort, true, [weak](std::shared_ptr<KVTPageLayout> page, bool answered) {
+    // A term the panel built from the shopper's picks keeps the link's query.
+    const std::string pageId = kvtfetch::withLinkQueryOf(filterTerm, pageLayout_ ? pageLayout_->term.value_or("") : "");
+    KVTPageLayout::fetchPageLayout(pageId, sort, true, [weak](std::shared_ptr<KVTPageLayout> page, bool answered) {
         if (auto self = weak.lock()) self->takeRefetchedPage(page, answered);
     });
 }
