@@ -70,8 +70,9 @@ public:
 
     // Pictures asked for and not answered (sent, or waiting their turn).
     std::size_t requests() const { return requests_.size(); }
-    // Places taken: requests on their way (one cancelled gives its place up at once).
-    std::size_t sent() const { return placesTaken_; }
+    // Places taken by requests on their way: one cancelled gives its place up
+    // at once, one whose answer was let go of unrun once its failure is handed over.
+    std::size_t placesTaken() const { return placesTaken_; }
     // The URLs of the requests waiting their turn, in the order they go.
     std::vector<std::string> waitingTurn() const;
 

@@ -161,7 +161,7 @@ ImageRequestQueue& KVTImageView::requestQueue() {
 }
 
 std::size_t KVTImageView::requestsInFlight() { return requestQueue().requests(); }
-std::size_t KVTImageView::requestsSent() { return requestQueue().sent(); }
+std::size_t KVTImageView::requestPlacesTaken() { return requestQueue().placesTaken(); }
 std::vector<std::string> KVTImageView::requestsWaitingTurn() { return requestQueue().waitingTurn(); }
 
 void KVTImageView::waitFor(const std::string& key, const std::string& url, const std::optional<std::string>& name) {
@@ -311,8 +311,8 @@ void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
     const auto fit = pixelsToShow();
     // The view travels to the worker and back by move, so it is never
     // released off the main loop.
-    decodeQueue().async([view = std::move(view), generation, body = std::move(body), file, fit, memoryKey, attempt,
-                         promisedRoom = std::move(promisedRoom)]() mutable {
+    auto task = [view = std::move(view), generation, body = std::move(body), file, fit, memoryKey, attempt,
+                 promisedRoom = std::move(promisedRoom)]() mutable {
         // Views that waited for one answer share the picture when their sizes allow.
         std::shared_ptr<platform::Image> image;
         std::size_t needed = 0;
@@ -341,7 +341,8 @@ void KVTImageView::showDecoded(std::shared_ptr<const platform::Bytes> body,
             view->showPicture(image);
             view->complete(image);
         });
-    });
+    };
+    decodeQueue().async(std::move(task), decodeRefused(generation));
 }
 
 void KVTImageView::showCached(const std::string& cacheKey, const std::string& memoryKey, int attempt,
@@ -358,8 +359,8 @@ void KVTImageView::showCached(const std::string& cacheKey, const std::string& me
     const auto generation = generation_;
     const auto fit = pixelsToShow();
     const auto file = KVTImageCache::pathForKey(cacheKey);
-    decodeQueue().async([view = std::move(view), generation, file, fit, cacheKey, memoryKey, attempt,
-                         promisedRoom = std::move(promisedRoom)]() mutable {
+    auto task = [view = std::move(view), generation, file, fit, cacheKey, memoryKey, attempt,
+                 promisedRoom = std::move(promisedRoom)]() mutable {
         std::size_t needed = 0;
         bool found = true;
         auto image = decodeFile(file, fit, memoryKey, &needed, &found);
@@ -381,7 +382,17 @@ void KVTImageView::showCached(const std::string& cacheKey, const std::string& me
                 view->showPicture(image);
                 view->complete(image);
             });
-    });
+    };
+    decodeQueue().async(std::move(task), decodeRefused(generation));
+}
+
+std::function<void()> KVTImageView::decodeRefused(std::uint64_t generation) {
+    // Runs on the caller's thread, the main one, while the view is held there.
+    return [view = self(), generation] {
+        if (view->generation_ != generation) return;
+        view->showPlaceholder(view->placeholderName());
+        view->complete(nullptr);
+    };
 }
 
 void KVTImageView::setImageWithUrl(const std::optional<std::string>& url, Completion completion) {

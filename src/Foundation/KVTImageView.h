@@ -62,13 +62,16 @@ public:
     // turn); views that ask for an image already asked for wait for that
     // answer instead of sending another request. A view given other content,
     // or taken out of its window, stops waiting (it asks again once back in a
-    // window); a request nobody waits for any more is not sent, or, already
-    // on its way, is cancelled and its answer not kept.
+    // window). A request nobody waits for any more is not sent; one already
+    // on its way is cancelled at the end of the main loop's turn, unless a
+    // view asks for it again in that turn. Its answer, if it came before
+    // then, is kept in the cache for the next view; one cancelled is not.
     static std::size_t requestsInFlight();
-    // Of those, the requests sent. An answer may be as large as any answer:
-    // at most kMaxRequestsAtOnce requests of views are on their way at once,
-    // the others wait their turn, those of views in a window first.
-    static std::size_t requestsSent();
+    // The places taken by requests on their way. An answer may be as large
+    // as any answer: at most kMaxRequestsAtOnce requests of views are on
+    // their way at once, the others wait their turn, those of views in a
+    // window first. A request cancelled gives its place up at once.
+    static std::size_t requestPlacesTaken();
     static constexpr std::size_t kMaxRequestsAtOnce = 6;
     // The URLs of the requests waiting their turn, in the order they go as
     // places free: those a view in a window waits for first, then the
@@ -112,6 +115,9 @@ private:
                       const std::function<void(int, std::shared_ptr<const void>)>& again);
     // Shows a decoded picture (or none) as the view's own.
     void showPicture(std::shared_ptr<platform::Image> image);
+    // For a decode the queue cannot run (no worker could be started): the
+    // view shows its placeholder and its completion runs with nothing.
+    std::function<void()> decodeRefused(std::uint64_t generation);
 
     // Out of a window, a view lets go of its picture when decoded pictures
     // need room, and stops waiting for a request; it asks again once back in one.

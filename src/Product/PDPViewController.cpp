@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 #include "Foundation/KVTEnvironment.h"
@@ -22,6 +23,69 @@
 
 namespace {
 constexpr double kFooterHeight = 44;
+}
+
+// A page waiting for a photo's body.
+class PDPViewController::PhotoWaiter : public ImageRequestQueue::Waiter {
+public:
+    PhotoWaiter(std::weak_ptr<PDPViewController> page, std::size_t index) : page(std::move(page)), index(index) {}
+    // No body waits its turn here (see bodies()).
+    bool inSight() const override { return false; }
+    const std::weak_ptr<PDPViewController> page;
+    const std::size_t index;
+};
+
+ImageRequestQueue& PDPViewController::bodies() {
+    // Every body goes to the downloader at once: its workers bound how many
+    // are on their way, first asked, first sent.
+    static auto* queue = new std::shared_ptr<ImageRequestQueue>(ImageRequestQueue::make( // lives for the process
+        std::numeric_limits<std::size_t>::max(),
+        [](const std::string& url, std::shared_ptr<const std::atomic<bool>> cancel, ImageRequestQueue::Answer answer) {
+            auto fromCache = std::make_shared<std::atomic<bool>>(false);
+            platform::ImageDownloader::shared().downloadBody(
+                url,
+                [url, cancel, fromCache, answer = std::move(answer)](std::optional<platform::Bytes> body) mutable {
+                    // A download is kept, so that the other picture of the
+                    // photo is decoded from it rather than downloaded again;
+                    // one cancelled meanwhile is nobody's.
+                    const bool kept =
+                        body && (*fromCache || (!cancel->load() && KVTImageCache::saveImageWithURL(url, *body)));
+                    platform::Value answered;
+                    if (body)
+                        answered = platform::Value::dictionary(
+                            {{"data", platform::Value(std::move(*body))}, {"kept", platform::Value(kept)}});
+                    // Runs on a worker thread: the answer goes on by move, so
+                    // that what it holds is let go of on the main loop.
+                    platform::RunLoop::main().post(
+                        [answer = std::move(answer), answered = std::move(answered)] { answer(answered); });
+                },
+                [url, fromCache]() -> std::optional<platform::Bytes> {
+                    auto body = KVTImageCache::storedBodyForURL(url);
+                    *fromCache = body.has_value();
+                    return body;
+                },
+                cancel);
+        },
+        [](const ImageRequestQueue::Request&, const platform::Value& dictionary,
+           const std::vector<ImageRequestQueue::Waiting>& waiters) { bodyAnswered(dictionary, waiters); }));
+    return **queue;
+}
+
+std::size_t PDPViewController::bodiesAskedFor() { return bodies().requests(); }
+
+void PDPViewController::bodyAnswered(const platform::Value& dictionary,
+                                     const std::vector<ImageRequestQueue::Waiting>& waiters) {
+    auto body = dictionary.isDictionary() ? dictionary.objectForKey("data").dataPtr() : nullptr;
+    const bool kept = body && dictionary.objectForKey("kept").boolValue();
+    for (const auto& waiting : waiters) {
+        const auto& waiter = static_cast<const PhotoWaiter&>(*waiting.waiter);
+        if (auto page = waiter.page.lock()) page->bodyArrived(waiter.index, waiting.ticket, body, kept);
+    }
+}
+
+PDPViewController::~PDPViewController() {
+    for (const auto& [index, fetch] : fetching_)
+        if (fetch.ticket) bodies().withdraw(*fetch.ticket);
 }
 
 std::shared_ptr<PDPViewController> PDPViewController::instantiateFromStoryboard() {
@@ -117,39 +181,22 @@ void PDPViewController::downloadImage(const std::optional<std::string>& urlTempl
     if (!urlTemplate || urlTemplate->empty()) return;
     const std::string url = DecodeHelper::replaceRecipe(*urlTemplate, kImageRecipe);
     // One body for both pictures: a picture asked for while it is on its way waits for it.
-    const auto [entry, first] = fetching_.try_emplace(index, Fetch{url, {}});
+    const auto [entry, first] = fetching_.try_emplace(index, Fetch{url, {}, tellZoomScreen, std::nullopt});
     auto& wanted = entry->second.wanted;
     (which == ProductGalleryPhoto::Picture::Page ? wanted.page : wanted.thumbnail) = true;
     if (!first) return;
-    // The completion keeps the screen (and with it the photo list) alive
-    // until it has run on the main loop.
-    auto self = this->self<PDPViewController>();
-    auto fromCache = std::make_shared<std::atomic<bool>>(false);
-    platform::ImageDownloader::shared().downloadBody(
-        url,
-        [self, url, index, tellZoomScreen, fromCache](std::optional<platform::Bytes> body) mutable {
-            // A download is kept, so that the other picture of the photo is
-            // decoded from it rather than downloaded again.
-            const bool kept = body && (*fromCache || KVTImageCache::saveImageWithURL(url, *body));
-            auto shared = body ? std::make_shared<const platform::Bytes>(std::move(*body)) : nullptr;
-            // Runs on a worker thread: the screen goes on by move, so that
-            // it is let go of on the main loop.
-            platform::RunLoop::main().post([self = std::move(self), index, tellZoomScreen, shared, kept] {
-                self->bodyArrived(index, tellZoomScreen, shared, kept);
-            });
-        },
-        [url, fromCache]() -> std::optional<platform::Bytes> {
-            auto body = KVTImageCache::storedBodyForURL(url);
-            *fromCache = body.has_value();
-            return body;
-        });
+    // Weak: a page left waits no more, and its waits end with it.
+    entry->second.ticket =
+        bodies().ask(url, url, std::nullopt, std::make_shared<PhotoWaiter>(weakSelf<PDPViewController>(), index));
 }
 
-void PDPViewController::bodyArrived(std::size_t index, bool tellZoomScreen, std::shared_ptr<const platform::Bytes> body,
-                                    bool kept) {
-    const auto fetch = fetching_.extract(index);
-    if (fetch.empty()) return;
+void PDPViewController::bodyArrived(std::size_t index, const ImageRequestQueue::Ticket& ticket,
+                                    std::shared_ptr<const platform::Bytes> body, bool kept) {
+    const auto found = fetching_.find(index);
+    if (found == fetching_.end() || found->second.ticket != ticket) return;
+    const auto fetch = fetching_.extract(found);
     const std::string url = fetch.mapped().url;
+    const bool tellZoomScreen = fetch.mapped().tellZoomScreen;
     auto wanted = fetch.mapped().wanted;
     if (!body || index >= photos_->size()) return; // a failed download leaves the photo so
     auto photo = (*photos_)[index];

@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Foundation/ImageRequestQueue.h"
 #include "Platform/UI/PictureSight.h"
 #include "Platform/UI/ViewController.h"
 #include "Product/PDPGalleryFooterView.h"
@@ -30,6 +32,8 @@ public:
 
     // The screen of the storyboard "PDP", identifier "PDPViewController".
     static std::shared_ptr<PDPViewController> instantiateFromStoryboard();
+    // A page left stops waiting for its photos' bodies.
+    ~PDPViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -77,7 +81,18 @@ public:
     // too); they are fetched again when their page or thumbnail comes into view.
     std::size_t letGoOfPicturesOutOfSight(const platform::PicturesInSight& inSight, std::size_t bytes) override;
 
+    // The bodies of product pages' photos asked for and not come yet. One
+    // download goes for each URL however many pages wait for it. A body no
+    // page waits for any more (its pages left) is cancelled at the end of the
+    // main loop's turn, giving its connection back, unless a page asks for it
+    // again in that turn. A body that comes all the same is kept in the cache
+    // only if it came whole and before the cancel.
+    static std::size_t bodiesAskedFor();
+
 private:
+    class PhotoWaiter;
+    static ImageRequestQueue& bodies();
+    static void bodyAnswered(const platform::Value& dictionary, const std::vector<ImageRequestQueue::Waiting>& waiters);
     // Fetches photo `index`'s picture: its page's picture and its thumbnail
     // are decoded from one body, downloaded once and kept in the picture
     // cache; the completions fill the photo on the main loop.
@@ -85,7 +100,8 @@ private:
                        ProductGalleryPhoto::Picture which);
     // The photo's body came (none: the download failed): each picture asked
     // for meanwhile is decoded from it. `kept`: the cache holds a copy.
-    void bodyArrived(std::size_t index, bool tellZoomScreen, std::shared_ptr<const platform::Bytes> body, bool kept);
+    void bodyArrived(std::size_t index, const ImageRequestQueue::Ticket& ticket,
+                     std::shared_ptr<const platform::Bytes> body, bool kept);
     void decodePicture(std::size_t index, bool tellZoomScreen, const std::string& url,
                        const std::shared_ptr<const platform::Bytes>& body, ProductGalleryPhoto::Picture which);
     // Makes photo `index` download its pictures when they are first asked for.
@@ -104,13 +120,16 @@ private:
     std::shared_ptr<PDPGalleryFooterView> footer_;
     std::shared_ptr<platform::View> pdpImageView_, footerUIView_, pdpWebView_;
     SharedGalleryPhotos photos_ = std::make_shared<ProductGalleryPhotos>();
-    // The photos whose body is on its way: from where, and the pictures asked of it.
+    // The photos whose body is on its way: from where, the pictures asked of
+    // it, whether the zoom screen hears of them, and the page's wait for it.
     struct Wanted {
         bool page = false, thumbnail = false;
     };
     struct Fetch {
         std::string url;
         Wanted wanted;
+        bool tellZoomScreen = false;
+        std::optional<ImageRequestQueue::Ticket> ticket;
     };
     std::map<std::size_t, Fetch> fetching_;
 };

@@ -285,7 +285,7 @@ TEST_F(ImageCacheTest, StaleAnswersGoToNobody) {
     settle();
     EXPECT_EQ(wide->image()->name(), "imageComingSoon");
     EXPECT_FALSE(KVTImageCache::imageWithUrlIsCached(slowImageURL(200, "A10001")));
-    EXPECT_EQ(KVTImageView::requestsSent(), 0u);
+    EXPECT_EQ(KVTImageView::requestPlacesTaken(), 0u);
 }
 
 TEST_F(ImageCacheTest, BigPicturesAreDecodedOnceAtTheSizeTheViewShows) {
@@ -380,7 +380,7 @@ TEST_F(ImageCacheTest, ViewsAskingForOneImageAtOnceShareOneRequest) {
     auto later = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
     later->setImageWithUrl(url);
     settle();
-    EXPECT_EQ(KVTImageView::requestsSent(), 0u);
+    EXPECT_EQ(KVTImageView::requestPlacesTaken(), 0u);
     EXPECT_EQ(topRed(later->image()), topRed(views[0]->image()));
     EXPECT_EQ(sampleServer().requestsTo(path).size(), 1u) << "fetched once";
 
@@ -408,7 +408,7 @@ TEST_F(ImageCacheTest, OnlyAFewImageRequestsAreOnTheirWayAtOnce) {
         views.back()->setImageWithUrl(slowImageURL(100, "A1000" + std::to_string(1 + i % 4) + "?view=" + std::to_string(i)));
     }
     EXPECT_EQ(KVTImageView::requestsInFlight(), 10u);
-    EXPECT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    EXPECT_EQ(KVTImageView::requestPlacesTaken(), KVTImageView::kMaxRequestsAtOnce);
     settle();
     EXPECT_EQ(KVTImageView::requestsInFlight(), 0u);
     for (const auto& view : views) EXPECT_TRUE(view->image() && view->image()->name().empty());
@@ -681,7 +681,7 @@ TEST_F(ImageCacheTest, ViewsInAWindowGoFirstAndNoRequestGoesForNobody) {
         views[tag] = view;
     };
     for (const char* tag : {"busy0", "busy1", "busy2", "busy3", "busy4", "busy5"}) ask(tag, false);
-    ASSERT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    ASSERT_EQ(KVTImageView::requestPlacesTaken(), KVTImageView::kMaxRequestsAtOnce);
     for (const char* tag : {"away0", "away1", "away2", "left0", "left1", "moved"}) ask(tag, false);
     window->addSubview(views["left0"]);
     window->addSubview(views["left1"]);
@@ -745,7 +745,7 @@ TEST_F(ImageCacheTest, RequestOnItsWayForNoViewGivesItsPlaceToAPictureInSight) {
     ask("twin", "t5");
     ask("next0", "next0");
     ask("next1", "next1");
-    ASSERT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    ASSERT_EQ(KVTImageView::requestPlacesTaken(), KVTImageView::kMaxRequestsAtOnce);
     ASSERT_EQ(KVTImageView::requestsWaitingTurn(), (std::vector<std::string>{url("next0"), url("next1")}));
     // The host holds every answer. What reaches it at once is bounded by the
     // transport's connections to one host (4) and the client's workers.
@@ -761,7 +761,7 @@ TEST_F(ImageCacheTest, RequestOnItsWayForNoViewGivesItsPlaceToAPictureInSight) {
     views[victims[0]]->removeFromSuperview();
     loop().runUntilIdle();
     EXPECT_EQ(KVTImageView::requestsWaitingTurn(), (std::vector<std::string>{url("next1")}));
-    EXPECT_EQ(KVTImageView::requestsSent(), KVTImageView::kMaxRequestsAtOnce);
+    EXPECT_EQ(KVTImageView::requestPlacesTaken(), KVTImageView::kMaxRequestsAtOnce);
     ASSERT_TRUE(loop().runUntil([&] { return arrived().size() == atOnce + 1; }, 30)) << "a connection freed";
     if (victims.size() > 1) {
         views[victims[1]]->setImageWithUrl(std::nullopt);

@@ -73,7 +73,7 @@ TEST_F(ImageRequestQueueTest, OneRequestForEachPictureThoseInSightFirst) {
     const auto c2 = ask("c");
     EXPECT_EQ(sentURLs(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(queue->requests(), 4u);
-    EXPECT_EQ(queue->sent(), 2u);
+    EXPECT_EQ(queue->placesTaken(), 2u);
     EXPECT_EQ(queue->waitingTurn(), (std::vector<std::string>{"d", "c"}));
 
     // A request not sent goes on while anyone waits; once nobody does, it is dropped.
@@ -93,7 +93,7 @@ TEST_F(ImageRequestQueueTest, OneRequestForEachPictureThoseInSightFirst) {
     EXPECT_EQ(queue->waitingTurn(), (std::vector<std::string>{"a"}));
     answer(0); // once only
     EXPECT_EQ(handed.size(), 1u);
-    EXPECT_EQ(queue->sent(), 2u);
+    EXPECT_EQ(queue->placesTaken(), 2u);
 }
 
 // A request on its way that nobody waits for any more is cancelled at the end
@@ -115,14 +115,14 @@ TEST_F(ImageRequestQueueTest, RequestOnItsWayThatNobodyWaitsForIsCancelled) {
     EXPECT_TRUE(sent[0].cancelled());
     EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c"})) << "a's place went at once";
     EXPECT_EQ(queue->requests(), 2u);
-    EXPECT_EQ(queue->sent(), 2u);
+    EXPECT_EQ(queue->placesTaken(), 2u);
 
     // Asked for again, the picture is a request of its own, waiting its turn.
     const auto a2 = ask("a");
     EXPECT_EQ(queue->waitingTurn(), (URLs{"a"}));
     answer(0); // came before the cancel took hold
     EXPECT_TRUE(handed.empty());
-    EXPECT_EQ(queue->sent(), 2u) << "its place was given back once";
+    EXPECT_EQ(queue->placesTaken(), 2u) << "its place was given back once";
     EXPECT_EQ(queue->waitingTurn(), (URLs{"a"}));
     answer(1);
     ASSERT_EQ(handed.size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(ImageRequestQueueTest, RequestWithdrawnAndAskedAgainInTheSameTurnGoesOn) 
     const auto c1 = ask("c");
     queue->withdraw(a1);
     EXPECT_FALSE(sent[0].cancelled());
-    EXPECT_EQ(queue->sent(), 2u) << "a keeps its place while the turn lasts";
+    EXPECT_EQ(queue->placesTaken(), 2u) << "a keeps its place while the turn lasts";
     const auto a2 = ask("a", true);
     loop().runUntilIdle();
     EXPECT_FALSE(sent[0].cancelled());
@@ -166,7 +166,7 @@ TEST_F(ImageRequestQueueTest, RequestWithdrawnAndAskedAgainInTheSameTurnGoesOn) 
     EXPECT_EQ(handed.back().url, "b");
     EXPECT_TRUE(handed.back().waiters.empty());
     EXPECT_FALSE(sent[1].cancelled());
-    EXPECT_EQ(queue->sent(), 1u) << "b's place was given back once";
+    EXPECT_EQ(queue->placesTaken(), 1u) << "b's place was given back once";
 
     // Withdrawn, asked for and withdrawn again in one turn: cancelled once.
     ask("d");
@@ -178,7 +178,7 @@ TEST_F(ImageRequestQueueTest, RequestWithdrawnAndAskedAgainInTheSameTurnGoesOn) 
     EXPECT_TRUE(sent[2].cancelled());
     EXPECT_EQ(sentURLs(), (URLs{"a", "b", "c", "d"}));
     EXPECT_EQ(queue->requests(), 1u);
-    EXPECT_EQ(queue->sent(), 1u);
+    EXPECT_EQ(queue->placesTaken(), 1u);
     answer(2);
     EXPECT_EQ(handed.size(), 2u) << "a cancelled answer goes to nobody";
 }

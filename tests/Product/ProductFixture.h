@@ -29,28 +29,37 @@ class ProductTest : public shelltest::ShellTest {
 protected:
     struct Download {
         std::string url;
+        platform::ImageDownloader::Cancel cancel;
         platform::ImageDownloader::BodyCompletion answer;
         // Answers with the picture as a PNG body (none: the download failed).
         void done(const std::shared_ptr<platform::Image>& image) const {
             answer(image ? std::optional<platform::Bytes>(image->pngData()) : std::nullopt);
         }
+        bool cancelled() const { return cancel && cancel->load(); }
     };
 
     void SetUp() override {
         ShellTest::SetUp();
         Helpers::updateKVTServers();
         URLManager::sharedInstance().setApiserver(sampleServer().apiBase());
-        platform::ImageDownloader::setLoader(
-            [this](const std::string& url, platform::ImageDownloader::BodyCompletion done) {
-                std::lock_guard<std::mutex> lock(downloadsMutex_);
-                downloads_.push_back({url, std::move(done)});
-            });
+        platform::ImageDownloader::setLoader([this](const std::string& url, platform::ImageDownloader::Cancel cancel,
+                                                    platform::ImageDownloader::BodyCompletion done) {
+            std::lock_guard<std::mutex> lock(downloadsMutex_);
+            downloads_.push_back({url, std::move(cancel), std::move(done)});
+        });
     }
 
     void TearDown() override {
-        for (auto& d : takeDownloads()) d.done(nullptr);
-        loop().runUntilIdle();
+        // The pages go, and with them every body they asked for: a download
+        // answered or cancelled, and one that waited its turn sent and failed.
         nav_.reset();
+        for (int round = 0; round < 20; ++round) {
+            auto downloads = takeDownloads();
+            for (auto& d : downloads) d.done(nullptr);
+            loop().runUntilIdle();
+            if (downloads.empty() && PDPViewController::bodiesAskedFor() == 0) break;
+        }
+        EXPECT_EQ(PDPViewController::bodiesAskedFor(), 0u) << "bodies left for the next test";
         ShellTest::TearDown();
     }
 
@@ -79,14 +88,15 @@ protected:
         throw std::runtime_error("no such sample product");
     }
 
-    // Opens the page on a navigation stack and waits for the record.
+    // Opens the page on a navigation stack (`nav`, else the test's own) and waits for the record.
     std::shared_ptr<PDPViewController> open(const std::string& type, const std::string& term, const std::string& slug,
-                                            bool waitForRecord = true) {
+                                            bool waitForRecord = true,
+                                            std::shared_ptr<platform::NavigationController>* nav = nullptr) {
         auto page = PDPViewController::instantiateFromStoryboard();
         page->setProductType(type);
         page->setTerm(term);
         page->setSlug(slug);
-        nav_ = platform::NavigationController::withRoot(page);
+        (nav ? *nav : nav_) = platform::NavigationController::withRoot(page);
         page->loadViewIfNeeded();
         if (waitForRecord) {
             EXPECT_TRUE(waitFor([&] { return page->footer() != nullptr; })) << "record for " << term;

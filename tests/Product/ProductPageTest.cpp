@@ -2,7 +2,10 @@
 #include <algorithm>
 
 #include "Foundation/KVTEnvironment.h"
+#include "Foundation/KVTImageCache.h"
+#include "Foundation/KVTImageView.h"
 #include "Model/KVTFetchURLs.h"
+#include "Model/KVTProductDetail.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
 #include "Platform/UI/ImageMemoryCache.h"
@@ -12,6 +15,7 @@
 #include "Product/PDPApiClient.h"
 #include "ProductFixture.h"
 #include "SampleServer/HostileImages.h"
+#include "SampleServer/LenientServer.h"
 #include "Model/KVTFetch.h"
 #include "Shell/WebViewController.h"
 
@@ -138,22 +142,120 @@ TEST_F(ProductTest, DownloadsFinishingInAnyOrderFillTheirOwnPages) {
     EXPECT_EQ(shown->imageView()->image(), (*page->photos())[0]->image());
 }
 
-TEST_F(ProductTest, APagePoppedBeforeItsDownloadsEndIsKeptUntilTheyHave) {
-    const auto& product = productWith(0);
-    std::weak_ptr<PDPViewController> weak;
-    std::vector<Download> downloads;
-    {
-        auto page = open("Simple", product.id, product.slug);
-        weak = page;
-        downloads = takeDownloads();
-        nav_.reset();
-    }
-    ASSERT_FALSE(downloads.empty());
-    EXPECT_FALSE(weak.expired()) << "held by the pending downloads";
-    for (auto& d : downloads) d.done(pixel(9));
-    downloads.clear();
+// A page left stops waiting for its photos' bodies: those on their way are
+// cancelled once the loop's turn is over. A body that came whole before then is kept in the cache for the next
+// page, one that failed or came after the cancel is not; the page left is
+// let go of at once and hears of none of them.
+TEST_F(ProductTest, APageLeftCancelsItsBodiesAtTheEndOfTheTurn) {
+    const auto& product = productWith(0, 5);
+    auto page = open("Simple", product.id, product.slug);
+    page->photosViewController()->goToPage(3);
+    const auto downloads = takeDownloads();
+    ASSERT_EQ(downloads.size(), 5u);
+    EXPECT_EQ(PDPViewController::bodiesAskedFor(), 5u);
+
+    std::weak_ptr<PDPViewController> weak = page;
+    page.reset();
+    nav_.reset();
+    EXPECT_TRUE(weak.expired()) << "no body holds a page left";
+    downloads[0].done(pixel(1)); // came before the cancel
+    downloads[1].done(nullptr);  // failed
+    for (const auto& d : downloads) EXPECT_FALSE(d.cancelled()) << "not while the turn lasts: " << d.url;
+    loop().runUntilIdle();
+    for (std::size_t i = 2; i < downloads.size(); ++i) EXPECT_TRUE(downloads[i].cancelled()) << downloads[i].url;
+    EXPECT_EQ(PDPViewController::bodiesAskedFor(), 0u);
+    downloads[2].done(pixel(3)); // came all the same
     settleDownloads();
-    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(takeDownloads().empty()) << "nothing is sent for a page left";
+    for (std::size_t i = 0; i < downloads.size(); ++i)
+        EXPECT_EQ(KVTImageCache::imageWithUrlIsCached(downloads[i].url), i == 0) << downloads[i].url;
+}
+
+// Bodies a page left were asked for go on for a page that asks for them in
+// the same turn: neither cancelled nor downloaded twice, they fill the page
+// still open. Those no page asks for again are cancelled.
+TEST_F(ProductTest, BodiesAPageLeftGoOnForAPageThatAsksForThemInTheSameTurn) {
+    auto left = open("Simple", "PDI20", "many-images");
+    std::shared_ptr<platform::NavigationController> otherNav;
+    auto staying = open("Simple", "PDI20", "many-images", true, &otherNav);
+    left->photosViewController()->goToPage(10);
+    auto downloads = takeDownloads();
+    auto find = [](const std::vector<Download>& list, std::size_t photo) -> const Download* {
+        for (const auto& d : list)
+            if (d.url.find("PDI_View" + std::to_string(photo + 1) + "?") != std::string::npos) return &d;
+        return nullptr;
+    };
+    for (std::size_t photo : {0, 1, 9, 10, 11}) ASSERT_TRUE(find(downloads, photo)) << photo;
+
+    // In one turn: one page goes, the other turns to photo 9 (asking for its
+    // neighbours, 10 among them, but not for 12).
+    left.reset();
+    nav_.reset();
+    staying->photosViewController()->goToPage(8);
+    loop().runUntilIdle();
+    for (std::size_t photo : {0, 1, 8, 9}) EXPECT_FALSE(find(downloads, photo)->cancelled()) << photo;
+    for (std::size_t photo : {11, 12}) EXPECT_TRUE(find(downloads, photo)->cancelled()) << photo;
+    const auto more = takeDownloads();
+    for (const auto& d : more)
+        for (const auto& before : downloads) EXPECT_NE(d.url, before.url) << "downloaded twice";
+    find(downloads, 8)->done(pixel(9));
+    find(downloads, 9)->done(pixel(10));
+    settleDownloads();
+    for (std::size_t photo : {8, 9}) {
+        const auto image = (*staying->photos())[photo]->image();
+        ASSERT_TRUE(image) << photo;
+        EXPECT_EQ(image->pixels()[0], photo + 1);
+    }
+}
+
+// On an image host that holds every answer, the bodies of a page left give
+// their connections back at the end of the turn: the next picture the grid
+// asks of that host reaches it then, rather than once they time out.
+TEST_F(ProductTest, APageLeftGivesItsConnectionsToTheImageHostBack) {
+    namespace hostile = sampleserver::hostile;
+    struct HostHoldsAnswers {
+        HostHoldsAnswers() { hostile::imageAnswerGap() = 0; }
+        ~HostHoldsAnswers() { hostile::imageAnswerGap() = -1; }
+    } holds;
+    platform::ImageDownloader::setLoader(nullptr);
+    const long heldBefore = sampleserver::answersHeld();
+    const long givenUpBefore = sampleserver::answersGivenUp();
+    const std::size_t arrivedBefore = hostile::releaseHeldImages(0).size();
+
+    const auto& product = productWith(0, 5);
+    auto page = open("Simple", product.id, product.slug);
+    page->photosViewController()->goToPage(3);
+    // Four bodies take every connection the transport opens to one host.
+    ASSERT_TRUE(loop().runUntil([&] { return sampleserver::answersHeld() - heldBefore == 4; }, 30));
+    const std::string firstPhoto = *page->pdpApiClient()->productDetail()->images.at(0)->url;
+    const std::string host = firstPhoto.substr(0, firstPhoto.find("/is/image/"));
+    page.reset();
+    nav_.reset();
+
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto grid = std::make_shared<KVTImageView>(platform::Rect{0, 0, 100, 100});
+    window->addSubview(grid);
+    std::shared_ptr<platform::Image> shown;
+    grid->setImageWithUrl(host + "/test/held-image/A10001?v=after-the-page",
+                          [&](std::shared_ptr<platform::Image> image) { shown = image; });
+    ASSERT_TRUE(loop().runUntil(
+        [&] {
+            return hostile::releaseHeldImages(0).size() > arrivedBefore &&
+                   sampleserver::answersGivenUp() - givenUpBefore == 4;
+        },
+        30))
+        << "the grid's picture reached the host: " << (hostile::releaseHeldImages(0).size() > arrivedBefore)
+        << "; bodies given up: " << sampleserver::answersGivenUp() - givenUpBefore;
+    EXPECT_EQ(PDPViewController::bodiesAskedFor(), 0u);
+    ASSERT_TRUE(loop().runUntil(
+        [&] {
+            hostile::releaseHeldImages(static_cast<std::size_t>(-1));
+            return KVTImageView::requestsInFlight() == 0;
+        },
+        30));
+    ASSERT_TRUE(settleBackgroundWork());
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ProductTest, FooterLabelAndVariants) {

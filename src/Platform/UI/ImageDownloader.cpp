@@ -26,9 +26,10 @@ constexpr std::size_t kMaxImageBytes = 32u * 1024 * 1024;
 
 } // namespace
 
-std::optional<Bytes> ImageDownloader::fetch(const std::string& url) {
+std::optional<Bytes> ImageDownloader::fetch(const std::string& url, Cancel cancel) {
     HTTPRequest request;
     request.url = url;
+    request.cancel = std::move(cancel);
     HTTPResponse response = HTTPTransport::perform(request);
     if (response.error || response.status < 200 || response.status >= 300 || response.body.size() > kMaxImageBytes)
         return std::nullopt;
@@ -89,7 +90,7 @@ void ImageDownloader::downloadImage(const std::string& url, Priority, PixelSize 
     });
 }
 
-void ImageDownloader::downloadBody(const std::string& url, BodyCompletion done, StoredBody stored) {
+void ImageDownloader::downloadBody(const std::string& url, BodyCompletion done, StoredBody stored, Cancel cancel) {
     Loader loader;
     {
         std::lock_guard<std::mutex> lock(loaderMutex());
@@ -99,12 +100,14 @@ void ImageDownloader::downloadBody(const std::string& url, BodyCompletion done, 
         // Tests answer at once what they keep, and see every download as it is asked for.
         if (stored)
             if (auto body = stored()) return done(std::move(body));
-        return loader(url, done);
+        return loader(url, std::move(cancel), done);
     }
-    queue_.addOperation([url, done = std::move(done), stored = std::move(stored)] {
+    queue_.addOperation([url, done = std::move(done), stored = std::move(stored), cancel = std::move(cancel)] {
+        // Cancelled while it waited for a worker: nothing is read or sent.
+        if (cancel && cancel->load()) return done(std::nullopt);
         if (stored)
             if (auto body = stored()) return done(std::move(body));
-        done(fetch(url));
+        done(fetch(url, cancel));
     });
 }
 

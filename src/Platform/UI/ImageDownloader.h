@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,12 +20,15 @@ public:
     enum class Priority { Low, Default, High };
     // The image (nullptr when the download or the decoding failed).
     using Completion = std::function<void(std::shared_ptr<Image> image)>;
-    // The body of an image (none when the download failed).
+    // The body of an image (none when the download failed or was cancelled).
     using BodyCompletion = std::function<void(std::optional<Bytes> body)>;
+    // Set (from any thread) to end a download: a transfer under way ends
+    // and gives its connection up, one not begun never begins.
+    using Cancel = std::shared_ptr<const std::atomic<bool>>;
     // How an image's body is fetched; replaced by tests that answer
-    // downloads in an order of their own. The default GETs the URL. The body
-    // is decoded where the answer arrives.
-    using Loader = std::function<void(const std::string& url, BodyCompletion done)>;
+    // downloads in an order of their own, and see their cancel flags. The
+    // default GETs the URL. The body is decoded where the answer arrives.
+    using Loader = std::function<void(const std::string& url, Cancel cancel, BodyCompletion done)>;
 
     static ImageDownloader& shared();
 
@@ -40,9 +44,10 @@ public:
                        RoomWanted roomWanted);
     // The body alone, as downloadImage fetches it (none when the download
     // failed), unless `stored` (run on a worker first) gives one kept from an
-    // earlier download. The completion runs on a worker thread.
+    // earlier download. Only a whole answer is a body: one cut short, by the
+    // host or by `cancel`, is none. The completion runs on a worker thread.
     using StoredBody = std::function<std::optional<Bytes>()>;
-    void downloadBody(const std::string& url, BodyCompletion done, StoredBody stored = {});
+    void downloadBody(const std::string& url, BodyCompletion done, StoredBody stored = {}, Cancel cancel = {});
     // Decodes a body as downloadImage decodes a download.
     void decodeImage(std::shared_ptr<const Bytes> body, PixelSize fit, Completion completion,
                      RoomWanted roomWanted = {});
@@ -59,7 +64,7 @@ private:
         Completion done;
         RoomWanted roomWanted;
     };
-    static std::optional<Bytes> fetch(const std::string& url);
+    static std::optional<Bytes> fetch(const std::string& url, Cancel cancel = {});
     // A decode that finds no room in the decoded budget runs again after the
     // pictures out of sight have made some (`attempt` counts from 1), with
     // the room promised to it until it has run.
