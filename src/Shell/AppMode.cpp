@@ -725,7 +725,9 @@ std::string stepHelp() {
         out += "  " + head + v.help + "\n";
     }
     out += "While a popover is up, a step whose finger lands outside it (tab, menu, a tap on something it does not show, a\n"
-           "scroll, swipe, pull, row or link it holds nothing for) first closes it, as a tap outside does on the tablet.\n";
+           "scroll, swipe, pull, row or link it holds nothing for) first closes it, as a tap outside does on the tablet.\n"
+           "The payment sheet covers the screen: while it is in front only pay steps reach it (looking, waiting, rotate\n"
+           "and open go on).\n";
     return out;
 }
 
@@ -760,7 +762,7 @@ StepResult runStep(const std::string& raw) {
     // An alert takes every touch until it is answered: a finger reaches
     // nothing behind it, as tap finds only the alert's buttons.
     static const std::set<std::string> touchesBehind = {"type", "enter", "clear", "back", "scroll", "swipe", "pull",
-                                                        "tab", "menu", "row", "link"};
+                                                        "tab", "menu", "row", "link", "pay"};
     if (auto alert = platform::AlertCenter::shared().top(); alert && touchesBehind.count(verb)) {
         const auto buttons = alert->buttonTitles();
         std::string names;
@@ -768,6 +770,12 @@ StepResult runStep(const std::string& raw) {
         return fail("nothing to " + verb + " on " + frontName() + " (answer it first: " +
                     (names.empty() ? std::string("it has no buttons") : "tap " + names) + ")");
     }
+    // The payment sheet covers the screen until it is closed: only its own
+    // steps reach it, and nothing behind it (not the tab bar) takes a finger.
+    static const std::set<std::string> notOnTheSheet = {"tap", "type", "enter", "clear", "back", "scroll", "swipe",
+                                                        "pull", "tab", "menu", "row", "link", "older"};
+    if (notOnTheSheet.count(verb) && paymentsteps::frontSheet())
+        return fail("nothing to " + verb + " on the payment sheet (it takes pay contact, pay authorize and pay close)");
     // A popover takes the touches that land in it; a finger anywhere else
     // closes it first, as a tap outside it does on the tablet, and the step
     // goes on with what was behind it. Back has its own way out of a popover;

@@ -1,23 +1,11 @@
 #include "Shell/PaymentSheetSteps.h"
 
-#include <functional>
-
-#include "Platform/UI/Application.h"
+#include "Platform/UI/FrontScreen.h"
 #include "Platform/UI/PaymentSheet.h"
-#include "Platform/UI/Window.h"
 
 namespace paymentsteps {
 
 namespace {
-
-std::shared_ptr<platform::PaymentAuthorizationViewController> find(const std::shared_ptr<platform::ViewController>& vc) {
-    if (!vc) return nullptr;
-    if (auto sheet = std::dynamic_pointer_cast<platform::PaymentAuthorizationViewController>(vc)) return sheet;
-    if (auto found = find(vc->presentedViewController())) return found;
-    for (const auto& child : vc->childViewControllers())
-        if (auto found = find(child)) return found;
-    return nullptr;
-}
 
 // Sample shoppers: an address in Pennsylvania, one in New York, one in Canada.
 platform::Contact sampleContact(const std::string& which) {
@@ -37,8 +25,9 @@ platform::Contact sampleContact(const std::string& which) {
 } // namespace
 
 std::shared_ptr<platform::PaymentAuthorizationViewController> frontSheet() {
-    auto window = platform::Application::shared().keyWindow();
-    return window ? find(window->rootViewController()) : nullptr;
+    // Only the sheet on show: one left up in a tab or under a screen that is
+    // not in front takes no step until its screen is back.
+    return std::dynamic_pointer_cast<platform::PaymentAuthorizationViewController>(platform::frontScreen());
 }
 
 std::optional<std::string> run(const std::vector<std::string>& arguments) {
@@ -63,7 +52,7 @@ std::optional<std::string> run(const std::vector<std::string>& arguments) {
         const std::string data = R"({"version":"EC_v1","data":"c2FtcGxlIHBheW1lbnQ=","signature":"c2FtcGxl"})";
         payment.token.paymentData.assign(data.begin(), data.end());
         if (!sheet->simulateAuthorize(payment))
-            return std::string(sheet->shippingFailed() ? "the sheet takes no payment until a shipping contact is accepted"
+            return std::string(sheet->shippingRefused() ? "the sheet takes no payment until a shipping contact is accepted"
                                                        : "the sheet is busy");
         return std::nullopt;
     }

@@ -17,7 +17,8 @@ namespace paymentsteps {
 
 inline constexpr const char* kUsage = "pay contact [us|ny|canada] | pay authorize [declined] | pay close";
 
-// The payment sheet shown anywhere in the key window, if any.
+// The payment sheet in front on the key window, if any: while it is up it
+// covers the screen, and only these steps reach it.
 std::shared_ptr<platform::PaymentAuthorizationViewController> frontSheet();
 // Runs one "pay" step (words after "pay"); an error text when it cannot.
 std::optional<std::string> run(const std::vector<std::string>& arguments);

@@ -119,4 +119,42 @@ TEST_F(AppBinaryProductTest, TheExpressCheckoutIsPaidOnThePaymentSheet) {
     EXPECT_EQ(screens.back().second.find("told the page"), std::string::npos) << screens.back().second;
 }
 
+// The sheet covers the screen and pays only to an address the site has
+// accepted: a refused contact is never paid for, and nothing behind the sheet
+// (not the tab bar) takes a finger until it is closed. A deep link pushed over
+// the checkout hides the sheet, which takes no step until its screen is back.
+TEST_F(AppBinaryProductTest, TheSheetPaysOnlyToAnAcceptedContactAndCoversTheScreenUntilClosed) {
+    const std::string steps =
+        "tab bag\nwait \"Shopping Bag\"\ntap \"Express checkout\"\nwait \"Express Checkout\"\n"
+        "tap \"Buy with the payment sheet\"\nwait PaymentAuthorizationViewController\n"
+        "open kvtapp://shop/bestsellers\nwait \"(100 Products)\"\npay authorize\ntab BAG\npay contact canada\n"
+        "pay authorize\ntab SHOP\ntap \"Express checkout\"\nback\nmenu open\nscroll\ndump\n"
+        "pay contact ny\nwait \"[Tax $12.42]\"\npay authorize\npay close\ntab SHOP\n";
+    std::string out = runSteps(steps);
+    EXPECT_NE(WEXITSTATUS(status_), 0) << "refused steps fail the run\n" << out;
+    std::vector<std::string> refused;
+    for (auto at = out.find("\n! "); at != std::string::npos; at = out.find("\n! ", at + 1))
+        refused.push_back(out.substr(at + 3, out.find('\n', at + 1) - at - 3));
+    const std::string covered = " on the payment sheet (it takes pay contact, pay authorize and pay close)";
+    EXPECT_EQ(refused, (std::vector<std::string>{"no payment sheet in front",
+                                                 "the sheet takes no payment until a shipping contact is accepted",
+                                                 "nothing to tab" + covered, "nothing to tap" + covered,
+                                                 "nothing to back" + covered, "nothing to menu" + covered,
+                                                 "nothing to scroll" + covered}))
+        << out;
+    expectScreens(out, {
+        {"tab BAG", {"PaymentAuthorizationViewController screen=\"Pay KVT $156.24"}},
+        {"pay contact canada", {"status=invalid shipping address"}},
+        {"dump", {"Pay KVT $156.24: [Subtotal $139.90]", "status=invalid shipping address", "tab 3 \"BAG\" [selected]"}},
+        {"pay authorize", {"status=success"}},
+        {"pay close", {"told the page: window.ApplePayComplete();"}},
+        {"tab SHOP", {"tab 0 \"SHOP\" [selected]"}},
+    });
+    // One payment, to the contact the site accepted.
+    auto paid = sampleServer().requestsTo("/api/applepay-complete");
+    ASSERT_EQ(paid.size(), 1u) << out;
+    auto payment = nlohmann::json::parse(paid[0].value("body", ""), nullptr, false);
+    EXPECT_EQ(payment["ShippingAddress"].value("State", ""), "NY") << paid[0].dump();
+}
+
 } // namespace

@@ -170,7 +170,7 @@ TEST_F(AppProgramTest, StepsDoWhatAPersonWouldAndRefuseWhatTheyCannot) {
                                                        std::string("OK"));
     alert->show();
     for (const char* line : {"tab WATCH", "menu open", "row 0", "link 0", "back", "scroll", "scroll up", "swipe left",
-                             "pull", "type abc", "enter", "clear"}) {
+                             "pull", "type abc", "enter", "clear", "pay close"}) {
         const std::string verb = std::string(line).substr(0, std::string(line).find(' '));
         fails(line, "nothing to " + verb + " on the alert \"Hold on\" (answer it first: tap \"OK\")");
     }

@@ -99,10 +99,11 @@ bool PaymentAuthorizationViewController::simulateSelectShippingContact(const Con
         if (!self || !self->waiting_) return;
         self->waiting_ = false;
         self->lastStatus_ = status;
-        // A failed shipping step keeps nothing of its answer, and the sheet
-        // takes no payment until a later pick succeeds.
-        self->shippingFailed_ = status == PaymentAuthorizationStatus::Failure;
-        if (self->shippingFailed_) return;
+        // A refused or failed shipping step keeps nothing of its answer, and
+        // the sheet takes no payment until a later pick is accepted: it never
+        // pays for an address the merchant turned down.
+        self->shippingRefused_ = status != PaymentAuthorizationStatus::Success;
+        if (self->shippingRefused_) return;
         // The sheet keeps its items when an answer brings none.
         if (!items.empty()) self->items_ = std::move(items);
     };
@@ -114,7 +115,7 @@ bool PaymentAuthorizationViewController::simulateSelectShippingContact(const Con
 
 bool PaymentAuthorizationViewController::simulateAuthorize(Payment payment) {
     auto d = delegate();
-    if (!d || waiting_ || finished_ || shippingFailed_) return false;
+    if (!d || waiting_ || finished_ || shippingRefused_) return false;
     if (belowSystem9()) {
         if (payment.billingContact && !payment.billingAddress)
             payment.billingAddress = AddressBookRecord::fromContact(*payment.billingContact);

@@ -158,9 +158,12 @@ public:
     std::optional<PaymentAuthorizationStatus> lastStatus() const { return lastStatus_; }
     // Whether the sheet waits for the delegate's completion.
     bool isWaiting() const { return waiting_; }
-    bool shippingFailed() const { return shippingFailed_; }
+    // Whether the last shipping pick was refused or failed: the sheet then
+    // takes no payment until a later pick is accepted.
+    bool shippingRefused() const { return shippingRefused_; }
     bool isFinished() const { return finished_; }
-    // The shipping contact last picked on the sheet, none before the first pick.
+    // The shipping contact last picked on the sheet, none before the first
+    // pick (a refused one included: it is what the sheet shows).
     const std::optional<Contact>& shippingContact() const { return shippingContact_; }
 
     // The shopper picks a shipping contact. On a system below 9.0 the
@@ -168,7 +171,7 @@ public:
     bool simulateSelectShippingContact(const Contact& contact);
     // The shopper authorizes with this payment (its records are made from
     // its contacts on a system below 9.0). False while waiting, and after a
-    // shipping step that failed until another one succeeds.
+    // shipping pick that was refused or failed until another one succeeds.
     bool simulateAuthorize(Payment payment);
     // The shopper closes the sheet (cancel, or done after a success).
     bool simulateFinish();
@@ -182,7 +185,7 @@ private:
     std::optional<PaymentAuthorizationStatus> lastStatus_;
     bool waiting_ = false;
     bool finished_ = false;
-    bool shippingFailed_ = false;
+    bool shippingRefused_ = false;
     std::optional<Contact> shippingContact_;
 };
 

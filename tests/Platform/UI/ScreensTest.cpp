@@ -381,4 +381,72 @@ TEST(PaymentSheetDumpTest, AmountsReadAsAShopperReadsThem) {
     EXPECT_EQ(std::make_shared<platform::PaymentAuthorizationViewController>(request)->screenNameForDump(), "Pay 1,000.00 CAD:");
 }
 
+// A merchant that answers each shipping pick with the status it is given.
+class ShippingAnswers : public platform::PaymentAuthorizationViewControllerDelegate {
+public:
+    platform::PaymentAuthorizationStatus answer = platform::PaymentAuthorizationStatus::Success;
+    std::vector<platform::PaymentSummaryItem> items;
+    std::vector<std::string> paidTo; // the shipping city of each payment handed over
+
+    bool paymentAuthorizationDidSelectShippingContact(platform::PaymentAuthorizationViewController&,
+                                                      const platform::Contact&,
+                                                      platform::ShippingCompletion completion) override {
+        completion(answer, {}, items);
+        return true;
+    }
+    void paymentAuthorizationDidAuthorizePayment(platform::PaymentAuthorizationViewController&, const platform::Payment& payment,
+                                                 platform::AuthorizationCompletion completion) override {
+        paidTo.push_back(payment.shippingContact && payment.shippingContact->postalAddress
+                             ? payment.shippingContact->postalAddress->city
+                             : "");
+        completion(platform::PaymentAuthorizationStatus::Success);
+    }
+    void paymentAuthorizationDidFinish(platform::PaymentAuthorizationViewController&) override {}
+};
+
+// A shipping pick the merchant refuses, whatever the reason, leaves the sheet
+// unable to pay until a later pick is accepted; the refused pick's items are
+// not shown.
+TEST(PaymentSheetTest, ARefusedShippingPickTakesNoPaymentUntilAnAcceptedOne) {
+    using platform::PaymentAuthorizationStatus;
+    platform::PaymentRequest request;
+    request.currencyCode = "USD";
+    request.paymentSummaryItems = {{"KVT", *platform::DecimalNumber::parse("10")}};
+    auto at = [](const char* city, const char* country) {
+        platform::Contact c;
+        c.postalAddress = platform::PostalAddress{"1 Main St", city, "", "", country, ""};
+        return c;
+    };
+    auto pay = [&](const platform::Contact& to) {
+        platform::Payment p;
+        p.shippingContact = to;
+        return p;
+    };
+    for (auto refusal : {PaymentAuthorizationStatus::InvalidShippingPostalAddress, PaymentAuthorizationStatus::InvalidShippingContact,
+                         PaymentAuthorizationStatus::InvalidBillingPostalAddress, PaymentAuthorizationStatus::Failure}) {
+        SCOPED_TRACE(platform::paymentStatusName(refusal));
+        auto merchant = std::make_shared<ShippingAnswers>();
+        auto sheet = std::make_shared<platform::PaymentAuthorizationViewController>(request);
+        sheet->setDelegate(merchant);
+        const auto shown = sheet->summaryItems();
+
+        merchant->answer = refusal;
+        merchant->items = {{"KVT", *platform::DecimalNumber::parse("99")}};
+        ASSERT_TRUE(sheet->simulateSelectShippingContact(at("Toronto", "Canada")));
+        EXPECT_EQ(sheet->lastStatus(), refusal);
+        EXPECT_TRUE(sheet->shippingRefused());
+        EXPECT_EQ(sheet->summaryItems(), shown);
+        EXPECT_FALSE(sheet->simulateAuthorize(pay(at("Toronto", "Canada"))));
+        EXPECT_TRUE(merchant->paidTo.empty());
+
+        merchant->answer = PaymentAuthorizationStatus::Success;
+        merchant->items = {{"KVT", *platform::DecimalNumber::parse("12")}};
+        ASSERT_TRUE(sheet->simulateSelectShippingContact(at("New York", "United States")));
+        EXPECT_FALSE(sheet->shippingRefused());
+        EXPECT_EQ(sheet->summaryItems(), merchant->items);
+        EXPECT_TRUE(sheet->simulateAuthorize(pay(*sheet->shippingContact())));
+        EXPECT_EQ(merchant->paidTo, std::vector<std::string>{"New York"});
+    }
+}
+
 } // namespace
