@@ -167,6 +167,51 @@ TEST_F(ScreensTest, AScreenOverATabGoesAndComesBackWithItsTab) {
     EXPECT_EQ(full->appearanceState(), AppearanceState::Appeared);
 }
 
+// A screen over a tab that presents a screen covering it, itself or from a
+// screen in it: the covering screen goes and comes back with the tab, and the
+// covered one stays away until the covering one is closed, whether it came
+// before the tab was turned away or while it was.
+TEST_F(ScreensTest, AScreenCoveredByItsOwnFullScreenScreenStaysAwayWhenItsTabComesBack) {
+    auto tabs = std::make_shared<TabBarController>();
+    auto a = screen("A");
+    tabs->setViewControllers({a, screen("B")});
+    auto window = show(tabs);
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(0);
+    for (const bool fromInside : {false, true}) {
+        SCOPED_TRACE(fromInside ? "presented from the screen in it" : "presented by the screen over the tab");
+        auto over = NavigationController::withRoot(screen("O"));
+        over->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+        a->presentViewController(over, false);
+        const std::shared_ptr<ViewController> presenter = fromInside ? over->topViewController() : over;
+        auto full = screen("F");
+        presenter->presentViewController(full, false);
+        take();
+        tabs->setSelectedIndex(1);
+        EXPECT_EQ(take(), (Journal{"A.willDisappear", "F.willDisappear", "B.willAppear", "A.didDisappear",
+                                   "F.didDisappear", "B.didAppear"}));
+        tabs->setSelectedIndex(0);
+        EXPECT_EQ(take(), (Journal{"B.willDisappear", "A.willAppear", "F.willAppear", "B.didDisappear", "A.didAppear",
+                                   "F.didAppear"}));
+        full->dismissViewController(false);
+        EXPECT_EQ(take(), (Journal{"F.willDisappear", "O.willAppear", "F.didDisappear", "O.didAppear"}));
+
+        // Presented while the tab is away: it comes with the tab.
+        tabs->setSelectedIndex(1);
+        take();
+        auto later = screen("L");
+        presenter->presentViewController(later, false);
+        EXPECT_EQ(take(), Journal{"L.viewDidLoad"});
+        tabs->setSelectedIndex(0);
+        EXPECT_EQ(take(), (Journal{"B.willDisappear", "A.willAppear", "L.willAppear", "B.didDisappear", "A.didAppear",
+                                   "L.didAppear"}));
+        EXPECT_EQ(over->topViewController()->appearanceState(), AppearanceState::Disappeared);
+        later->dismissViewController(false);
+        over->dismissViewController(false);
+        take();
+    }
+}
+
 class RevealSpy : public RevealViewControllerDelegate {
 public:
     std::shared_ptr<RevealViewController> reveal;
