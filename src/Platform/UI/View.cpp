@@ -352,18 +352,20 @@ void ScrollView::simulateScroll(Point offset) {
     if (!scrollEnabled_ || !receivesTouches()) return;
     auto keep = shared_from_this();
     if (auto d = scrollDelegate_.lock()) d->scrollViewWillBeginDragging(*this);
-    {
-        struct Drag {
-            bool& dragging;
-            bool was;
-            ~Drag() { dragging = was; }
-        } drag{dragging_, std::exchange(dragging_, true)};
-        setContentOffset(offset);
-    }
+    dragTo(offset);
     if (auto d = scrollDelegate_.lock()) {
         d->scrollViewDidEndDragging(*this, false);
         d->scrollViewDidEndDecelerating(*this);
     }
+}
+
+void ScrollView::dragTo(Point offset) {
+    struct Drag {
+        bool& dragging;
+        bool was;
+        ~Drag() { dragging = was; }
+    } drag{dragging_, std::exchange(dragging_, true)};
+    setContentOffset(offset);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/PageViewController.h"
 #include "Platform/UI/PaymentSheet.h"
 #include "Platform/UI/RevealViewController.h"
@@ -398,6 +399,35 @@ TEST_F(ScreensTest, APagerThatIsResizedIsNotSwiped) {
         EXPECT_EQ(pages->told, (Journal{"willTransition", "completed"})) << "a drag is a swipe";
         EXPECT_EQ(pager->viewControllers().front(), pages->pages[back ? c.page - 1 : c.page + 1]);
     }
+}
+
+// A person's page swipe is a drag: it turns a pager a page each way, and
+// the delegate hears of each turn once.
+TEST_F(ScreensTest, APageSwipeTurnsAPager) {
+    auto pages = std::make_shared<ThreePages>();
+    auto pager = std::make_shared<PageViewController>(PageViewController::TransitionStyle::Scroll,
+                                                      PageViewController::NavigationOrientation::Horizontal);
+    pager->setDataSource(pages);
+    pager->setDelegate(pages);
+    pager->setViewControllers({pages->pages[0]}, PageViewController::Direction::Forward, false);
+    auto window = show(pager);
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(pager->view());
+    ASSERT_TRUE(scroll);
+    const double width = scroll->bounds().width;
+    const struct {
+        int direction;
+        std::size_t page;
+    } swipes[] = {{+1, 1}, {+1, 2}, {-1, 1}, {-1, 0}};
+    for (const auto& swipe : swipes) {
+        SCOPED_TRACE("to page " + std::to_string(swipe.page));
+        pages->told.clear();
+        ASSERT_TRUE(simulatePageSwipe(*scroll, swipe.direction));
+        EXPECT_EQ(pager->viewControllers().front().get(), pages->pages[swipe.page].get());
+        EXPECT_EQ(pages->told, (Journal{"willTransition", "completed"}));
+        EXPECT_EQ(scroll->contentOffset().x, swipe.page == 0 ? 0 : width) << "rests on its page";
+        EXPECT_FALSE(scroll->isDragging());
+    }
+    EXPECT_FALSE(simulatePageSwipe(*scroll, -1)) << "nothing before the first page";
 }
 
 } // namespace
