@@ -4,7 +4,9 @@
 // select with a scroll, or start or end the editing of a field in a cell.
 // Nothing may crash, every step ends, each cell told it came into sight is
 // told it left before it is told so again, the cells in sight are those the
-// delegate was told of, and the offset stays within the content.
+// delegate was told of, and the offset stays within the content. A batch is
+// refused exactly when it does not turn what the list holds into the data;
+// one during which the list is reloaded is taken, as the reload stands.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,15 +58,65 @@ constexpr int kMostDepth = 3;
 
 // Each list's data (item ids by section), what its delegate was told, and
 // what it does when called.
+long heldIn(TableView& t, long s) { return t.numberOfRows(s); }
+long heldIn(CollectionView& cv, long s) { return cv.numberOfItems(s); }
+
+// Whether a batch of the harness's kinds (one section inserted or deleted, or
+// items of one section deleted, reloaded and inserted) turns the counts the
+// list holds into those of the data.
+bool addsUp(const std::vector<long>& held, const BatchUpdate& u, const std::vector<long>& data) {
+    const long before = static_cast<long>(held.size()), after = static_cast<long>(data.size());
+    auto heldAt = [&](long s) { return held[static_cast<std::size_t>(s)]; };
+    auto dataAt = [&](long s) { return data[static_cast<std::size_t>(s)]; };
+    if (!u.insertedSections.empty()) {
+        const long at = u.insertedSections.front();
+        if (after != before + 1 || at < 0 || at >= after) return false;
+        for (long s = 0; s < before; ++s)
+            if (heldAt(s) != dataAt(s < at ? s : s + 1)) return false;
+        return true;
+    }
+    if (!u.deletedSections.empty()) {
+        const long at = u.deletedSections.front();
+        if (after != before - 1 || at < 0 || at >= before) return false;
+        for (long s = 0; s < after; ++s)
+            if (dataAt(s) != heldAt(s < at ? s : s + 1)) return false;
+        return true;
+    }
+    if (after != before) return false;
+    std::vector<long> expected = held;
+    for (const auto* told : {&u.deleted, &u.reloaded})
+        for (const auto& ip : *told)
+            if (ip.section < 0 || ip.section >= after || ip.row < 0 || ip.row >= heldAt(ip.section)) return false;
+    for (const auto& ip : u.deleted) --expected[static_cast<std::size_t>(ip.section)];
+    for (const auto& ip : u.inserted) {
+        if (ip.section < 0 || ip.section >= after || ip.row < 0 || ip.row >= dataAt(ip.section)) return false;
+        ++expected[static_cast<std::size_t>(ip.section)];
+    }
+    return expected == data;
+}
+
 template <class List, class Cell>
 struct Side {
     std::shared_ptr<List> list;
     std::vector<std::vector<int>> data;
     std::map<const Cell*, int> shown;
     int nextId = 0;
+    // Reloads of the list, and batches it took, at any depth.
+    int reloads = 0, batchesTaken = 0;
 
     long count(long s) const {
         return s >= 0 && s < static_cast<long>(data.size()) ? static_cast<long>(data[static_cast<std::size_t>(s)].size()) : 0;
+    }
+    std::vector<long> counts() const {
+        std::vector<long> out;
+        for (const auto& section : data) out.push_back(static_cast<long>(section.size()));
+        return out;
+    }
+    // The counts the list holds, as it says itself.
+    std::vector<long> held() const {
+        std::vector<long> out;
+        for (long s = 0, n = list->numberOfSections(); s < n; ++s) out.push_back(heldIn(*list, s));
+        return out;
     }
     void show(Cell& c, const IndexPath& ip) {
         if (++shown[&c] != 1) broken("a cell told it came into sight twice");
@@ -130,8 +182,13 @@ struct Harness : TableViewDataSource, TableViewDelegate, CollectionViewDataSourc
             if (table) change(rows);
             else change(items);
         }
-        if (table) rows.list->reloadData();
-        else items.list->reloadData();
+        if (table) {
+            ++rows.reloads;
+            rows.list->reloadData();
+        } else {
+            ++items.reloads;
+            items.list->reloadData();
+        }
     }
 
     // The data of one list changes, as a whole: items added and taken away.
@@ -150,7 +207,7 @@ struct Harness : TableViewDataSource, TableViewDelegate, CollectionViewDataSourc
     // A batch in one section: some items deleted, some inserted, some
     // reloaded, or a section inserted or deleted; told as it changes the data.
     // A batch the list refuses (its counts were not yet the data's, say) is
-    // taken back.
+    // taken back; whether it should have been is worked out here.
     void batch(bool table) {
         if (table) batchOf(rows, [](TableView& t, const BatchUpdate& u) {
                 t.performBatchUpdates([&] {
@@ -216,11 +273,28 @@ struct Harness : TableViewDataSource, TableViewDelegate, CollectionViewDataSourc
             for (long i : again) u.reloaded.push_back({s, i});
             for (long i : added) u.inserted.push_back({s, i});
         }
+        const auto held = side.held();
+        const bool sound = addsUp(held, u, side.counts());
+        const int reloads = side.reloads, taken = side.batchesTaken;
+        bool refused = false;
         try {
             tell(*side.list, u);
         } catch (const InternalInconsistencyException&) {
-            side.data = before;
+            refused = true;
         }
+        // Another batch taken while this one was told changed the counts it
+        // was told against: either outcome is the list's to choose.
+        if (side.batchesTaken == taken) {
+            if (side.reloads != reloads) {
+                if (refused) broken("a batch refused although the list was reloaded while it was applied");
+            } else if (refused == sound) {
+                broken(refused ? "a batch that adds up was refused" : "a batch that does not add up was taken");
+            } else if (!refused && side.held() != side.counts()) {
+                broken("a batch taken but the list does not hold the data");
+            }
+        }
+        if (refused) side.data = before;
+        else ++side.batchesTaken;
     }
 
     // Somewhere within the content.
@@ -388,16 +462,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         h.rows.checkInSight(h.rows.list->visibleCells());
         h.items.checkInSight(h.items.list->visibleCells());
     };
+    // Every refusal is a batch's, met and judged where it was told.
     try {
         h.rows.list->reloadData();
         h.items.list->reloadData();
-    } catch (const InternalInconsistencyException&) {
-    }
-    for (int step = 0; step < 32 && !in.empty(); ++step) {
-        h.calls = 0;
-        const unsigned op = in.next();
-        const bool table = op & 1;
-        try {
+        for (int step = 0; step < 32 && !in.empty(); ++step) {
+            h.calls = 0;
+            const unsigned op = in.next();
+            const bool table = op & 1;
             switch ((op >> 1) % 8) {
             case 0: h.reload(table); break;
             case 1: h.batch(table); break;
@@ -408,13 +480,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 6: h.beginEditing(table); break;
             default: h.tap(table); break;
             }
-        } catch (const InternalInconsistencyException&) {
-            // Refused as a whole: the data and the list disagree; start again
-            // from what the data holds.
-            h.rows.list->reloadData();
-            h.items.list->reloadData();
+            check();
         }
-        check();
+    } catch (const InternalInconsistencyException&) {
+        broken("a list refused something other than a batch");
     }
     // The lists go: whatever was in sight is let go with them.
     if (h.field) h.field->resignFirstResponder();

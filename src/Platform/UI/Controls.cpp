@@ -33,8 +33,9 @@ bool simulatePageSwipe(ScrollView& scrollView, int direction) {
     target = std::clamp(target, 0.0, maxX);
     if (target == from) return false;
     auto keep = scrollView.shared_from_this();
-    // The finger moves half way, lets go, and the strip glides on.
-    scrollView.setContentOffset({from + (target - from) / 2, scrollView.contentOffset().y});
+    // The finger drags the strip half way, lets go, and the strip glides on.
+    if (auto d = scrollView.scrollViewDelegate()) d->scrollViewWillBeginDragging(scrollView);
+    scrollView.dragTo({from + (target - from) / 2, scrollView.contentOffset().y});
     if (auto d = scrollView.scrollViewDelegate()) d->scrollViewDidEndDragging(scrollView, true);
     scrollView.setContentOffset({target, scrollView.contentOffset().y});
     if (auto d = scrollView.scrollViewDelegate()) d->scrollViewDidEndDecelerating(scrollView);

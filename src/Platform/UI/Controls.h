@@ -71,9 +71,9 @@ private:
 };
 
 // A person swipes a scroll view by one page (direction +1 next, -1 previous):
-// the drag ends with deceleration, the strip settles on the page boundary of
-// its width, and the delegate hears each step as on the device. False when the
-// strip cannot scroll or has nowhere to go.
+// a drag half way (a pager turns on it) that ends with deceleration, the strip
+// settles on the page boundary of its width, and the delegate hears each step
+// as on the device. False when the strip cannot scroll or has nowhere to go.
 bool simulatePageSwipe(ScrollView& scrollView, int direction);
 
 } // namespace platform

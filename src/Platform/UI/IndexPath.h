@@ -95,7 +95,14 @@ BatchResult<Cell> applyBatch(const std::vector<long>& oldCounts, const std::map<
         if (m.first.section < 0 || m.first.section >= oldSections || m.first.row < 0 || m.first.row >= oldCount(m.first.section))
             fail("attempt to move " + rowWord + " at " + m.first.description() + " which does not exist before the update");
         if (has(u.deleted, m.first)) fail("attempt to delete and move the same " + rowWord + " " + m.first.description());
+        if (m.second.section < 0 || m.second.section >= newSectionCount)
+            fail("attempt to move " + rowWord + " to " + m.second.description() + " which does not exist after the update");
     }
+    // Rows are checked section by section below: one that names no section
+    // of the new arrangement would be met by none.
+    for (const auto& ip : u.inserted)
+        if (ip.section < 0 || ip.section >= newSectionCount)
+            fail("attempt to insert " + rowWord + " " + std::to_string(ip.row) + " into section " + std::to_string(ip.section) + ", but there are only " + std::to_string(newSectionCount) + " sections after the update");
 
     auto oldCell = [&](const IndexPath& ip) -> std::shared_ptr<Cell> {
         auto it = old.find(ip);

@@ -262,8 +262,12 @@ private:
     void applyPending(List& list) {
         BatchUpdate u = std::exchange(pending_, {});
         auto keep = list.shared_from_this();
+        const int reload = reloads_;
         const auto counts = countsFromDataSource(list);
-        if (!counts) return;
+        // A data source that reloads the list while asked makes the reload
+        // that stands, as in reload(): the batch was told against the counts
+        // that reload replaced, and goes with them.
+        if (!counts || reloads_ != reload) return;
         auto result = applyBatch<Cell>(counts_, live_, u, static_cast<long>(counts->size()),
                                        [&](long s) { return (*counts)[static_cast<std::size_t>(s)]; }, itemWord_);
         // Cells that stay keep their place in sight at their new index;
@@ -288,7 +292,6 @@ private:
         live_ = std::move(result.cells);
         selected = std::move(kept);
         stale_ = true;
-        const int reload = reloads_;
         // Every cell that goes hears it left, even when a delegate reloads
         // while told of an earlier one: they are no longer the list's, so
         // that reload would not tell them.
@@ -357,9 +360,15 @@ private:
     int reloads_ = 0;
     int depth_ = 0;
     BatchUpdate pending_;
-    // A pass is running; a callee changed the data under it (stop it) or
-    // asked for one more (let it end first).
-    bool running_ = false, stale_ = false, again_ = false;
+    // The pass of update() is under way: a callee that asks for one (a
+    // scroll, a layout) is not let in; it sets again_ instead.
+    bool running_ = false;
+    // A reload or a batch changed the list's cells and counts under the pass:
+    // the pass stops at once, as what it holds may be gone, and starts over.
+    bool stale_ = false;
+    // A pass was asked for while one ran: the running one ends as it is and
+    // another follows if what is near or in sight moved.
+    bool again_ = false;
 };
 
 } // namespace platform::sectioned

@@ -352,18 +352,20 @@ void ScrollView::simulateScroll(Point offset) {
     if (!scrollEnabled_ || !receivesTouches()) return;
     auto keep = shared_from_this();
     if (auto d = scrollDelegate_.lock()) d->scrollViewWillBeginDragging(*this);
-    {
-        struct Drag {
-            bool& dragging;
-            bool was;
-            ~Drag() { dragging = was; }
-        } drag{dragging_, std::exchange(dragging_, true)};
-        setContentOffset(offset);
-    }
+    dragTo(offset);
     if (auto d = scrollDelegate_.lock()) {
         d->scrollViewDidEndDragging(*this, false);
         d->scrollViewDidEndDecelerating(*this);
     }
+}
+
+void ScrollView::dragTo(Point offset) {
+    struct Drag {
+        bool& dragging;
+        bool was;
+        ~Drag() { dragging = was; }
+    } drag{dragging_, std::exchange(dragging_, true)};
+    setContentOffset(offset);
 }
 
 // ---------------------------------------------------------------------------
@@ -507,6 +509,9 @@ TextField::~TextField() {
 
 bool TextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
+    // Held from the start: the field that stops being edited, or a delegate,
+    // may let go of this one.
+    auto keep = shared_from_this();
     KeyboardTransition transition;
     auto d = delegate_.lock();
     if (d && !d->textFieldShouldBeginEditing(*this)) return false;
@@ -518,7 +523,6 @@ bool TextField::becomeFirstResponder() {
         }
     }
     Responder::set(this);
-    auto keep = shared_from_this();
     if (d) d->textFieldDidBeginEditing(*this);
     sendActions(ControlEvent::EditingDidBegin);
     return true;
@@ -591,6 +595,8 @@ TextView::~TextView() {
 bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!editable_) return false;
+    // The field that stops being edited may let go of this view.
+    auto keep = shared_from_this();
     KeyboardTransition transition;
     if (auto* other = Responder::current()) {
         if (auto* tf = dynamic_cast<TextField*>(other)) tf->resignFirstResponder();

@@ -335,6 +335,9 @@ protected:
     virtual void didScroll();
 
 private:
+    friend bool simulatePageSwipe(ScrollView& scrollView, int direction);
+    // The offset moved by a finger on the content: a drag while it moves.
+    void dragTo(Point offset);
     void keepWithinContent();
 
     Size contentSize_;

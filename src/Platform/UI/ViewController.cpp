@@ -166,13 +166,15 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
         viewWillDisappear(animated);
     }
     for (auto& child : appearanceChildren()) child->beginAppearanceTransition(isAppearing, animated);
-    if (presented_ && presented_->appearance_ != AppearanceState::Disappeared && !isAppearing)
-        presented_->beginAppearanceTransition(false, animated);
-    // A screen presented over this one without covering it went with it (a
-    // tab turned away) and comes back with it.
-    if (presented_ && isAppearing && presented_->appearance_ == AppearanceState::Disappeared &&
-        !presented_->coversPresenter())
-        presented_->beginAppearanceTransition(true, animated);
+    // A screen presented over this one without covering it goes with it (a
+    // tab turned away) and comes back with it; when a screen presented from
+    // it covers it in turn, that one goes and comes back instead.
+    if (auto top = presentedOnTop()) {
+        if (!isAppearing && top->appearance_ != AppearanceState::Disappeared)
+            top->beginAppearanceTransition(false, animated);
+        if (isAppearing && top->appearance_ == AppearanceState::Disappeared && !presented_->coversPresenter())
+            top->beginAppearanceTransition(true, animated);
+    }
 }
 
 void ViewController::endAppearanceTransition() {
@@ -193,9 +195,28 @@ void ViewController::endAppearanceTransition() {
         return;
     }
     for (auto& child : appearanceChildren()) child->endAppearanceTransition();
-    if (presented_ && presented_->appearance_ ==
-                          (appearing ? AppearanceState::Appearing : AppearanceState::Disappearing))
-        presented_->endAppearanceTransition();
+    if (auto top = presentedOnTop();
+        top && top->appearance_ == (appearing ? AppearanceState::Appearing : AppearanceState::Disappearing))
+        top->endAppearanceTransition();
+}
+
+std::shared_ptr<ViewController> ViewController::presentedOnTop() const {
+    if (!presented_ || presented_->coversPresenter()) return presented_;
+    // A screen presented full-screen from it, or from a screen in it, covers
+    // the whole of it; so on, up the covering screens.
+    auto top = presented_;
+    for (;;) {
+        std::shared_ptr<ViewController> cover;
+        std::vector<const ViewController*> tree{top.get()};
+        while (!cover && !tree.empty()) {
+            const ViewController* vc = tree.back();
+            tree.pop_back();
+            if (vc->presented_ && vc->presented_->coversPresenter()) cover = vc->presented_;
+            for (const auto& child : vc->children_) tree.push_back(child.get());
+        }
+        if (!cover) return top;
+        top = std::move(cover);
+    }
 }
 
 void ViewController::sendAppearance(bool appearing, bool animated) {

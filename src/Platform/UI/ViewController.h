@@ -271,6 +271,10 @@ private:
     friend class Storyboard;
     friend class Nib;
     void sendAppearance(bool appearing, bool animated);
+    // The presented screen that appears and disappears with this one: the
+    // one presented, or, when it does not cover this one but is covered by a
+    // screen presented in turn, the screen on top of it.
+    std::shared_ptr<ViewController> presentedOnTop() const;
     void dismissPresented(bool animated);
 
     MadeBy madeBy_ = MadeBy::Code;

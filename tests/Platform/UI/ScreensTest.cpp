@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/UI/Controls.h"
 #include "Platform/UI/PageViewController.h"
 #include "Platform/UI/PaymentSheet.h"
 #include "Platform/UI/RevealViewController.h"
@@ -165,6 +166,51 @@ TEST_F(ScreensTest, AScreenOverATabGoesAndComesBackWithItsTab) {
     tabs->setSelectedIndex(0);
     EXPECT_TRUE(take().empty()) << "under a covering screen the tabs turn unseen";
     EXPECT_EQ(full->appearanceState(), AppearanceState::Appeared);
+}
+
+// A screen over a tab that presents a screen covering it, itself or from a
+// screen in it: the covering screen goes and comes back with the tab, and the
+// covered one stays away until the covering one is closed, whether it came
+// before the tab was turned away or while it was.
+TEST_F(ScreensTest, AScreenCoveredByItsOwnFullScreenScreenStaysAwayWhenItsTabComesBack) {
+    auto tabs = std::make_shared<TabBarController>();
+    auto a = screen("A");
+    tabs->setViewControllers({a, screen("B")});
+    auto window = show(tabs);
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(0);
+    for (const bool fromInside : {false, true}) {
+        SCOPED_TRACE(fromInside ? "presented from the screen in it" : "presented by the screen over the tab");
+        auto over = NavigationController::withRoot(screen("O"));
+        over->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+        a->presentViewController(over, false);
+        const std::shared_ptr<ViewController> presenter = fromInside ? over->topViewController() : over;
+        auto full = screen("F");
+        presenter->presentViewController(full, false);
+        take();
+        tabs->setSelectedIndex(1);
+        EXPECT_EQ(take(), (Journal{"A.willDisappear", "F.willDisappear", "B.willAppear", "A.didDisappear",
+                                   "F.didDisappear", "B.didAppear"}));
+        tabs->setSelectedIndex(0);
+        EXPECT_EQ(take(), (Journal{"B.willDisappear", "A.willAppear", "F.willAppear", "B.didDisappear", "A.didAppear",
+                                   "F.didAppear"}));
+        full->dismissViewController(false);
+        EXPECT_EQ(take(), (Journal{"F.willDisappear", "O.willAppear", "F.didDisappear", "O.didAppear"}));
+
+        // Presented while the tab is away: it comes with the tab.
+        tabs->setSelectedIndex(1);
+        take();
+        auto later = screen("L");
+        presenter->presentViewController(later, false);
+        EXPECT_EQ(take(), Journal{"L.viewDidLoad"});
+        tabs->setSelectedIndex(0);
+        EXPECT_EQ(take(), (Journal{"B.willDisappear", "A.willAppear", "L.willAppear", "B.didDisappear", "A.didAppear",
+                                   "L.didAppear"}));
+        EXPECT_EQ(over->topViewController()->appearanceState(), AppearanceState::Disappeared);
+        later->dismissViewController(false);
+        over->dismissViewController(false);
+        take();
+    }
 }
 
 class RevealSpy : public RevealViewControllerDelegate {
@@ -353,6 +399,35 @@ TEST_F(ScreensTest, APagerThatIsResizedIsNotSwiped) {
         EXPECT_EQ(pages->told, (Journal{"willTransition", "completed"})) << "a drag is a swipe";
         EXPECT_EQ(pager->viewControllers().front(), pages->pages[back ? c.page - 1 : c.page + 1]);
     }
+}
+
+// A person's page swipe is a drag: it turns a pager a page each way, and
+// the delegate hears of each turn once.
+TEST_F(ScreensTest, APageSwipeTurnsAPager) {
+    auto pages = std::make_shared<ThreePages>();
+    auto pager = std::make_shared<PageViewController>(PageViewController::TransitionStyle::Scroll,
+                                                      PageViewController::NavigationOrientation::Horizontal);
+    pager->setDataSource(pages);
+    pager->setDelegate(pages);
+    pager->setViewControllers({pages->pages[0]}, PageViewController::Direction::Forward, false);
+    auto window = show(pager);
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(pager->view());
+    ASSERT_TRUE(scroll);
+    const double width = scroll->bounds().width;
+    const struct {
+        int direction;
+        std::size_t page;
+    } swipes[] = {{+1, 1}, {+1, 2}, {-1, 1}, {-1, 0}};
+    for (const auto& swipe : swipes) {
+        SCOPED_TRACE("to page " + std::to_string(swipe.page));
+        pages->told.clear();
+        ASSERT_TRUE(simulatePageSwipe(*scroll, swipe.direction));
+        EXPECT_EQ(pager->viewControllers().front().get(), pages->pages[swipe.page].get());
+        EXPECT_EQ(pages->told, (Journal{"willTransition", "completed"}));
+        EXPECT_EQ(scroll->contentOffset().x, swipe.page == 0 ? 0 : width) << "rests on its page";
+        EXPECT_FALSE(scroll->isDragging());
+    }
+    EXPECT_FALSE(simulatePageSwipe(*scroll, -1)) << "nothing before the first page";
 }
 
 } // namespace

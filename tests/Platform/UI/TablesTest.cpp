@@ -99,6 +99,9 @@ TEST_F(TablesTest, BatchUpdatesRejectACountMismatch) {
     EXPECT_THROW(table->deleteRows({{0, 0}}), InternalInconsistencyException);
     table->reloadData();
     EXPECT_THROW(table->deleteRows({{0, 42}}), InternalInconsistencyException) << "a row that never existed";
+    table->reloadData();
+    EXPECT_THROW(table->insertRows({{1, 0}}), InternalInconsistencyException) << "into a section that does not exist";
+    EXPECT_THROW(table->moveRow({0, 0}, {1, 0}), InternalInconsistencyException) << "to a section that does not exist";
 }
 
 TEST_F(TablesTest, BatchUpdatesKeepTheMovedCellAndFetchOnlyNewRows) {
@@ -609,6 +612,7 @@ TYPED_TEST(ListsTest, AFieldWhoseEditingEndsAsItsCellLeavesMayChangeTheList) {
 
 // A data source that changes the list while asked how many items it holds,
 // in a batch or a reload: the list ends up holding what the data source does.
+// Only a batch that does not add up to what the list holds is refused.
 TYPED_TEST(ListsTest, ADataSourceMayChangeTheListWhileAskedForItsCounts) {
     using Kind = TypeParam;
     using List = typename Kind::List;
@@ -619,33 +623,55 @@ TYPED_TEST(ListsTest, ADataSourceMayChangeTheListWhileAskedForItsCounts) {
         source.count -= 2;
         Kind::remove(l, {{0, source.count}, {0, source.count + 1}});
     };
-    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+    auto reloadAt = [&source](long count) {
+        return [&source, count](List& l) {
+            source.count = count;
+            l.reloadData();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        // The reload made while asked stands, as it does for a reload: the
+        // batch, told against the counts it replaced, goes with them.
+        {"a batch, reloaded", [&] {
+             source.onCount = reloadAt(50);
+             source.count += 1;
+             Kind::insert(list, {{0, 0}});
+         }, false},
+        {"a batch, reloaded with what the batch told", [&] {
+             source.onCount = reloadAt(101);
+             source.count += 1;
+             Kind::insert(list, {{0, 0}});
+         }, false},
+        // The inner batch takes away items 100 and 101 of a list that holds
+        // 100: it does not add up, and the outer batch is refused with it.
         {"a batch, changed in a batch", [&] {
              source.onCount = shorten;
              source.count += 1;
              Kind::insert(list, {{0, 0}});
-         }},
+         }, true},
         {"a reload, changed in a batch", [&] {
              source.onCount = shorten;
              list.reloadData();
-         }},
+         }, false},
         {"a reload, reloaded", [&] {
-             source.onCount = [&source](List& l) {
-                 source.count = 50;
-                 l.reloadData();
-             };
+             source.onCount = reloadAt(50);
              list.reloadData();
-         }},
+         }, false},
     };
-    for (const auto& [name, change] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         source.count = 100;
         list.reloadData();
-        try {
-            change();
-        } catch (const InternalInconsistencyException&) {
-            // Refused as a whole is sound too: the batch no longer adds up.
+        if (c.refused) {
+            EXPECT_THROW(c.change(), InternalInconsistencyException);
             list.reloadData();
+        } else {
+            EXPECT_NO_THROW(c.change());
         }
         EXPECT_EQ(Kind::count(list), source.count);
         this->expectPaired();

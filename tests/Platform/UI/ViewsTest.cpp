@@ -226,4 +226,36 @@ TEST_F(ViewsTest, EditingEndsWhenTheFieldLeavesItsWindow) {
     }
 }
 
+// The field being edited stops as another field or text view starts, and its
+// delegate lets go of the one starting: that one is not touched once gone.
+TEST_F(ViewsTest, AFieldLetGoOfAsTheLastOneStopsBeingEditedIsNotTouchedAfterwards) {
+    struct LetsGo : TextFieldDelegate {
+        std::shared_ptr<View> next;
+        void textFieldDidEndEditing(TextField&) override { next.reset(); }
+    };
+    for (const bool textView : {false, true}) {
+        SCOPED_TRACE(textView ? "text view" : "field");
+        auto first = std::make_shared<TextField>(Rect{0, 0, 200, 30});
+        auto letsGo = std::make_shared<LetsGo>();
+        first->setDelegate(letsGo);
+        ASSERT_TRUE(first->becomeFirstResponder());
+        std::weak_ptr<View> next;
+        if (textView) {
+            auto view = std::make_shared<TextView>(Rect{0, 40, 200, 60});
+            next = view;
+            letsGo->next = view;
+            view.reset();
+            EXPECT_TRUE(static_cast<TextView&>(*letsGo->next).becomeFirstResponder());
+        } else {
+            auto field = std::make_shared<TextField>(Rect{0, 40, 200, 30});
+            next = field;
+            letsGo->next = field;
+            field.reset();
+            EXPECT_TRUE(static_cast<TextField&>(*letsGo->next).becomeFirstResponder());
+        }
+        EXPECT_TRUE(next.expired());
+        EXPECT_EQ(Responder::current(), nullptr) << "one that is gone is edited no more";
+    }
+}
+
 } // namespace
