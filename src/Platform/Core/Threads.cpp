@@ -23,7 +23,7 @@ bool injectFailure() {
 }
 } // namespace
 
-std::optional<std::thread> startThread(const std::string& what, std::function<void()> body) {
+std::optional<std::thread> startThread(const std::string& what, std::function<void()> body, std::string& whyNot) {
     try {
         if (injectFailure()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         return std::thread([what, body = std::move(body)] {
@@ -34,11 +34,18 @@ std::optional<std::thread> startThread(const std::string& what, std::function<vo
             }
         });
     } catch (const std::system_error& e) {
-        Console::log("Could not start " + what + ": " + e.what());
+        whyNot = e.what();
     } catch (const std::bad_alloc&) {
-        Console::log("Could not start " + what + ": out of memory");
+        whyNot = "out of memory";
     }
     return std::nullopt;
+}
+
+std::optional<std::thread> startThread(const std::string& what, std::function<void()> body) {
+    std::string whyNot;
+    auto thread = startThread(what, std::move(body), whyNot);
+    if (!thread) Console::log("Could not start " + what + ": " + whyNot);
+    return thread;
 }
 
 std::size_t threadStackBytes() {

@@ -12,6 +12,9 @@ namespace platform {
 // or address space left for its stack) it says so on the console, naming
 // `what`, and returns nullopt instead of throwing.
 std::optional<std::thread> startThread(const std::string& what, std::function<void()> body);
+// The same without the line: `whyNot` gets the system's reason, for a caller
+// that says it once however often it tries.
+std::optional<std::thread> startThread(const std::string& what, std::function<void()> body, std::string& whyNot);
 
 // The stack every thread of the process gets: what the deepest of them uses
 // (a TLS handshake, a name lookup, a picture's decoding, a feed's parsing)
