@@ -159,6 +159,12 @@ void WorkQueue::drain() {
     idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
 }
 
+bool WorkQueue::drainWithin(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::duration<double>(std::max(seconds, 0.0)),
+                          [this] { return tasks_.empty() && running_ == 0; });
+}
+
 bool WorkQueue::isWorkerThread() const {
     const std::size_t started = started_.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < started; ++i)

@@ -35,6 +35,8 @@ public:
     void async(std::function<void()> task, std::function<void()> refused = {});
     // Blocks until every task queued so far (and those they queue) has finished.
     void drain();
+    // The same for at most `seconds`; whether it was so.
+    bool drainWithin(double seconds);
     // The workers running.
     std::size_t width() const { return started_.load(std::memory_order_acquire); }
     bool isWorkerThread() const;

@@ -205,11 +205,12 @@ void RunLoop::quit() {
     cv_.notify_all();
 }
 
-void RunLoop::advanceBy(double seconds) {
-    double target = virtualNow_.load() + (seconds > 0 ? seconds : 0);
-    while (runOneDue(target)) {
+void RunLoop::advanceBy(double seconds) { advanceTo(virtualNow_.load() + (seconds > 0 ? seconds : 0)); }
+
+void RunLoop::advanceTo(double when) {
+    while (runOneDue(when)) {
     }
-    if (virtualNow_.load() < target) virtualNow_.store(target);
+    if (virtualNow_.load() < when) virtualNow_.store(when);
 }
 
 void RunLoop::runUntilIdle() {

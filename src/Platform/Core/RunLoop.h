@@ -118,6 +118,8 @@ public:
     // Virtual clock: run every task due at or before now+seconds in due-time
     // order (ties in post order), including tasks scheduled during the step.
     void advanceBy(double seconds);
+    // The same up to the time `when` on the loop's clock (no move back).
+    void advanceTo(double when);
     // Runs tasks that are due now until none is left (does not move the clock).
     void runUntilIdle();
     // Pumps due tasks, waiting on the real clock for posts from other threads,
