@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -122,6 +123,22 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsArriveOnMain) {
         queue.addOperation([&] { RunLoop::main().post([&] { onMain += platform::isMainThread() ? 1 : 100; }); });
     EXPECT_TRUE(loop().runUntil([&] { return onMain.load() >= 20; }));
     EXPECT_EQ(onMain.load(), 20);
+}
+
+// A post prepared beforehand allocates nothing when it is posted: it goes
+// through where memory ran out, in its turn among the others.
+TEST_F(RunLoopTest, APreparedPostGoesThroughWhereMemoryRanOut) {
+    std::vector<int> ran;
+    platform::RunLoop::PreparedPost prepared([&] { ran.push_back(2); });
+    loop().post([&] { ran.push_back(1); });
+    platform::RunLoop::failNextPosts(1);
+    EXPECT_THROW(loop().post([&] { ran.push_back(0); }), std::bad_alloc);
+    loop().post(std::move(prepared));
+    EXPECT_TRUE(prepared.empty());
+    loop().post(std::move(prepared)); // posts nothing
+    loop().post([&] { ran.push_back(3); });
+    loop().runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(RunLoopReal, RunForStopsAndQuitEnds) {
