@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -169,6 +170,36 @@ CutWrites& cutWrites() {
     return *c;
 }
 
+// libcurl's own allocations: counted when they fail, so that its
+// CURLE_OUT_OF_MEMORY tells memory running out from a header line past its cap.
+std::atomic<std::uint64_t> gLibraryAllocationsFailed{0};
+std::atomic<std::size_t> gFailLibraryAllocationsOf{0}; // tests; 0: none
+
+void* countedAllocation(void* p, std::size_t bytes) {
+    if (!p && bytes != 0) gLibraryAllocationsFailed.fetch_add(1);
+    return p;
+}
+bool failedForTests(std::size_t bytes) {
+    const std::size_t from = gFailLibraryAllocationsOf.load(std::memory_order_relaxed);
+    return from != 0 && bytes >= from;
+}
+void* libraryMalloc(std::size_t bytes) { return countedAllocation(failedForTests(bytes) ? nullptr : std::malloc(bytes), bytes); }
+void libraryFree(void* p) { std::free(p); }
+void* libraryRealloc(void* p, std::size_t bytes) {
+    return countedAllocation(failedForTests(bytes) ? nullptr : std::realloc(p, bytes), bytes);
+}
+char* libraryStrdup(const char* text) {
+    const std::size_t bytes = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(libraryMalloc(bytes));
+    if (copy) std::memcpy(copy, text, bytes);
+    return copy;
+}
+void* libraryCalloc(std::size_t count, std::size_t size) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes)) bytes = std::numeric_limits<std::size_t>::max();
+    return countedAllocation(failedForTests(bytes) ? nullptr : std::calloc(count, size), bytes);
+}
+
 // Only what says where it went: userinfo, query and fragment may hold a
 // password, a token or an identifier.
 std::string urlWithoutSecrets(const URL& url) {
@@ -183,7 +214,10 @@ double boundedTimeout(double seconds) { return seconds > 0 ? std::min(seconds, 8
 
 void globalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, libraryMalloc, libraryFree, libraryRealloc, libraryStrdup,
+                             libraryCalloc);
+    });
 }
 
 using Clock = std::chrono::steady_clock;
@@ -265,6 +299,8 @@ struct Job {
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
     bool outOfMemory = false;
+    // libcurl's failed allocations before the transfer started.
+    std::uint64_t libraryFailuresBefore = 0;
     // Why the answer carries nothing, once its header block said so.
     std::string nothingCarried;
     void touch() { lastActivity = Clock::now(); }
@@ -402,6 +438,7 @@ long millisecondsUntil(Clock::time_point when) {
 
 // Sets up the job's easy handle; the job owns every string and list it points at.
 bool prepare(Job& job) {
+    job.libraryFailuresBefore = gLibraryAllocationsFailed.load();
     CURL* h = curl_easy_init();
     if (!h) return false;
     job.easy = h;
@@ -485,7 +522,8 @@ void settle(Job& job, CURLcode rc) {
                                      "The answer is larger than " + std::to_string(job.settings.maxResponseBytes) +
                                          " bytes.",
                                      url);
-    } else if (job.outOfMemory) {
+    } else if (job.outOfMemory ||
+               (rc == CURLE_OUT_OF_MEMORY && gLibraryAllocationsFailed.load() != job.libraryFailuresBefore)) {
         job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_OUT_OF_MEMORY,
                                      "The answer does not fit in the memory left.", url);
     } else if (job.headersTooLarge) {
@@ -495,7 +533,8 @@ void settle(Job& job, CURLcode rc) {
                                          " bytes (128 KB), the most a header block may hold.",
                                      url);
     } else if (rc == CURLE_OUT_OF_MEMORY && !job.headerReader.complete() && !job.cancelled()) {
-        // libcurl refuses a longer header line this way, before any callback sees it.
+        // libcurl refuses a longer header line this way, before any callback
+        // sees it; none of its allocations failed.
         job.result.error = makeError(HTTPError::Kind::TooLarge, rc,
                                      "The answer has a header line longer than " +
                                          std::to_string(HTTPTransport::kMaxHeaderLineBytes) +
@@ -769,6 +808,8 @@ void HTTPTransport::setReadsStopped(bool stopped) {
 }
 
 void HTTPTransport::failAnswerStoreAfter(int stores) { storesBeforeFailure.store(stores < 0 ? -1 : stores); }
+
+void HTTPTransport::failLibraryAllocationsOf(std::size_t bytes) { gFailLibraryAllocationsOf.store(bytes); }
 
 void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve) {
     std::lock_guard<std::mutex> lock(settingsMutex());

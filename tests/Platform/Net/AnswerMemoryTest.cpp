@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Net/HTTP.h"
+#include "support/RawServer.h"
 #include "support/SampleServer.h"
 
 using platform::HTTPError;
@@ -17,6 +18,7 @@ class AnswerMemoryTest : public kvttest::SampleServerTest {
 protected:
     void TearDown() override {
         HTTPTransport::failAnswerStoreAfter(-1);
+        HTTPTransport::failLibraryAllocationsOf(0);
         SampleServerTest::TearDown();
     }
 };
@@ -47,4 +49,43 @@ TEST_F(AnswerMemoryTest, EachPieceThatCannotBeStoredFailsItsTransferAsTooLarge) 
     // The status line, the header lines, the blank line and the body.
     EXPECT_GE(failed, 4);
     EXPECT_LT(failed, 100);
+}
+
+// libcurl's own memory running out before the header block is whole is the
+// memory's failure, not a header line past libcurl's cap, which still reads
+// as one.
+TEST_F(AnswerMemoryTest, LibcurlRunningOutOfMemoryForTheHeaderIsNotALongHeaderLine) {
+    reachUnlistedHosts();
+    auto answer = [](std::size_t lineBytes) {
+        return "HTTP/1.1 200 OK\r\nX-Line: " + std::string(lineBytes, 'x') + "\r\nContent-Length: 2\r\n\r\nok";
+    };
+    struct Case {
+        const char* what;
+        std::size_t lineBytes;
+        std::size_t failFrom; // libcurl's allocations of this size fail; 0: none
+        const char* error;    // nullptr: the answer comes
+    };
+    const Case cases[] = {
+        {"a line of 90 KB", 90 * 1024, 0, nullptr},
+        {"a line of 90 KB, memory running out as it grows", 90 * 1024, 48 * 1024,
+         "The answer does not fit in the memory left."},
+        {"a line of 120 KB", 120 * 1024, 0, "The answer has a header line longer than 102400 bytes (100 KB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvttest::RawServer server(answer(c.lineBytes));
+        HTTPRequest request;
+        request.url = server.url();
+        HTTPTransport::failLibraryAllocationsOf(c.failFrom);
+        const auto response = HTTPTransport::perform(request);
+        HTTPTransport::failLibraryAllocationsOf(0);
+        if (!c.error) {
+            EXPECT_TRUE(response.ok());
+            EXPECT_EQ(response.bodyText(), "ok");
+            continue;
+        }
+        ASSERT_FALSE(response.ok());
+        EXPECT_EQ(response.error->kind, HTTPError::Kind::TooLarge);
+        EXPECT_EQ(response.error->description.rfind(c.error, 0), 0u) << response.error->description;
+    }
 }
