@@ -35,7 +35,15 @@ struct Turn {
         while (turnEnd && !turnEnd->empty()) {
             auto due = std::move(*turnEnd);
             turnEnd->clear();
-            for (auto& fn : due) fn();
+            for (auto& fn : due) {
+                // Nothing can fail alone here (a store's write): memory
+                // running out ends the app as promised, not in an abort.
+                try {
+                    fn();
+                } catch (const std::bad_alloc&) {
+                    endForLackOfMemory("the end of a run loop's turn");
+                }
+            }
         }
     }
 };

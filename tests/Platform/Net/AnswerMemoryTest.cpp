@@ -1,11 +1,17 @@
 // An answer that does not fit in the memory left fails its own transfer; the
 // transfer thread, and the process, go on.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "Platform/Core/Threads.h"
 #include "Platform/Net/HTTP.h"
+#include "SampleServer/LenientServer.h"
 #include "support/RawServer.h"
 #include "support/SampleServer.h"
 
@@ -88,4 +94,48 @@ TEST_F(AnswerMemoryTest, LibcurlRunningOutOfMemoryForTheHeaderIsNotALongHeaderLi
         EXPECT_EQ(response.error->kind, HTTPError::Kind::TooLarge);
         EXPECT_EQ(response.error->description.rfind(c.error, 0), 0u) << response.error->description;
     }
+}
+
+// Memory running out ends the app as the end of a run does: each write on
+// its way is named as it was sent, with whether any of it left.
+TEST_F(AnswerMemoryTest, TheEndForLackOfMemoryNamesTheWritesOnTheirWay) {
+    // Workers of earlier tests live on: the child starts afresh rather than
+    // fork them in the middle of holding a lock.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using ::testing::HasSubstr;
+    EXPECT_EXIT(
+        {
+            reachUnlistedHosts();
+            kvttest::SilentPort silent;
+            const long heldBefore = sampleserver::answersHeld();
+            auto post = [](std::string url) {
+                return std::thread([url] {
+                    HTTPRequest request;
+                    request.method = "POST";
+                    request.url = url;
+                    request.body = "favorite=1";
+                    HTTPTransport::perform(request);
+                });
+            };
+            std::thread held = post(sampleServer().url("www.kvt.test", "/test/hostile/held?id=1"));
+            std::thread unsent = post("https://127.0.0.1:" + std::to_string(silent.port()) + "/account/add?id=2");
+            std::thread read([this] {
+                HTTPRequest request;
+                request.url = sampleServer().url("www.kvt.test", "/test/hostile/held?read=1");
+                HTTPTransport::perform(request);
+            });
+            while (sampleserver::answersHeld() < heldBefore + 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!silent.connectionWaiting(20)) std::exit(0);
+            platform::endForLackOfMemory("the test");
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        ::testing::AllOf(
+            HasSubstr("Out of memory in the test: the app ends"),
+            ::testing::ContainsRegex("POST https://www.kvt.test:[0-9]+/test/hostile/held was cut at the end of the "
+                                     "run: sent, no answer"),
+            ::testing::ContainsRegex("POST https://127.0.0.1:[0-9]+/account/add was cut at the end of the run: not sent"),
+            ::testing::Not(HasSubstr("GET "))));
+    GTEST_FLAG_SET(death_test_style, style);
 }
