@@ -194,6 +194,7 @@ void KVTNetworkingManager::request(const std::optional<std::string>& path, const
 }
 
 void KVTNetworkingManager::waitUntilAllRequestsAreFinished() { sessionQueue().waitUntilAllOperationsAreFinished(); }
+bool KVTNetworkingManager::waitUntilAllRequestsAreFinished(double seconds) { return sessionQueue().drainWithin(seconds); }
 
 void KVTNetworkingManager::postWithJSON(const std::string& path, const Value& parameters,
                                         KVTNetworkCompletion completion) {

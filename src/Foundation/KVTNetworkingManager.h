@@ -63,6 +63,8 @@ public:
     // Blocks until every request already sent has finished on the client's
     // queue (its completion is then posted to the main loop).
     static void waitUntilAllRequestsAreFinished();
+    // The same for at most `seconds`; whether they had finished.
+    static bool waitUntilAllRequestsAreFinished(double seconds);
 
     // Seconds the form serializer waits by default.
     static constexpr double kDefaultTimeout = 60;

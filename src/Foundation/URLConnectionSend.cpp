@@ -32,6 +32,43 @@ void deliver(URLConnection::StatusBlock block, Value dictionary, int status = 0)
     });
 }
 
+// The answer a request owes its block, made when the request is taken: the
+// block runs once on the main loop, with the answer, or with nil when the
+// request is let go of unrun (refused, dropped at exit, or its task ran out
+// of memory). Either way nothing is allocated then: the post was made
+// beforehand. The block is let go of on the main loop, after it ran.
+class OwedAnswer {
+public:
+    explicit OwedAnswer(URLConnection::StatusBlock block) {
+        auto answer = std::make_shared<Answer>();
+        answer->block = std::move(block);
+        answer_ = answer.get();
+        post_ = platform::RunLoop::PreparedPost([answer] {
+            if (answer->block) answer->block(answer->dictionary, answer->status);
+        });
+    }
+    ~OwedAnswer() { platform::RunLoop::main().post(std::move(post_)); }
+    OwedAnswer(const OwedAnswer&) = delete;
+    OwedAnswer& operator=(const OwedAnswer&) = delete;
+
+    void pay(Value dictionary, int status = 0) {
+        if (post_.empty()) return;
+        answer_->dictionary = std::move(dictionary);
+        answer_->status = status;
+        platform::RunLoop::main().post(std::move(post_));
+    }
+
+private:
+    struct Answer {
+        URLConnection::StatusBlock block;
+        Value dictionary;
+        int status = 0;
+    };
+    // Owned by the post; only touched before it is posted.
+    Answer* answer_ = nullptr;
+    platform::RunLoop::PreparedPost post_;
+};
+
 // The response dictionary, or nothing when reading the body ran out of
 // memory: that request fails, the process goes on.
 std::optional<Value> readAnswer(Bytes&& body) {
@@ -121,12 +158,10 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
         deliver(std::move(block), Value());
         return;
     }
-    // The block goes back to the main loop by move: what it holds (a view, a
-    // screen) must not be let go of on this queue's thread. It is shared with
-    // the refusal, which fails the request when no worker can be started.
-    auto shared = std::make_shared<StatusBlock>(std::move(block));
-    connectionQueue().addOperation([=]() mutable {
-        StatusBlock block = std::move(*shared);
+    // The block goes back to the main loop: what it holds (a view, a screen)
+    // must not be let go of on this queue's thread.
+    auto owed = std::make_shared<OwedAnswer>(std::move(block));
+    connectionQueue().addOperation([=] {
         std::string prepared = *addAppIdToURL(url);
         bool credentials = username && password;
         if (credentials && !urltext::startsWith(prepared, "https"))
@@ -150,15 +185,15 @@ void URLConnection::send(const OptString& url, const OptString& username, const 
         if (!response.ok()) {
             if (response.error->kind != platform::HTTPError::Kind::Cancelled)
                 platform::Console::log("NS URL Error " + errorFromTransport(*response.error).description());
-            deliver(std::move(block), Value());
+            owed->pay(Value());
             return;
         }
         if (gDiscardsAnswers.load()) {
-            deliver(std::move(block), Value(), response.status);
+            owed->pay(Value(), response.status);
             return;
         }
-        deliver(std::move(block), readAnswer(std::move(response.body)).value_or(Value()), response.status);
-    }, [shared] { deliver(std::move(*shared), Value()); });
+        owed->pay(readAnswer(std::move(response.body)).value_or(Value()), response.status);
+    });
 }
 
 void URLConnection::setDiscardsAnswers(bool discard) { gDiscardsAnswers.store(discard); }

@@ -1,9 +1,6 @@
 #include "Shell/RunEnd.h"
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 
 #include "Features/Account/NetworkingManager.h"
 #include "Foundation/KVTImageCache.h"
@@ -12,7 +9,6 @@
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Queues.h"
 #include "Platform/Core/RunLoop.h"
-#include "Platform/Core/Threads.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/UI/MediaPlayer.h"
 
@@ -28,39 +24,27 @@ RunEnd::RunEnd() {
 }
 
 std::vector<std::string> RunEnd::finish() {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    const double endsAt = graceEndsAt_;
+    auto& loop = platform::RunLoop::main();
+    bool stopped = false;
     // The grace is counted on the main loop's clock: real time in the app, a
-    // clock a test moves by hand, which is why it is looked at often rather
-    // than waited for once.
-    auto cutter = platform::startThread("the end's grace timer", [&] {
-        auto& loop = platform::RunLoop::main();
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!done) {
-            const double left = endsAt - loop.now();
-            if (left <= 0) {
+    // clock a test moves by hand, which is why it is looked at often while
+    // the work ends rather than waited for once. It takes no thread of its
+    // own, which the system may not give. A worker never waits for the main
+    // thread here: the user agent a request carries was read at launch.
+    auto waitFor = [&](const std::function<bool(double)>& endedWithin) {
+        constexpr double kLookEvery = 0.05;
+        while (!endedWithin(kLookEvery)) {
+            if (!stopped && loop.now() >= graceEndsAt_) {
                 platform::HTTPTransport::setAllStopped(true);
-                return;
+                stopped = true;
             }
-            finished.wait_for(lock, std::chrono::duration<double>(std::min(left, 0.05)));
         }
-    });
-    // Without the timer (the system refused the thread) the writes still end
-    // within their own timeouts. A worker never waits for the main thread
-    // here: the user agent a request carries was read at launch.
-    URLConnection::connectionQueue().waitUntilAllOperationsAreFinished();
-    KVTNetworkingManager::waitUntilAllRequestsAreFinished();
-    NetworkingManager::waitUntilAllRequestsAreFinished();
+    };
+    waitFor([](double s) { return URLConnection::connectionQueue().drainWithin(s); });
+    waitFor([](double s) { return KVTNetworkingManager::waitUntilAllRequestsAreFinished(s); });
+    waitFor([](double s) { return NetworkingManager::waitUntilAllRequestsAreFinished(s); });
     // Pages' posts and the tracking pixel go on the global queue.
-    platform::globalQueue().drain();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    finished.notify_all();
-    if (cutter) cutter->join();
+    waitFor([](double s) { return platform::globalQueue().drainWithin(s); });
 
     std::vector<std::string> named;
     for (const auto& cut : platform::HTTPTransport::takeCutWrites()) {

@@ -387,6 +387,8 @@ int runMain(int argc, char** argv) {
 // transfers are cut short and every queue is stopped before the return.
 int main(int argc, char** argv) {
     applyAppHeapSettings();
+    // Room for the stores' last writes should memory run out.
+    platform::keepMemoryForLackOfMemoryEnd(std::size_t{1} << 20);
     platform::setThreadStackBytes(platform::threadStackBytes());
     int status = 0;
     try {

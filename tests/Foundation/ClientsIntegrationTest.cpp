@@ -12,6 +12,7 @@
 #include "Platform/Core/Configuration.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Net/CookieStore.h"
 #include "Platform/Security/Keychain.h"
 #include "support/SampleServer.h"
@@ -218,6 +219,41 @@ TEST_F(ClientsTest, BlocksAreLetGoOfOnTheMainLoop) {
         ASSERT_TRUE(loop().runUntil([&] { return done; }, 30)) << c.client;
         ASSERT_TRUE(settleBackgroundWork());
         EXPECT_EQ(drops.count(), 0) << c.client;
+    }
+}
+
+// A GET's block runs once, on the main loop, however its request ends: also
+// when its task runs out of memory before it answers, and when posting the
+// answer could not allocate. What either needs was made when the request was
+// taken, so nothing is allocated then.
+TEST_F(ClientsTest, AGetsBlockRunsOnceWhereMemoryRanOut) {
+    const std::string url = sampleServer().apiBase() + "/api/settings";
+    struct Case {
+        const char* what;
+        std::string agent; // none: the task reads it on the main thread, a post
+        bool answered;
+    };
+    const Case cases[] = {
+        {"its task ran out of memory", "", false},
+        {"its answer could not be posted", "KVTTestAgent/1.0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KVTNetworkingManager::setSharedUserAgent(c.agent);
+        kvttest::OffMainDrops drops;
+        int calls = 0;
+        Value answer;
+        platform::RunLoop::failNextPosts(1);
+        URLConnection::getRequestForURL(url, [&calls, &answer, drops](const Value& dictionary) {
+            ++calls;
+            answer = dictionary;
+        });
+        EXPECT_TRUE(loop().runUntil([&] { return calls > 0; }, 30));
+        platform::RunLoop::failNextPosts(0);
+        ASSERT_TRUE(settleBackgroundWork());
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(answer.isDictionary(), c.answered);
+        EXPECT_EQ(drops.count(), 0) << "let go of on the main loop";
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Foundation/URLConnection.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/Threads.h"
 #include "Platform/Net/HTTP.h"
 #include "Platform/UI/WebView.h"
 #include "Product/FavoritesManager.h"
@@ -95,7 +96,8 @@ TEST_F(RunEndTest, WritesOnTheirWayGetFiveSecondsThenEachOneCutIsNamed) {
                                       const std::optional<KVTError>&) { formStatus = response ? response->statusCode : 0; });
     ASSERT_TRUE(waitFor([&] { return sampleserver::answersHeld() >= heldBefore + 3; })) << "all three held back";
 
-    const double endsAt = loop().now();
+    // The clock stands still until the test moves it.
+    const double graceEnds = loop().now() + RunEnd::kGraceSeconds;
     startEnd();
     // The read ends at once, the form in its own time; the clock stands still.
     ASSERT_TRUE(waitFor([&] { return readEnded && formStatus.has_value(); }));
@@ -103,12 +105,11 @@ TEST_F(RunEndTest, WritesOnTheirWayGetFiveSecondsThenEachOneCutIsNamed) {
     EXPECT_TRUE(waitFor([&] { return sampleserver::answersGivenUp() == givenUpBefore + 1; })) << "the read was left";
     EXPECT_TRUE(waitFor([&] { return sampleserver::answersHeld() == heldBefore + 2; }));
 
-    loop().advanceBy(4.9);
+    loop().advanceTo(graceEnds - 0.1);
     EXPECT_FALSE(ended()) << "the favorite and the tag still have their grace at 4.9 s";
     EXPECT_EQ(sampleserver::answersHeld(), heldBefore + 2);
 
-    loop().advanceBy(0.1);
-    ASSERT_EQ(loop().now(), endsAt + 5.0);
+    loop().advanceTo(graceEnds);
     ASSERT_TRUE(endedBy(20)) << "cut five seconds after the end";
     std::vector<std::string> cut = finishing_.get();
     std::sort(cut.begin(), cut.end());
@@ -134,10 +135,11 @@ TEST_F(RunEndTest, APagePostIsHeldToTheSameGrace) {
     platform::WebView::transportPageLoader()(post, [&](platform::LoadedPage loaded) { page = std::move(loaded); });
     ASSERT_TRUE(waitFor([&] { return sampleserver::answersHeld() >= heldBefore + 1; }));
 
+    const double graceEnds = loop().now() + RunEnd::kGraceSeconds;
     startEnd();
-    loop().advanceBy(4.9);
+    loop().advanceTo(graceEnds - 0.1);
     EXPECT_FALSE(ended());
-    loop().advanceBy(0.1);
+    loop().advanceTo(graceEnds);
     ASSERT_TRUE(endedBy(20));
     EXPECT_EQ(finishing_.get(), std::vector<std::string>{"POST " + host() + "/account/signin"});
     ASSERT_TRUE(waitFor([&] { return page.has_value(); }));
@@ -188,6 +190,33 @@ TEST_F(RunEndTest, EachWriteCutSaysWhetherItWasSent) {
     }
     EXPECT_EQ(console.countContaining("GET " + host()), 0u) << "the redirect's next hop is not named";
     EXPECT_TRUE(waitFor([&] { return *answered == 3; }));
+}
+
+// The grace needs no thread of its own: with none to be had, a write the
+// server holds is still cut when its five seconds are over, not at its own
+// timeout.
+TEST_F(RunEndTest, TheGraceHoldsWhenNoThreadCanBeStarted) {
+    const long heldBefore = sampleserver::answersHeld();
+    std::optional<int> status;
+    KVTNetworkingManager::request(sampleServer().url("www.kvt.test", "/test/hostile/held"), "POST",
+                                  platform::Value::dictionary({{"a", "1"}}), false, false,
+                                  [&](const std::optional<KVTURLResponse>& response, const platform::Value&,
+                                      const std::optional<KVTError>&) { status = response ? response->statusCode : 0; });
+    ASSERT_TRUE(waitFor([&] { return sampleserver::answersHeld() >= heldBefore + 1; }));
+
+    struct NoThreads {
+        NoThreads() { platform::failNextThreadStarts(1000); }
+        ~NoThreads() { platform::failNextThreadStarts(0); }
+    } noThreads;
+    const double graceEnds = loop().now() + RunEnd::kGraceSeconds;
+    startEnd();
+    loop().advanceTo(graceEnds - 0.1);
+    EXPECT_FALSE(ended());
+    loop().advanceTo(graceEnds);
+    ASSERT_TRUE(endedBy(20)) << "cut five seconds after the end";
+    EXPECT_EQ(finishing_.get(), std::vector<std::string>{"POST " + host() + "/test/hostile/held"});
+    ASSERT_TRUE(waitFor([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, 0);
 }
 
 // With only reads on their way the end does not wait for the grace: it is

@@ -45,6 +45,7 @@ double timeoutSeconds() {
 } // namespace
 
 void NetworkingManager::waitUntilAllRequestsAreFinished() { sessionQueue().waitUntilAllOperationsAreFinished(); }
+bool NetworkingManager::waitUntilAllRequestsAreFinished(double seconds) { return sessionQueue().drainWithin(seconds); }
 
 std::string NetworkingManager::shortVersionString() { return platform::Bundle::shortVersion(); }
 

@@ -39,4 +39,6 @@ public:
     // Blocks until every exchange already sent has finished on the module's
     // queue (its completion is then posted to the main loop).
     static void waitUntilAllRequestsAreFinished();
+    // The same for at most `seconds`; whether they had finished.
+    static bool waitUntilAllRequestsAreFinished(double seconds);
 };

@@ -86,4 +86,20 @@ void CoalescedWrite::flushAll() {
     for (const auto& s : live) s->flush();
 }
 
+void CoalescedWrite::flushAllThatFit() {
+    // Under the registry's lock rather than from a copy of it: an owner
+    // going away meanwhile waits, and its own flush has already run.
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const auto& w : r.states) {
+        auto s = w.lock();
+        if (!s) continue;
+        try {
+            s->flush();
+        } catch (...) {
+            // Left unwritten; the process ends all the same.
+        }
+    }
+}
+
 } // namespace platform

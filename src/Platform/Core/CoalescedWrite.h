@@ -29,6 +29,10 @@ public:
 
     // Runs every pending write of the process (before it exits).
     static void flushAll();
+    // The same at the end of a process that ran out of memory: each write
+    // runs in what memory is left, and one that does not fit is left while
+    // the others still run. Allocates nothing of its own.
+    static void flushAllThatFit();
 
     struct State;
 

@@ -105,15 +105,33 @@ int countedSync(int fd) {
     return ::fsync(fd);
 }
 
+std::atomic<unsigned> temporaryFiles{0};
+
+std::string temporaryFileName(const std::string& name, unsigned number) {
+    std::ostringstream tmpName;
+    tmpName << name << ".tmp." << ::getpid() << "." << number;
+    return tmpName.str();
+}
+
 // The temporary file is made in `folder` and renamed over `name` there; it
 // follows no link, and a link in place of `name` is replaced, not followed.
 bool writeReplacingAt(int folder, const std::string& name, std::string_view contents, fs::perms mode, bool durable) {
-    static std::atomic<unsigned> counter{0};
-    std::ostringstream tmpName;
-    tmpName << name << ".tmp." << ::getpid() << "." << counter++;
-    const std::string tmp = tmpName.str();
-    int fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      static_cast<mode_t>(mode));
+    auto create = [&](const std::string& tmp) {
+        return ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+    };
+    // This process never takes a name twice: one that is there already was
+    // left by an earlier process of the same pid (the rule in a container)
+    // killed mid-write, and is replaced. One that cannot be (a folder) gives
+    // way to the next name.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        tmp = temporaryFileName(name, temporaryFiles++);
+        fd = create(tmp);
+        if (fd >= 0 || errno != EEXIST) break;
+        if (::unlinkat(folder, tmp.c_str(), 0) == 0) fd = create(tmp);
+    }
     if (fd < 0) return false;
     const char* p = contents.data();
     std::size_t left = contents.size();
@@ -168,6 +186,8 @@ bool writeFileAtomicallyUnsyncedAt(int folder, const std::string& name, std::str
 }
 
 std::size_t fileSyncCount() { return syncs.load(std::memory_order_relaxed); }
+
+std::string nextTemporaryFileName(const std::string& name) { return temporaryFileName(name, temporaryFiles.load()); }
 
 void simulateFullDisk(bool full) { diskFull.store(full, std::memory_order_relaxed); }
 

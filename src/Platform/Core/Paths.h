@@ -41,6 +41,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
 bool writeFileAtomicallyUnsynced(const std::filesystem::path& path, std::string_view contents);
 // The same for the file `name` in the folder open as `folder`, following no link.
 bool writeFileAtomicallyUnsyncedAt(int folder, const std::string& name, std::string_view contents);
+// Tests: the name the next temporary file of the writes above takes when
+// the file written is `name` ("<name>.tmp.<pid>.<n>").
+std::string nextTemporaryFileName(const std::string& name);
 // fsync calls made by the writes above in this process.
 std::size_t fileSyncCount();
 // Makes the writes above fail as on a full disk (the old file stays), until

@@ -42,7 +42,10 @@ std::size_t WorkQueue::upkeepOutstanding() { return gUpkeep.load(); }
 WorkQueue::WorkQueue(std::size_t width, Kind kind) : outstanding_(kind == Kind::upkeep ? gUpkeep : gOutstanding) {
     if (width == 0) width = 1;
     threads_.resize(width);
-    for (std::size_t attempt = 0; attempt < width; ++attempt) startWorker();
+    for (std::size_t attempt = 0; attempt < width; ++attempt) {
+        std::string toSay;
+        if (!startWorker(toSay) && !toSay.empty()) Console::log(toSay);
+    }
     std::lock_guard<std::mutex> lock(registryMutex());
     registry().push_back(this);
 }
@@ -61,10 +64,17 @@ WorkQueue::~WorkQueue() {
     joinWorkers();
 }
 
-bool WorkQueue::startWorker() {
+bool WorkQueue::startWorker(std::string& toSay) {
     const std::size_t slot = started_.load();
-    auto thread = startThread("a worker thread", [this] { worker(); });
-    if (!thread) return false;
+    std::string why;
+    auto thread = startThread("a worker thread", [this] { worker(); }, why);
+    if (!thread) {
+        if (std::find(causesSaid_.begin(), causesSaid_.end(), why) == causesSaid_.end()) {
+            causesSaid_.push_back(why);
+            toSay = "Could not start a worker thread: " + why;
+        }
+        return false;
+    }
     threads_[slot] = std::move(*thread);
     started_.store(slot + 1, std::memory_order_release);
     return true;
@@ -73,32 +83,34 @@ bool WorkQueue::startWorker() {
 void WorkQueue::async(std::function<void()> task, std::function<void()> refused) {
     bool queued = false;
     bool noWorker = false;
+    std::string toSay;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // A queue that could not start any worker tries again with each
         // task; a task it cannot run fails now rather than wait for ever.
-        if (!refused_ && (started_.load() > 0 || startWorker())) {
+        if (!stopped_ && (started_.load() > 0 || startWorker(toSay))) {
             tasks_.push_back(std::move(task));
             ++outstanding_;
             queued = true;
         } else {
-            noWorker = !refused_;
+            noWorker = !stopped_;
         }
     }
     if (queued) {
         cv_.notify_one();
         return;
     }
+    if (!toSay.empty()) Console::log(toSay);
     task = nullptr; // what it holds goes before the caller hears of it
     if (noWorker && refused) refused();
 }
 
-std::size_t WorkQueue::refuseTasks() {
+std::size_t WorkQueue::stopTaking() {
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        refused_ = true;
+        stopped_ = true;
         dropped.swap(tasks_);
         outstanding_ -= dropped.size();
         if (running_ == 0) idle_.notify_all();
@@ -119,7 +131,7 @@ void WorkQueue::joinWorkers() {
 }
 
 bool WorkQueue::stop(double seconds) {
-    refuseTasks();
+    stopTaking();
     if (!waitUntil([this] { return idle(); }, seconds, true)) return false;
     joinWorkers();
     return true;
@@ -131,7 +143,7 @@ bool stopAllQueuesForExit(double seconds) {
         std::lock_guard<std::mutex> lock(registryMutex());
         queues = registry();
     }
-    for (auto* q : queues) q->refuseTasks();
+    for (auto* q : queues) q->stopTaking();
     // The main loop is not pumped here: its pending completions may point
     // into frames that have already returned.
     bool stopped = waitUntil(
@@ -145,6 +157,12 @@ bool stopAllQueuesForExit(double seconds) {
 void WorkQueue::drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+}
+
+bool WorkQueue::drainWithin(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::duration<double>(std::max(seconds, 0.0)),
+                          [this] { return tasks_.empty() && running_ == 0; });
 }
 
 bool WorkQueue::isWorkerThread() const {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace platform {
 // A pool of worker threads taking tasks in FIFO order. Width 1 makes a serial
 // queue: one task at a time, in call order. When the system cannot make all
 // its workers the queue runs with those it got; with none, each new task
-// tries again to start one, and is refused when that fails too: nothing
-// waits on a queue that cannot run it.
+// tries again to start one, and is refused when that fails too. A task the
+// queue cannot run is let go of unrun: what it stood for fails only if the
+// caller passed a `refused`, or made its task fail it when let go of.
 class WorkQueue {
 public:
     // Upkeep (deleting what nothing needs any more) is work nobody waits for:
@@ -29,9 +31,12 @@ public:
     // Queues `task`. A task the queue refuses (no worker, or stopped) is let
     // go of unrun; when no worker could be started, `refused` runs instead,
     // on the caller's thread, so that the caller can fail what it stood for.
+    // That the system refused is said once per cause, not once per task.
     void async(std::function<void()> task, std::function<void()> refused = {});
     // Blocks until every task queued so far (and those they queue) has finished.
     void drain();
+    // The same for at most `seconds`; whether it was so.
+    bool drainWithin(double seconds);
     // The workers running.
     std::size_t width() const { return started_.load(std::memory_order_acquire); }
     bool isWorkerThread() const;
@@ -50,19 +55,26 @@ public:
 
 private:
     friend bool stopAllQueuesForExit(double seconds);
-    std::size_t refuseTasks();
+    std::size_t stopTaking();
     bool idle();
     void joinWorkers();
     void worker();
-    // Starts the worker of the next free slot; false when the system refused.
-    bool startWorker();
+    // Starts the worker of the next free slot; false when the system refused,
+    // with `toSay` set when that cause was not said yet. Under mutex_, or
+    // before the queue is shared.
+    bool startWorker(std::string& toSay);
     std::mutex mutex_;
     std::condition_variable cv_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> tasks_;
     std::size_t running_ = 0;
+    // The workers leave once no task is left.
     bool stopping_ = false;
-    bool refused_ = false;
+    // Stopped (stop(), or the stop at exit): tasks given from then on are
+    // let go of unrun, without `refused`.
+    bool stopped_ = false;
+    // Why the system refused a worker, each said once.
+    std::vector<std::string> causesSaid_;
     // One slot per worker wanted, sized once; the first started_ hold threads.
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> started_{0};

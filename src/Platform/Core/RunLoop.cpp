@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "Platform/Core/RunLoopTurn.h"
+#include "Platform/Core/Threads.h"
 
 namespace platform {
 
@@ -33,7 +35,15 @@ struct Turn {
         while (turnEnd && !turnEnd->empty()) {
             auto due = std::move(*turnEnd);
             turnEnd->clear();
-            for (auto& fn : due) fn();
+            for (auto& fn : due) {
+                // Nothing can fail alone here (a store's write): memory
+                // running out ends the app as promised, not in an abort.
+                try {
+                    fn();
+                } catch (const std::bad_alloc&) {
+                    endForLackOfMemory("the end of a run loop's turn");
+                }
+            }
         }
     }
 };
@@ -117,7 +127,39 @@ void RunLoop::setWallNow(std::chrono::system_clock::time_point now) {
                                std::chrono::duration<double>(virtualNow_.load()));
 }
 
+namespace {
+std::atomic<int> postsToFail{0};
+
+bool injectPostFailure() {
+    int left = postsToFail.load();
+    while (left > 0)
+        if (postsToFail.compare_exchange_weak(left, left - 1)) return true;
+    return false;
+}
+} // namespace
+
+void RunLoop::failNextPosts(int count) { postsToFail.store(count > 0 ? count : 0); }
+
+RunLoop::PreparedPost::PreparedPost(std::function<void()> task) {
+    std::set<Task, Earlier> one;
+    one.insert(Task{0, 0, std::move(task), nullptr});
+    node_ = one.extract(one.begin());
+}
+
+void RunLoop::post(PreparedPost&& prepared) noexcept {
+    if (prepared.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Task& task = prepared.node_.value();
+        task.due = now();
+        task.seq = nextSeq_++;
+        tasks_.insert(std::move(prepared.node_));
+    }
+    cv_.notify_all();
+}
+
 void RunLoop::enqueue(double due, std::function<void()> fn, std::shared_ptr<std::atomic<bool>> cancelled, bool repeating) {
+    if (injectPostFailure()) throw std::bad_alloc();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.insert(Task{due, nextSeq_++, std::move(fn), std::move(cancelled), repeating});
@@ -205,11 +247,12 @@ void RunLoop::quit() {
     cv_.notify_all();
 }
 
-void RunLoop::advanceBy(double seconds) {
-    double target = virtualNow_.load() + (seconds > 0 ? seconds : 0);
-    while (runOneDue(target)) {
+void RunLoop::advanceBy(double seconds) { advanceTo(virtualNow_.load() + (seconds > 0 ? seconds : 0)); }
+
+void RunLoop::advanceTo(double when) {
+    while (runOneDue(when)) {
     }
-    if (virtualNow_.load() < target) virtualNow_.store(target);
+    if (virtualNow_.load() < when) virtualNow_.store(when);
 }
 
 void RunLoop::runUntilIdle() {

@@ -82,8 +82,15 @@ public:
     // must read the same day and hour whenever it runs starts from a fixed time.
     void setWallNow(std::chrono::system_clock::time_point now);
 
+    // A task whose place in the loop's queue is made beforehand, so that
+    // posting it allocates nothing: for a failure owed from a destructor, or
+    // where memory ran out.
+    class PreparedPost;
+
     // All of these may be called from any thread.
     void post(std::function<void()> task);
+    // Posts what was prepared and leaves it empty; an empty one posts nothing.
+    void post(PreparedPost&& prepared) noexcept;
     Cancelable postAfter(double seconds, std::function<void()> task);
     void postFromAnyThread(std::function<void()> task) { post(std::move(task)); }
     std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, std::function<void(Timer&)> fire);
@@ -118,6 +125,8 @@ public:
     // Virtual clock: run every task due at or before now+seconds in due-time
     // order (ties in post order), including tasks scheduled during the step.
     void advanceBy(double seconds);
+    // The same up to the time `when` on the loop's clock (no move back).
+    void advanceTo(double when);
     // Runs tasks that are due now until none is left (does not move the clock).
     void runUntilIdle();
     // Pumps due tasks, waiting on the real clock for posts from other threads,
@@ -125,6 +134,10 @@ public:
     bool runUntil(const std::function<bool()>& pred, double realTimeoutSeconds = 10.0);
 
     std::size_t pendingCount() const;
+
+    // Tests: the next `count` posts that allocate (not those prepared) fail
+    // as if memory had run out.
+    static void failNextPosts(int count);
     // Seconds until the next one-shot task is due (repeating timers left
     // out: a heartbeat never lets the loop rest); none when nothing waits.
     std::optional<double> secondsUntilNextOneShot() const;
@@ -161,6 +174,17 @@ private:
     std::uint64_t nextSeq_ = 0;
     std::atomic<bool> quit_{false};
     std::atomic<std::thread::id> thread_;
+};
+
+class RunLoop::PreparedPost {
+public:
+    PreparedPost() = default;
+    explicit PreparedPost(std::function<void()> task);
+    bool empty() const { return node_.empty(); }
+
+private:
+    friend class RunLoop;
+    std::set<Task, Earlier>::node_type node_;
 };
 
 inline bool isMainThread() { return RunLoop::main().isLoopThread(); }

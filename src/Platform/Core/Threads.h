@@ -12,6 +12,9 @@ namespace platform {
 // or address space left for its stack) it says so on the console, naming
 // `what`, and returns nullopt instead of throwing.
 std::optional<std::thread> startThread(const std::string& what, std::function<void()> body);
+// The same without the line: `whyNot` gets the system's reason, for a caller
+// that says it once however often it tries.
+std::optional<std::thread> startThread(const std::string& what, std::function<void()> body, std::string& whyNot);
 
 // The stack every thread of the process gets: what the deepest of them uses
 // (a TLS handshake, a name lookup, a picture's decoding, a feed's parsing)
@@ -26,8 +29,16 @@ bool setThreadStackBytes(std::size_t bytes);
 
 // Ends the process with a failure status after one line naming `where`: for
 // memory that ran out where nothing can fail alone (a thread's own loop, the
-// main loop). Allocates nothing it cannot do without.
+// main loop). As the normal end does, it first runs the pending store writes
+// (with the memory kept for it, each one that still does not fit is left)
+// and then what was registered for it (naming the writes on their way).
+// Allocates nothing else; a second caller waits for the first one's end.
 [[noreturn]] void endForLackOfMemory(const char* where);
+// Keeps `bytes` aside for the end above, given back when it starts.
+void keepMemoryForLackOfMemoryEnd(std::size_t bytes);
+// Adds a step to the end above. It must allocate nothing: what it says is
+// made beforehand. At most a few are kept; false when there is no room.
+bool atEndForLackOfMemory(void (*step)());
 
 // Tests: the next `count` starts fail as if the system had refused them.
 void failNextThreadStarts(int count);

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -159,14 +162,112 @@ Settings currentSettings() {
 std::atomic<bool> gStopped{false};
 std::atomic<bool> gReadsStopped{false};
 
-// Lives for the process: queue workers may still send while it exits.
-struct CutWrites {
-    std::mutex mutex;
-    std::vector<HTTPTransport::CutWrite> writes;
+// A write (any request that is not a read) on its way or cut, made when the
+// request is taken: cutting it and naming it at the out-of-memory end then
+// allocate nothing.
+struct Write {
+    std::string method;
+    std::string url;
+    // Some of it may have left for the server: its request went to a ready
+    // connection, or a redirect answered it. Once cut, CutWrite::sent.
+    std::atomic<bool> sent{false};
 };
-CutWrites& cutWrites() {
-    static auto* c = new CutWrites;
-    return *c;
+
+void nameWritesForLackOfMemory();
+
+// Lives for the process: queue workers may still send while it exits.
+struct Writes {
+    std::mutex mutex;
+    std::list<Write> onTheirWay;
+    std::list<Write> cut; // not yet taken
+};
+Writes& writes() {
+    static auto* w = [] {
+        auto* made = new Writes;
+        atEndForLackOfMemory(&nameWritesForLackOfMemory);
+        return made;
+    }();
+    return *w;
+}
+
+// The out-of-memory end names the writes as the end of a run names those it
+// cuts: every one still on its way is cut by the end of the process.
+void nameWritesForLackOfMemory() {
+    gStopped.store(true);
+    auto& all = writes();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (const auto* list : {&all.cut, &all.onTheirWay})
+        for (const Write& w : *list)
+            std::fprintf(stderr, "%s %s was cut at the end of the run: %s\n", w.method.c_str(), w.url.c_str(),
+                         w.sent.load() ? "sent, no answer" : "not sent");
+}
+
+// One write among those on their way while it lives, unless cut.
+class WriteOnItsWay {
+public:
+    WriteOnItsWay(const std::string& method, const std::string& url) {
+        std::list<Write> made;
+        made.emplace_back();
+        made.back().method = method;
+        made.back().url = url;
+        auto& all = writes();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        write_ = made.begin();
+        all.onTheirWay.splice(all.onTheirWay.end(), made);
+    }
+    ~WriteOnItsWay() {
+        if (cut_) return;
+        std::list<Write> gone; // let go of outside the lock
+        auto& all = writes();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        gone.splice(gone.end(), all.onTheirWay, write_);
+    }
+    WriteOnItsWay(const WriteOnItsWay&) = delete;
+    WriteOnItsWay& operator=(const WriteOnItsWay&) = delete;
+
+    std::atomic<bool>& sent() { return write_->sent; }
+    // Stopping everything ended it: it waits among the cut to be named.
+    void cut(bool sent) {
+        auto& all = writes();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        write_->sent.store(sent);
+        all.cut.splice(all.cut.end(), all.onTheirWay, write_);
+        cut_ = true;
+    }
+
+private:
+    std::list<Write>::iterator write_;
+    bool cut_ = false;
+};
+
+// libcurl's own allocations: counted when they fail, so that its
+// CURLE_OUT_OF_MEMORY tells memory running out from a header line past its cap.
+std::atomic<std::uint64_t> gLibraryAllocationsFailed{0};
+std::atomic<std::size_t> gFailLibraryAllocationsOf{0}; // tests; 0: none
+
+void* countedAllocation(void* p, std::size_t bytes) {
+    if (!p && bytes != 0) gLibraryAllocationsFailed.fetch_add(1);
+    return p;
+}
+bool failedForTests(std::size_t bytes) {
+    const std::size_t from = gFailLibraryAllocationsOf.load(std::memory_order_relaxed);
+    return from != 0 && bytes >= from;
+}
+void* libraryMalloc(std::size_t bytes) { return countedAllocation(failedForTests(bytes) ? nullptr : std::malloc(bytes), bytes); }
+void libraryFree(void* p) { std::free(p); }
+void* libraryRealloc(void* p, std::size_t bytes) {
+    return countedAllocation(failedForTests(bytes) ? nullptr : std::realloc(p, bytes), bytes);
+}
+char* libraryStrdup(const char* text) {
+    const std::size_t bytes = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(libraryMalloc(bytes));
+    if (copy) std::memcpy(copy, text, bytes);
+    return copy;
+}
+void* libraryCalloc(std::size_t count, std::size_t size) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes)) bytes = std::numeric_limits<std::size_t>::max();
+    return countedAllocation(failedForTests(bytes) ? nullptr : std::calloc(count, size), bytes);
 }
 
 // Only what says where it went: userinfo, query and fragment may hold a
@@ -183,7 +284,10 @@ double boundedTimeout(double seconds) { return seconds > 0 ? std::min(seconds, 8
 
 void globalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, libraryMalloc, libraryFree, libraryRealloc, libraryStrdup,
+                             libraryCalloc);
+    });
 }
 
 using Clock = std::chrono::steady_clock;
@@ -239,8 +343,8 @@ bool isCancelled(const std::atomic<bool>* cancel, bool read) {
 // transfer thread until `done` is set.
 struct Job {
     Job(const Settings& settings, const Hop& hop, Clock::duration idle, Clock::time_point deadline,
-        const std::atomic<bool>* cancel, bool read)
-        : settings(settings), hop(hop), idle(idle), deadline(deadline), cancel(cancel), read(read) {}
+        const std::atomic<bool>* cancel, bool read, std::atomic<bool>* left)
+        : settings(settings), hop(hop), idle(idle), deadline(deadline), cancel(cancel), read(read), left(left) {}
 
     const Settings& settings;
     const Hop& hop;
@@ -250,6 +354,8 @@ struct Job {
     const std::atomic<bool>* const cancel;
     // A GET or HEAD, which stopping the reads ends.
     const bool read;
+    // A write's: set once some of the request may have left.
+    std::atomic<bool>* const left;
     bool cancelled() const { return isCancelled(cancel, read); }
 
     HopResult result;
@@ -265,6 +371,8 @@ struct Job {
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
     bool outOfMemory = false;
+    // libcurl's failed allocations before the transfer started.
+    std::uint64_t libraryFailuresBefore = 0;
     // Why the answer carries nothing, once its header block said so.
     std::string nothingCarried;
     void touch() { lastActivity = Clock::now(); }
@@ -344,6 +452,14 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
+// The connection is ready and the request goes to it now: a write's server
+// may have it from here on.
+int onRequestLeaving(void* user, char*, char*, int, int) {
+    auto* job = static_cast<Job*>(user);
+    if (job->left) job->left->store(true);
+    return CURL_PREREQFUNC_OK;
+}
+
 HTTPError makeError(HTTPError::Kind kind, int code, const std::string& what, const std::string& url) {
     return HTTPError{kind, code, what + " (" + url + ")"};
 }
@@ -402,6 +518,7 @@ long millisecondsUntil(Clock::time_point when) {
 
 // Sets up the job's easy handle; the job owns every string and list it points at.
 bool prepare(Job& job) {
+    job.libraryFailuresBefore = gLibraryAllocationsFailed.load();
     CURL* h = curl_easy_init();
     if (!h) return false;
     job.easy = h;
@@ -431,6 +548,8 @@ bool prepare(Job& job) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &job);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onRequestLeaving);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &job);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -485,7 +604,8 @@ void settle(Job& job, CURLcode rc) {
                                      "The answer is larger than " + std::to_string(job.settings.maxResponseBytes) +
                                          " bytes.",
                                      url);
-    } else if (job.outOfMemory) {
+    } else if (job.outOfMemory ||
+               (rc == CURLE_OUT_OF_MEMORY && gLibraryAllocationsFailed.load() != job.libraryFailuresBefore)) {
         job.result.error = makeError(HTTPError::Kind::TooLarge, CURLE_OUT_OF_MEMORY,
                                      "The answer does not fit in the memory left.", url);
     } else if (job.headersTooLarge) {
@@ -495,7 +615,8 @@ void settle(Job& job, CURLcode rc) {
                                          " bytes (128 KB), the most a header block may hold.",
                                      url);
     } else if (rc == CURLE_OUT_OF_MEMORY && !job.headerReader.complete() && !job.cancelled()) {
-        // libcurl refuses a longer header line this way, before any callback sees it.
+        // libcurl refuses a longer header line this way, before any callback
+        // sees it; none of its allocations failed.
         job.result.error = makeError(HTTPError::Kind::TooLarge, rc,
                                      "The answer has a header line longer than " +
                                          std::to_string(HTTPTransport::kMaxHeaderLineBytes) +
@@ -713,7 +834,7 @@ private:
 };
 
 HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSeconds, Clock::time_point deadline,
-                     const std::atomic<bool>* cancel, bool read) {
+                     const std::atomic<bool>* cancel, bool read, std::atomic<bool>* left) {
     if (isCancelled(cancel, read)) {
         HopResult result;
         result.error = makeError(HTTPError::Kind::Cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled", hop.url.string());
@@ -727,7 +848,7 @@ HopResult performHop(const Settings& settings, const Hop& hop, double timeoutSec
     }
     double seconds = boundedTimeout(timeoutSeconds);
     Job job(settings, hop, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-            deadline, cancel, read);
+            deadline, cancel, read, left);
     TransferThread::shared().run(job);
     return std::move(job.result);
 }
@@ -757,9 +878,15 @@ void HTTPTransport::setAllStopped(bool stopped) {
 }
 
 std::vector<HTTPTransport::CutWrite> HTTPTransport::takeCutWrites() {
-    auto& cut = cutWrites();
-    std::lock_guard<std::mutex> lock(cut.mutex);
-    return std::exchange(cut.writes, {});
+    std::list<Write> taken;
+    {
+        auto& all = writes();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        taken.splice(taken.end(), all.cut);
+    }
+    std::vector<CutWrite> named;
+    for (const Write& w : taken) named.push_back({w.method, w.url, w.sent.load()});
+    return named;
 }
 
 void HTTPTransport::setReadsStopped(bool stopped) {
@@ -769,6 +896,8 @@ void HTTPTransport::setReadsStopped(bool stopped) {
 }
 
 void HTTPTransport::failAnswerStoreAfter(int stores) { storesBeforeFailure.store(stores < 0 ? -1 : stores); }
+
+void HTTPTransport::failLibraryAllocationsOf(std::size_t bytes) { gFailLibraryAllocationsOf.store(bytes); }
 
 void HTTPTransport::configure(const std::filesystem::path& caBundle, const std::vector<std::string>& resolve) {
     std::lock_guard<std::mutex> lock(settingsMutex());
@@ -820,7 +949,8 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
     const bool read = (hop.method == "GET" || hop.method == "HEAD") && !request.sentForEffect;
     auto& cookies = CookieStore::shared();
     // A cut write is named as the caller sent it, whichever hop was cut.
-    const std::string namedURL = urlWithoutSecrets(url);
+    std::optional<WriteOnItsWay> write;
+    if (!read) write.emplace(request.method, urlWithoutSecrets(url));
 
     for (int redirects = 0;; ++redirects) {
         if (settings.onlyListedHosts && !isListedHost(settings, hop.url)) {
@@ -838,8 +968,10 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
         if (request.handleCookies && !sent.contains("Cookie")) {
             if (auto header = cookies.cookieHeaderForURL(hop.url.string())) sent.add("Cookie", *header);
         }
+        // A redirect answered it: the server may have acted on it.
+        if (write && redirects > 0) write->sent().store(true);
         HopResult result = performHop(settings, Hop{hop.method, hop.url, sent, hop.body}, request.timeoutSeconds, deadline,
-                                      request.cancel.get(), read);
+                                      request.cancel.get(), read, write ? &write->sent() : nullptr);
         response.status = result.status;
         response.headers = std::move(result.headers);
         response.body = std::move(result.body);
@@ -849,11 +981,8 @@ HTTPResponse HTTPTransport::perform(const HTTPRequest& request) {
             // whoever ends the run, with whether its server may have it: a
             // hop before this one was answered, or this one was written.
             const bool ownCancel = request.cancel && request.cancel->load();
-            if (result.error->kind == HTTPError::Kind::Cancelled && !read && gStopped.load() && !ownCancel) {
-                auto& cut = cutWrites();
-                std::lock_guard<std::mutex> lock(cut.mutex);
-                cut.writes.push_back({request.method, namedURL, redirects > 0 || result.requestLeft});
-            }
+            if (result.error->kind == HTTPError::Kind::Cancelled && write && gStopped.load() && !ownCancel)
+                write->cut(redirects > 0 || result.requestLeft);
             response.error = std::move(result.error);
             return response;
         }

@@ -168,6 +168,9 @@ public:
     // stored after `stores` others fails as if memory had run out; a negative
     // count fails none.
     static void failAnswerStoreAfter(int stores);
+    // Tests: libcurl's own allocations of `bytes` or more fail as if memory
+    // had run out; 0 fails none.
+    static void failLibraryAllocationsOf(std::size_t bytes);
 };
 
 } // namespace platform

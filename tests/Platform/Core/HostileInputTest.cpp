@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include "Platform/Core/Console.h"
@@ -117,6 +119,56 @@ TEST_F(HostileInputTest, OnlyTheAppsOwnStaleTemporaryFilesAreSwept) {
                                                  {root / "Caches" / "Images", root / "Missing"}),
               3u);
     for (const auto& [name, stale] : files) EXPECT_EQ(fs::exists(root / name), !stale) << name;
+}
+
+// A run killed mid-write leaves its temporary file, and a later run may
+// have the same pid (the rule in a container): the write that comes to that
+// name replaces what was left, or takes the next name when it cannot.
+TEST_F(HostileInputTest, AnAtomicWriteGetsPastATemporaryFileLeftByItsOwnPid) {
+    const fs::path dir = dataRoot() / "leftovers";
+    fs::create_directories(dir);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> leave;
+        std::function<bool(const fs::path&, const std::string&)> write;
+    };
+    const auto file = [](const fs::path& p) { std::ofstream(p) << "half a write"; };
+    const auto folder = [](const fs::path& p) { fs::create_directory(p); };
+    const auto durable = [](const fs::path& p, const std::string& text) { return platform::writeFileAtomically(p, text); };
+    const auto unsynced = [](const fs::path& p, const std::string& text) {
+        return platform::writeFileAtomicallyUnsynced(p, text);
+    };
+    const auto inFolder = [](const fs::path& p, const std::string& text) {
+        const int fd = ::open(p.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const bool ok = platform::writeFileAtomicallyUnsyncedAt(fd, p.filename().string(), text);
+        ::close(fd);
+        return ok;
+    };
+    const Case cases[] = {
+        {"a file, written durably", file, durable},
+        {"a file, written as a copy", file, unsynced},
+        {"a file, in a folder open by descriptor", file, inFolder},
+        {"a folder in its place", folder, unsynced},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = dir / "store.json";
+        const fs::path left = dir / platform::nextTemporaryFileName("store.json");
+        ASSERT_NE(left.string().find(".tmp." + std::to_string(::getpid()) + "."), std::string::npos) << left;
+        c.leave(left);
+        ASSERT_TRUE(c.write(target, c.what));
+        EXPECT_EQ(platform::readFile(target), std::string(c.what));
+        if (fs::is_directory(left)) fs::remove(left);
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"store.json"}) << "nothing else is left";
+    }
+    // The stores write the same way.
+    const fs::path defaultsFile = dir / "defaults.json";
+    std::ofstream(dir / platform::nextTemporaryFileName("defaults.json")) << "{";
+    platform::UserDefaults defaults(defaultsFile);
+    defaults.set("kept", 1);
+    EXPECT_EQ(platform::UserDefaults(defaultsFile).integer("kept"), 1);
 }
 
 TEST_F(HostileInputTest, ADataFolderHasOneHolderAndASecondOneIsToldWho) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -124,6 +125,22 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsArriveOnMain) {
     EXPECT_EQ(onMain.load(), 20);
 }
 
+// A post prepared beforehand allocates nothing when it is posted: it goes
+// through where memory ran out, in its turn among the others.
+TEST_F(RunLoopTest, APreparedPostGoesThroughWhereMemoryRanOut) {
+    std::vector<int> ran;
+    platform::RunLoop::PreparedPost prepared([&] { ran.push_back(2); });
+    loop().post([&] { ran.push_back(1); });
+    platform::RunLoop::failNextPosts(1);
+    EXPECT_THROW(loop().post([&] { ran.push_back(0); }), std::bad_alloc);
+    loop().post(std::move(prepared));
+    EXPECT_TRUE(prepared.empty());
+    loop().post(std::move(prepared)); // posts nothing
+    loop().post([&] { ran.push_back(3); });
+    loop().runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(RunLoopReal, RunForStopsAndQuitEnds) {
     RunLoop loop(RunLoop::ClockKind::Real);
     int ran = 0;
@@ -182,6 +199,7 @@ TEST(WorkQueue, ATaskThatRunsOutOfMemoryEndsAloneAndTheQueueGoesOn) {
 // A thread the system refuses is reported, never thrown: a queue runs with
 // the workers it got, and one that got none tries again with each task and
 // fails the task it cannot run to its caller, instead of keeping it waiting.
+// Each queue says so once per cause, however many tasks it refuses.
 TEST(WorkQueue, RunsWithTheWorkersTheSystemGives) {
     platform::ConsoleCapture console;
     platform::failNextThreadStarts(1);
@@ -195,23 +213,29 @@ TEST(WorkQueue, RunsWithTheWorkersTheSystemGives) {
     }
     EXPECT_EQ(console.countContaining("Could not start a worker thread"), 1u);
 
-    platform::failNextThreadStarts(2);
-    platform::SerialQueue none;
+    constexpr int kRefusedTasks = 50;
+    platform::failNextThreadStarts(4 + kRefusedTasks);
+    platform::OperationQueue none(4);
     EXPECT_EQ(none.width(), 0u);
     const std::size_t before = platform::WorkQueue::outstandingEverywhere();
     std::atomic<int> ran{0};
     int refused = 0;
     auto held = std::make_shared<int>(0);
-    none.async([&, held] { ++ran; }, [&] { ++refused; }); // the second refusal
-    EXPECT_EQ(refused, 1);
-    EXPECT_EQ(held.use_count(), 1) << "the refused task is let go of";
-    EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before) << "nothing waits for it";
+    for (int i = 0; i < kRefusedTasks; ++i) none.async([&, held] { ++ran; }, [&] { ++refused; });
+    EXPECT_EQ(refused, kRefusedTasks);
+    EXPECT_EQ(held.use_count(), 1) << "the refused tasks are let go of";
+    EXPECT_EQ(platform::WorkQueue::outstandingEverywhere(), before) << "nothing waits for them";
     none.async([&] { ++ran; }, [&] { ++refused; });
     EXPECT_EQ(none.width(), 1u);
     none.drain();
     EXPECT_EQ(ran.load(), 1);
-    EXPECT_EQ(refused, 1);
-    EXPECT_EQ(console.countContaining("Could not start a worker thread"), 3u);
+    EXPECT_EQ(refused, kRefusedTasks);
+    EXPECT_EQ(console.countContaining("Could not start a worker thread"), 2u) << "once for the four workers and 50 tasks";
+
+    platform::failNextThreadStarts(1);
+    platform::SerialQueue other;
+    EXPECT_EQ(console.countContaining("Could not start a worker thread"), 3u) << "each queue says it";
+    EXPECT_EQ(console.countContaining("Could not start a worker thread: Resource temporarily unavailable"), 3u);
     platform::failNextThreadStarts(0);
 }
 
