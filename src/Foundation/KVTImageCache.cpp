@@ -354,15 +354,17 @@ void deleteFoldersSetAside(std::shared_ptr<Folder> caches, std::shared_ptr<std::
 // The folder's figures as last counted plus what was written since. Writes
 // add under one lock; a trim counts and deletes on the worker, without it.
 // A write racing a count may be counted twice, which only brings the next
-// trim forward.
+// trim forward; no race counts an entry too few.
 struct FolderState {
     fs::path folder; // another folder (a new data root) is counted afresh
     bool counted = false;
     std::int64_t bytes = 0;
     std::int64_t entries = 0;
     bool trimming = false; // a trim is queued or under way
-    std::int64_t bytesSinceTrim = 0;
-    std::int64_t entriesSinceTrim = 0;
+    // What every write so far added: a pass takes it at its start, and what
+    // was added by the end is what it may not have seen.
+    std::int64_t writtenBytes = 0;
+    std::int64_t writtenEntries = 0;
     std::uint64_t emptied = 0; // emptyings so far: a count from before one is stale
     // Emptied where it is (it could not be set aside): until the worker is
     // through, nothing in it is served and nothing is kept.
@@ -459,38 +461,68 @@ struct TrimCount {
     std::int64_t bytes = 0, entries = 0;
     std::int64_t ownBytes = 0, ownEntries = 0; // this process's writes under way: they stay
     NewestThatFit newest;
+    std::uint64_t emptied = 0;                      // the emptyings when the count began
+    std::int64_t writtenBytes = 0, writtenEntries = 0; // the writes when this pass began
     TrimCount(std::int64_t bytes, std::int64_t entries)
         : capBytes(bytes), capEntries(entries), newest(bytes / 4 * 3, entries / 4 * 3) {}
 };
 
+// Deletions in the cache's own folder: a write that replaced an entry while
+// one was made takes its entry as new, since the trim may have deleted the
+// old one after it had been counted.
+std::atomic<std::uint64_t> entryDeletions{0};
+
+bool removeEntryFileAt(int dir, const char* name) {
+    if (!removeFileAt(dir, name)) return false;
+    entryDeletions.fetch_add(1);
+    return true;
+}
+
 void trim(const fs::path& folder);
-void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count,
-                 std::uint64_t emptied);
+void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count);
+void trimDeletes(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count);
 
 // Under the folder's lock: a trim of the folder when it is over its bounds
 // or not counted yet, unless one is on its way.
 void trimIfNeededLocked(FolderState& s) {
     if (s.trimming || (s.counted && !isOver(s))) return;
     s.trimming = true;
-    s.bytesSinceTrim = s.entriesSinceTrim = 0;
     KVTImageCache::housekeeping().async([folder = s.folder] { trim(folder); });
+}
+
+// Under the folder's lock: the trim is over; the folder counted `bytes` and
+// `entries` in a pass that began at `count`'s figures. Another trim follows
+// when it is still over (an entry picked to go was written again meanwhile),
+// unless this one could not delete.
+void trimEnded(const fs::path& folder, const TrimCount& count, std::int64_t bytes, std::int64_t entries,
+               bool couldDelete) {
+    auto* s = currentState(folder);
+    if (!s || !s->trimming) return;
+    if (s->emptied == count.emptied) {
+        s->counted = true;
+        s->bytes = bytes + s->writtenBytes - count.writtenBytes;
+        s->entries = entries + s->writtenEntries - count.writtenEntries;
+    }
+    s->trimming = false;
+    if (couldDelete) trimIfNeededLocked(*s);
 }
 
 // Counts the folder and, past either bound, lets the oldest entries go
 // (modification time, then name) until it holds three quarters of both, so
 // that not every write counts the folder again. One pass counts and keeps
-// the newest that may stay, a second deletes the rest, so that memory does
-// not grow with the folder. A run that ends meanwhile leaves the trim on its
-// way: none other starts.
+// the newest that may stay, a second deletes the rest and counts what
+// stays, so that memory does not grow with the folder. A run that ends
+// meanwhile leaves the trim on its way: none other starts.
 void trim(const fs::path& folder) {
-    std::uint64_t emptied;
     std::shared_ptr<TrimCount> count;
     {
         std::lock_guard<std::mutex> lock(folderMutex());
         const auto& s = folderState();
-        emptied = s.emptied;
         count = std::make_shared<TrimCount>(static_cast<std::int64_t>(s.capBytes),
                                             static_cast<std::int64_t>(s.capEntries));
+        count->emptied = s.emptied;
+        count->writtenBytes = s.writtenBytes;
+        count->writtenEntries = s.writtenEntries;
     }
     auto dir = std::make_shared<Folder>(openCacheDirs(true).folder);
     if (!dir->dir) {
@@ -513,54 +545,59 @@ void trim(const fs::path& folder) {
                 count->newest.add(std::move(entry));
             }
         },
-        [folder, dir, count, emptied] { trimCounted(folder, dir, count, emptied); });
+        [folder, dir, count] { trimCounted(folder, dir, count); });
 }
 
-void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count,
-                 std::uint64_t emptied) {
-    std::int64_t bytes = count->bytes;
-    std::int64_t entries = count->entries;
-    bool deleting = false;
-    if (bytes > count->capBytes || entries > count->capEntries) {
+void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count) {
+    if (count->bytes > count->capBytes || count->entries > count->capEntries) {
         auto& newest = count->newest;
         newest.fitWithin(count->capBytes / 4 * 3 - count->ownBytes, count->capEntries / 4 * 3 - count->ownEntries);
-        bytes = count->ownBytes + newest.bytes();
-        entries = count->ownEntries + newest.entries();
-        deleting = newest.anyGoes();
         newest.forgetKept();
-    }
-    {
-        std::lock_guard<std::mutex> lock(folderMutex());
-        if (auto* s = currentState(folder); s && s->emptied == emptied) {
-            s->counted = true;
-            s->bytes = bytes + s->bytesSinceTrim;
-            s->entries = entries + s->entriesSinceTrim;
-        } else {
-            deleting = false; // counted in a folder emptied since: the names now are new entries
+        if (newest.anyGoes()) {
+            // The deletions are a task of their own, after whatever was queued meanwhile.
+            KVTImageCache::housekeeping().async([folder, dir, count] { trimDeletes(folder, dir, count); });
+            return;
         }
     }
-    auto done = [folder] {
+    std::lock_guard<std::mutex> lock(folderMutex());
+    trimEnded(folder, *count, count->bytes, count->entries, true);
+}
+
+// The trim stays on its way until its files are gone: another would pick
+// them again. An entry written since the count is newer than the cut and
+// stays, and is counted with what stays.
+void trimDeletes(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count) {
+    {
         std::lock_guard<std::mutex> lock(folderMutex());
         auto* s = currentState(folder);
-        if (!s || !s->trimming) return;
-        s->trimming = false;
-        trimIfNeededLocked(*s);
-    };
-    if (!deleting) {
-        done();
-        return;
+        if (!s || s->emptied != count->emptied) {
+            // Counted in a folder emptied since: the names now are new entries.
+            trimEnded(folder, *count, 0, 0, true);
+            return;
+        }
+        count->writtenBytes = s->writtenBytes;
+        count->writtenEntries = s->writtenEntries;
+        count->bytes = count->entries = 0;
     }
-    // The trim stays on its way until its files are gone: another would pick them again.
-    // An entry written since the count is newer than the cut and stays.
+    auto failed = std::make_shared<bool>(false);
     ::rewinddir(dir->dir);
     walkInSlices(
         std::move(dir),
-        [count](Folder& dir, const char* name) {
+        [count, failed](Folder& dir, const char* name) {
             struct stat st {};
             if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
-            if (!isOwnWriteUnderWay(name) && count->newest.goes(entryOf(name, st))) removeFileAt(dir.fd, name);
+            const Entry entry = entryOf(name, st);
+            if (!isOwnWriteUnderWay(name) && count->newest.goes(entry)) {
+                if (removeEntryFileAt(dir.fd, name) || errno == ENOENT) return;
+                *failed = true;
+            }
+            count->bytes += entry.disk;
+            ++count->entries;
         },
-        std::move(done));
+        [folder, count, failed] {
+            std::lock_guard<std::mutex> lock(folderMutex());
+            trimEnded(folder, *count, count->bytes, count->entries, !*failed);
+        });
 }
 
 // An entry's file, a regular one of at most an entry's bound; a link, a
@@ -613,11 +650,15 @@ bool writeEntry(const std::string& key, const platform::Bytes& data) {
     auto dirs = openCacheDirs(true);
     if (!dirs.folder) return false;
     const int dir = dirs.folder.get();
+    const std::uint64_t deletionsBefore = entryDeletions.load();
     struct stat before {};
-    const bool replacing = ::fstatat(dir, key.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(before.st_mode);
+    bool replacing = ::fstatat(dir, key.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(before.st_mode);
     std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
     // The rename replaces a link in place of the entry, not what it points to.
     if (!platform::writeFileAtomicallyUnsyncedAt(dir, key, bytes)) return false; // a lost write only costs a later download
+    // The entry replaced may have been deleted and counted out meanwhile:
+    // then this one is taken as new, which at worst brings a trim forward.
+    if (entryDeletions.load() != deletionsBefore) replacing = false;
     struct stat after {};
     after.st_size = static_cast<off_t>(data.size());
     ::fstatat(dir, key.c_str(), &after, AT_SYMLINK_NOFOLLOW);
@@ -627,8 +668,8 @@ bool writeEntry(const std::string& key, const platform::Bytes& data) {
     auto& s = stateOf(folder);
     s.bytes += addedBytes;
     s.entries += addedEntries;
-    s.bytesSinceTrim += addedBytes;
-    s.entriesSinceTrim += addedEntries;
+    s.writtenBytes += addedBytes;
+    s.writtenEntries += addedEntries;
     trimIfNeededLocked(s);
     return true;
 }
@@ -724,7 +765,7 @@ void KVTImageCache::clearImageCache() {
                 struct stat st {};
                 if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
                 const double modified = static_cast<double>(entryOf(name, st).modified) / 1e9;
-                if (std::fabs(now - modified) > lifetimeSeconds) removeFileAt(dir.fd, name);
+                if (std::fabs(now - modified) > lifetimeSeconds) removeEntryFileAt(dir.fd, name);
             },
             [folder] {
                 std::lock_guard<std::mutex> lock(folderMutex());
@@ -787,7 +828,7 @@ void KVTImageCache::bustImageCache() {
     if (inPlace) {
         housekeeping().async([inPlace, folder, emptied] {
             walkInSlices(
-                inPlace, [](Folder& dir, const char* name) { removeFileAt(dir.fd, name); },
+                inPlace, [](Folder& dir, const char* name) { removeEntryFileAt(dir.fd, name); },
                 [folder, emptied] {
                     std::lock_guard<std::mutex> lock(folderMutex());
                     auto* s = currentState(folder);
@@ -838,7 +879,7 @@ void KVTImageCache::setMaxFolderBytes(std::uintmax_t bytes) {
 void KVTImageCache::removeEntry(const std::string& key) {
     if (!isPlainComponent(key)) return;
     auto dirs = openCacheDirs(false);
-    if (dirs.folder) ::unlinkat(dirs.folder.get(), key.c_str(), 0);
+    if (dirs.folder && ::unlinkat(dirs.folder.get(), key.c_str(), 0) == 0) entryDeletions.fetch_add(1);
 }
 
 std::optional<platform::Bytes> KVTImageCache::storedBody(const std::string& key) {

@@ -335,6 +335,38 @@ TEST_F(ImageCacheFolderTest, AFolderOverItsBoundsIsTrimmedAtStart) {
     EXPECT_FALSE(kept.count("e23")) << "the oldest go";
 }
 
+// An entry picked to go that is written again before the trim deletes it
+// stays, newer than the cut, and is counted with what stays: the folder is
+// trimmed again and later entries keep it within its bounds.
+TEST_F(ImageCacheFolderTest, AnEntryWrittenAgainBeforeTheTrimDeletesItIsCounted) {
+    KVTImageCache::setMaxEntries(8);
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 10; i < 19; ++i) {
+        const auto file = KVTImageCache::cacheFolder() / ("e" + std::to_string(i));
+        writeFile(file);
+        fs::last_write_time(file, anHourAgo + std::chrono::seconds(i));
+    }
+    const std::set<std::string> rewritten = {"e10", "e11", "e12", "e13"};
+    {
+        HeldWorker held;
+        // Ten entries: the trim keeps six, e10 to e13 go.
+        ASSERT_TRUE(KVTImageCache::saveImageNamed("e19", tinyPicture()));
+        // After the count, before the deletions.
+        KVTImageCache::housekeeping().async([&] {
+            EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()).size(), 10u) << "counted, nothing deleted yet";
+            for (const auto& name : rewritten) EXPECT_TRUE(KVTImageCache::saveImageNamed(name, tinyPicture()));
+        });
+    }
+    for (const char* name : {"e20", "e21"}) {
+        ASSERT_TRUE(KVTImageCache::saveImageNamed(name, tinyPicture()));
+        KVTImageCache::housekeeping().drain();
+    }
+    const auto kept = namesIn(KVTImageCache::cacheFolder());
+    EXPECT_LE(kept.size(), 8u);
+    for (const auto& name : rewritten) EXPECT_TRUE(kept.count(name)) << name << " is among the newest";
+    EXPECT_TRUE(kept.count("e21"));
+}
+
 // The trim keeps the newest run of entries that fits three quarters of the
 // bounds: an older entry small enough to fit does not stay where a newer one
 // went, equal times go by name, and a folder exactly at its bounds is left.
