@@ -10,7 +10,6 @@
 #include "Foundation/ImageCacheState.h"
 #include "Foundation/ImageCacheTrim.h"
 #include "Foundation/KVTImageCache.h"
-#include "Platform/Core/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -60,20 +59,13 @@ void expire(double lifetimeSeconds, double now) {
 }
 
 void resumeAtStart() {
-    KVTImageCache::housekeeping().async([folder = KVTImageCache::cacheFolder()] {
-        auto dirs = openCacheDirs(true);
-        deleteFoldersSetAside(std::make_shared<Folder>(std::move(dirs.caches)));
-        // Then the folder is counted, and brought within its bounds when an
-        // earlier run left it over them, whether or not this run stores a picture.
-        walkInSlices(
-            std::make_shared<Folder>(std::move(dirs.folder)),
-            [](Folder& dir, const char* name) {
-                if (platform::isStaleTemporaryFileName(name)) removeFileAt(dir.fd, name);
-            },
-            [folder] {
-                if (FolderState::shared().trimWanted(folder)) startTrim(folder);
-            });
-    });
+    const fs::path folder = KVTImageCache::cacheFolder();
+    if (Fd caches = openCaches(true)) {
+        KVTImageCache::housekeeping().async(
+            [cachesFolder = std::make_shared<Folder>(std::move(caches))] { deleteFoldersSetAside(cachesFolder); });
+    }
+    // The count deletes what earlier runs' writes left, whether or not this run stores a picture.
+    if (FolderState::shared().trimWanted(folder, true)) startTrim(folder);
 }
 
 } // namespace imagecache

@@ -12,8 +12,8 @@ namespace imagecache {
 void empty();
 // Deletes the entries modified more than `lifetimeSeconds` from `now` (seconds since the epoch).
 void expire(double lifetimeSeconds, double now);
-// At start: deletes the folders an earlier run set aside and its writes cut
-// short, then counts the folder and trims it when over.
+// At start: deletes the folders set aside, and counts the folder, deleting
+// what earlier runs' writes left and trimming it when over.
 void resumeAtStart();
 
 } // namespace imagecache

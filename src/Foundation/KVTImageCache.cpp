@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -217,10 +218,17 @@ void KVTImageCache::bustImageCache() {
 
 void KVTImageCache::removeLeftoversOfEarlierRuns() { imagecache::resumeAtStart(); }
 
+namespace {
+std::atomic<platform::WorkQueue*> housekeepingInstead{nullptr};
+}
+
 platform::WorkQueue& KVTImageCache::housekeeping() {
+    if (auto* instead = housekeepingInstead.load()) return *instead;
     static auto* queue = new platform::WorkQueue(1, platform::WorkQueue::Kind::upkeep); // lives for the process
     return *queue;
 }
+
+void KVTImageCache::setHousekeeping(platform::WorkQueue* queue) { housekeepingInstead = queue; }
 
 void KVTImageCache::setMaxEntries(std::size_t entries) { imagecache::FolderState::shared().setCapEntries(entries); }
 

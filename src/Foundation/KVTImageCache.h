@@ -60,11 +60,15 @@ public:
     // that cannot be set aside (busy, refused) is emptied where it is, on the
     // worker, and serves nothing meanwhile.
     static void bustImageCache();
-    // At start: the worker deletes the folders an earlier run set aside and
-    // its writes cut short, then counts the folder and trims it when over.
+    // At start: on the worker, deletes the folders set aside, then counts the
+    // folder, deleting what writes cut short left, and trims it when over.
     static void removeLeftoversOfEarlierRuns();
-    // The worker of the deletions and trims (tests hold it to see who waits for it).
+    // The worker of the deletions and trims (tests hold it to see who waits
+    // for it). A trim it could not take (no thread) is asked for again by the
+    // next write.
     static platform::WorkQueue& housekeeping();
+    // Tests: the cache's tasks go to `queue` from now on (null: its own).
+    static void setHousekeeping(platform::WorkQueue* queue);
     // Tests set fewer entries; 0 restores kMaxEntries.
     static void setMaxEntries(std::size_t entries);
     // Tests set a smaller folder cap; 0 restores kMaxFolderBytes.

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -16,6 +18,7 @@
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
+#include "Platform/Core/Threads.h"
 #include "Platform/UI/Image.h"
 #include "support/TestSupport.h"
 
@@ -98,6 +101,39 @@ protected:
         KVTImageCache::setMaxEntries(0);
         PlatformTest::TearDown();
     }
+    // As a new process would: the cache knows nothing of the folder but what
+    // is on disk (it has worked in another folder since).
+    void asANewRun() {
+        KVTImageCache::housekeeping().drain();
+        {
+            kvttest::TempDir other;
+            platform::Paths::setDataRoot(other.path());
+            EXPECT_TRUE(KVTImageCache::saveImageNamed("elsewhere", tinyPicture()));
+            KVTImageCache::housekeeping().drain();
+        }
+        platform::Paths::setDataRoot(dataRoot());
+        KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting);
+    }
+};
+
+// The cache's tasks go to a queue that has no worker, and starts one only
+// when the system lets it.
+class WorkerlessQueue {
+public:
+    WorkerlessQueue() {
+        KVTImageCache::housekeeping().drain();
+        platform::failNextThreadStarts(1);
+        queue_ = std::make_unique<platform::WorkQueue>(1, platform::WorkQueue::Kind::upkeep);
+        KVTImageCache::setHousekeeping(queue_.get());
+    }
+    ~WorkerlessQueue() {
+        queue_->drain();
+        KVTImageCache::setHousekeeping(nullptr);
+    }
+    std::size_t workers() const { return queue_->width(); }
+
+private:
+    std::unique_ptr<platform::WorkQueue> queue_;
 };
 
 // Emptying renames the folder aside and leaves its files to the worker: the
@@ -234,7 +270,7 @@ TEST_F(ImageCacheFolderTest, NoLinkIsFollowedOutOfTheCache) {
     ASSERT_TRUE(KVTImageCache::saveImageNamed("A2", tinyPicture()));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "A2")));
     KVTImageCache::setMaxEntries(1);
-    ASSERT_TRUE(KVTImageCache::saveImageNamed("A4", tinyPicture()));
+    for (const char* name : {"A4", "A6"}) ASSERT_TRUE(KVTImageCache::saveImageNamed(name, tinyPicture()));
     KVTImageCache::housekeeping().drain();
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "A3")));
     fs::create_symlink(outside.path() / "precious", folder / "A5");
@@ -312,6 +348,86 @@ TEST_F(ImageCacheFolderTest, AFolderThatCannotBeSetAsideIsEmptiedInPlace) {
         KVTImageCache::bustImageCache();
         KVTImageCache::housekeeping().drain();
     }
+}
+
+// A run that ends while it counts a folder far over its bounds has already
+// deleted entries that go whatever the rest holds, never one of the newest;
+// the next start goes on from there.
+TEST_F(ImageCacheFolderTest, ARunEndingWhileTheTrimCountsHasMadeRoom) {
+    constexpr int kFiles = 1500; // three slices of the worker
+    const auto folder = KVTImageCache::cacheFolder();
+    KVTImageCache::setMaxEntries(100); // 75 stay
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::set<std::string> newest;
+    for (int i = 0; i < kFiles; ++i) {
+        // Ages in another order than the names are made in, as the folder lists them or not.
+        const int age = (i * 7919) % kFiles;
+        const std::string name = "e" + std::to_string(i);
+        writeFile(folder / name);
+        fs::last_write_time(folder / name, anHourAgo + std::chrono::seconds(age));
+        if (age >= kFiles - 75) newest.insert(name);
+    }
+    {
+        HeldWorker held;
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        // After the count's first slice, the run ends.
+        KVTImageCache::housekeeping().async([] { KVTImageCache::stopDeletingAfter(0); });
+    }
+    const auto left = namesIn(folder);
+    EXPECT_LT(left.size(), static_cast<std::size_t>(kFiles)) << "the first slice deleted";
+    for (const auto& name : newest) EXPECT_TRUE(left.count(name)) << name;
+
+    asANewRun();
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_EQ(namesIn(folder), newest);
+}
+
+// A temporary file of this process's id that is older than the run was left
+// by an earlier run of the same id (as in a container): the start deletes it,
+// and a write under way now stays.
+TEST_F(ImageCacheFolderTest, AnEarlierRunsLeftoverOfThisProcessIdIsNoWriteUnderWay) {
+    const auto folder = KVTImageCache::cacheFolder();
+    const std::string pid = std::to_string(::getpid());
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::set<std::string> leftovers;
+    for (int n = 0; n < 64; ++n) leftovers.insert("A.tmp." + pid + "." + std::to_string(n));
+    leftovers.insert("B.tmp." + pid + ".7");
+    for (const auto& name : leftovers) {
+        writeFile(folder / name);
+        fs::last_write_time(folder / name, anHourAgo);
+    }
+    const std::string underWay = "C.tmp." + pid + ".999999";
+    writeFile(folder / underWay);
+    writeFile(folder / "kept");
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"kept", underWay}));
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("A", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("A"));
+}
+
+// When the cache's worker cannot be had (no thread), a trim is not left on
+// its way for the run: the next write asks for it again.
+TEST_F(ImageCacheFolderTest, ARefusedTrimIsAskedForAgainByTheNextWrite) {
+    const auto folder = KVTImageCache::cacheFolder();
+    {
+        WorkerlessQueue queue;
+        ASSERT_EQ(queue.workers(), 0u);
+        KVTImageCache::setMaxEntries(4);
+        const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (int i = 10; i < 16; ++i) {
+            const auto file = folder / ("e" + std::to_string(i));
+            writeFile(file);
+            fs::last_write_time(file, anHourAgo + std::chrono::seconds(i));
+        }
+        platform::failNextThreadStarts(1);
+        ASSERT_TRUE(KVTImageCache::saveImageNamed("e16", tinyPicture()));
+        ASSERT_EQ(queue.workers(), 0u) << "the trim was refused";
+        ASSERT_TRUE(KVTImageCache::saveImageNamed("e17", tinyPicture()));
+    }
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"e15", "e16", "e17"}));
+
 }
 
 // A folder left over its bounds by an earlier run is brought within them at
