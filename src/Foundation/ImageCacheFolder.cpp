@@ -25,6 +25,7 @@ namespace {
 std::atomic<std::int64_t> deletionsLeft{KVTImageCache::kKeepDeleting};
 std::atomic<std::uint64_t> entriesDeleted{0};
 std::atomic<int> asideFailure{0};
+std::atomic<int> entryDeletionFailure{0};
 
 // A folder in `dir`, never through a link in its place (ELOOP) or a file (ENOTDIR).
 int openFolderAt(int dir, const char* name) {
@@ -154,10 +155,16 @@ bool removeFileAt(int dir, const char* name) {
 }
 
 bool removeEntryFileAt(int dir, const char* name) {
+    if (const int failure = entryDeletionFailure.load(); failure && !deletingStopped()) {
+        errno = failure;
+        return false;
+    }
     if (!removeFileAt(dir, name)) return false;
     entryDeleted();
     return true;
 }
+
+void failDeletingEntries(int error) { entryDeletionFailure = error; }
 
 std::uint64_t entryDeletions() { return entriesDeleted.load(); }
 
@@ -185,6 +192,18 @@ void walkInSlices(std::shared_ptr<Folder> folder, Visit visit, std::function<voi
         folder.reset();
         done();
     }
+}
+
+void markEmptying(int caches) {
+    const int fd = ::openat(caches, kEmptyingMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+void unmarkEmptying(int caches) { ::unlinkat(caches, kEmptyingMark, 0); }
+
+bool isMarkedEmptying(int caches) {
+    struct stat st {};
+    return ::fstatat(caches, kEmptyingMark, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool setFolderAside(int caches) {

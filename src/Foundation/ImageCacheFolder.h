@@ -20,6 +20,9 @@ namespace imagecache {
 inline constexpr const char* kFolderName = "ImageCache";
 // Folders set aside for deletion, in the caches folder beside the cache's own.
 inline constexpr std::string_view kAsidePrefix = "ImageCache.deleting.";
+// Beside the folder while it is emptied where it stands: the next start
+// finishes the emptying when a run ended before it was through.
+inline constexpr const char* kEmptyingMark = "ImageCache.emptying";
 // Files one task visits: a few milliseconds, all the end of a run waits for.
 inline constexpr std::size_t kFilesPerSlice = 500;
 
@@ -89,6 +92,8 @@ bool deletingStopped();
 bool removeFileAt(int dir, const char* name);
 // The same for an entry of the cache's own folder, counted in entryDeletions().
 bool removeEntryFileAt(int dir, const char* name);
+// Tests: deleting an entry fails with this error, as on a read-only folder (0: as it may).
+void failDeletingEntries(int error);
 // Entries deleted so far: a write that replaced an entry while one went
 // cannot tell whether it replaced it or made it anew.
 std::uint64_t entryDeletions();
@@ -102,6 +107,11 @@ void entryDeleted();
 using Visit = std::function<void(Folder&, const char* name)>;
 void walkInSlices(std::shared_ptr<Folder> folder, Visit visit, std::function<void()> done,
                   std::function<void()> dropped = {});
+
+// The mark of an emptying in place, in the caches folder open as `caches`.
+void markEmptying(int caches);
+void unmarkEmptying(int caches);
+bool isMarkedEmptying(int caches);
 
 // Renames the cache's folder aside in one atomic step: true when it went
 // (or there was none); false when it stays (busy, refused).

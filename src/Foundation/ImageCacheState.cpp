@@ -18,7 +18,7 @@ void FolderState::adopt(const fs::path& folder) {
     folder_ = folder;
     counted_ = false;
     trimming_ = false;
-    emptyingInPlace_ = false;
+    inPlace_ = InPlace::no;
     bytes_ = entries_ = 0;
 }
 
@@ -27,14 +27,15 @@ bool FolderState::isOver() const {
 }
 
 bool FolderState::trimWantedLocked() {
-    if (trimming_ || (counted_ && !isOver())) return false;
+    // A folder emptied in place keeps nothing meanwhile: counted once it is through.
+    if (trimming_ || inPlace_ != InPlace::no || (counted_ && !isOver())) return false;
     trimming_ = true;
     return true;
 }
 
 bool FolderState::servesNothing(const fs::path& folder) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return isCurrent(folder) && emptyingInPlace_;
+    return isCurrent(folder) && inPlace_ != InPlace::no;
 }
 
 bool FolderState::written(const fs::path& folder, std::int64_t bytes, std::int64_t entries) {
@@ -96,20 +97,39 @@ std::pair<FolderState::Emptying, std::uint64_t> FolderState::empty(const fs::pat
     if (how == Emptying::aside) {
         counted_ = true;
         bytes_ = entries_ = 0;
-        emptyingInPlace_ = false;
+        inPlace_ = InPlace::no;
     } else if (how == Emptying::inPlace) {
         // Counted afresh once its files are gone.
-        emptyingInPlace_ = true;
+        inPlace_ = InPlace::underWay;
         counted_ = false;
     }
     return {how, emptied_};
 }
 
-void FolderState::emptiedInPlace(const fs::path& folder, std::uint64_t emptied) {
+void FolderState::emptyingRefused(const fs::path& folder, std::uint64_t emptied) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!isCurrent(folder) || emptied_ != emptied) return;
-    emptyingInPlace_ = false;
+    if (isCurrent(folder) && emptied_ == emptied && inPlace_ == InPlace::underWay) inPlace_ = InPlace::refused;
+}
+
+std::optional<std::uint64_t> FolderState::emptyingToRetry(const fs::path& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!isCurrent(folder) || inPlace_ != InPlace::refused) return std::nullopt;
+    inPlace_ = InPlace::underWay;
+    return emptied_;
+}
+
+bool FolderState::emptiedInPlace(const fs::path& folder, std::uint64_t emptied, int failure,
+                                 const std::function<void()>& through) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!isCurrent(folder) || emptied_ != emptied) return false;
+    if (failure) {
+        inPlace_ = InPlace::stuck;
+        return true;
+    }
+    inPlace_ = InPlace::no;
     counted_ = false;
+    if (through) through();
+    return true;
 }
 
 void FolderState::entriesWent(const fs::path& folder) {

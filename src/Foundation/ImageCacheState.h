@@ -66,8 +66,18 @@ public:
     // the emptying's number.
     std::pair<Emptying, std::uint64_t> empty(const std::filesystem::path& folder,
                                              const std::function<Emptying()>& empty);
-    // The emptying in place numbered `emptied` is through, unless a later one came.
-    void emptiedInPlace(const std::filesystem::path& folder, std::uint64_t emptied);
+    // The worker could not take the emptying in place numbered `emptied`:
+    // the next write asks for it again (emptyingToRetry).
+    void emptyingRefused(const std::filesystem::path& folder, std::uint64_t emptied);
+    // The emptying in place to queue again, when one was refused; it is then on its way.
+    std::optional<std::uint64_t> emptyingToRetry(const std::filesystem::path& folder);
+    // The emptying in place numbered `emptied` went over every file, unless a
+    // later one came: through when `failure` is 0, and then `through` runs
+    // under the lock; otherwise (files that cannot be deleted) the folder
+    // still serves nothing, until a later emptying gets through. False when
+    // a later one came.
+    bool emptiedInPlace(const std::filesystem::path& folder, std::uint64_t emptied, int failure,
+                        const std::function<void()>& through);
     // Entries went that no count knows of: counted again at the next write.
     void entriesWent(const std::filesystem::path& folder);
 
@@ -96,7 +106,13 @@ private:
     std::uint64_t emptied_ = 0;
     // Emptied where it is (it could not be set aside): until the worker is
     // through, nothing in it is served and nothing is kept.
-    bool emptyingInPlace_ = false;
+    enum class InPlace {
+        no,
+        underWay,
+        refused, // the worker could not take it: the next write asks again
+        stuck,   // some files could not be deleted
+    };
+    InPlace inPlace_ = InPlace::no;
     std::uintmax_t capBytes_;
     std::size_t capEntries_;
 };

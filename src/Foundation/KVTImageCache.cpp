@@ -86,7 +86,10 @@ bool isStorable(const platform::Bytes& data) {
 bool writeEntry(const std::string& key, const platform::Bytes& data) {
     if (!isStorable(data)) return false;
     const fs::path folder = KVTImageCache::cacheFolder();
-    if (FolderState::shared().servesNothing(folder)) return false;
+    if (FolderState::shared().servesNothing(folder)) {
+        retryRefusedEmptying(folder);
+        return false;
+    }
     auto dirs = openCacheDirs(true);
     if (!dirs.folder) return false;
     const int dir = dirs.folder.get();
@@ -251,3 +254,5 @@ std::optional<platform::Bytes> KVTImageCache::storedBodyForURL(const std::string
 void KVTImageCache::stopDeletingAfter(std::int64_t files) { imagecache::stopDeletingAfter(files); }
 
 void KVTImageCache::failSettingAside(int error) { imagecache::failSettingAside(error); }
+
+void KVTImageCache::failDeleting(int error) { imagecache::failDeletingEntries(error); }

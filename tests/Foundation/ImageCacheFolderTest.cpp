@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/Settings.h"
@@ -59,7 +60,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 std::vector<fs::path> foldersAside() {
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(platform::Paths::caches()))
-        if (e.path() != KVTImageCache::cacheFolder()) aside.push_back(e.path());
+        if (e.path().filename().string().starts_with("ImageCache.deleting.")) aside.push_back(e.path());
     return aside;
 }
 
@@ -97,6 +98,7 @@ protected:
     void TearDown() override {
         KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting);
         KVTImageCache::failSettingAside(0);
+        KVTImageCache::failDeleting(0);
         KVTImageCache::setMaxFolderBytes(0);
         KVTImageCache::setMaxEntries(0);
         PlatformTest::TearDown();
@@ -350,6 +352,72 @@ TEST_F(ImageCacheFolderTest, AFolderThatCannotBeSetAsideIsEmptiedInPlace) {
     }
 }
 
+// A run that ends while the folder is emptied in place leaves a mark: the
+// next start serves nothing of it and finishes the emptying.
+TEST_F(ImageCacheFolderTest, AnEmptyingInPlaceCutByTheEndOfARunIsFinishedByTheNextStart) {
+    const auto folder = KVTImageCache::cacheFolder();
+    for (int i = 0; i < 1200; ++i) writeFile(folder / ("e" + std::to_string(i)));
+    KVTImageCache::failSettingAside(EBUSY);
+    KVTImageCache::stopDeletingAfter(700); // the run ends then
+    KVTImageCache::bustImageCache();
+    KVTImageCache::housekeeping().drain();
+    ASSERT_EQ(namesIn(folder).size(), 500u);
+    KVTImageCache::failSettingAside(0);
+
+    asANewRun();
+    const std::string left = *namesIn(folder).begin();
+    {
+        HeldWorker held;
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        EXPECT_FALSE(KVTImageCache::imageIsCached(left)) << "nothing of it is served";
+    }
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(foldersAside().empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(platform::Paths::caches() / "ImageCache.emptying")));
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+
+    // Through, it leaves no mark: the next start empties nothing.
+    asANewRun();
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+}
+
+// A folder whose files cannot be deleted (read-only) serves nothing and
+// keeps nothing, says once why, and works again once an emptying gets
+// through; a start meanwhile serves nothing of it either.
+TEST_F(ImageCacheFolderTest, AFolderThatCannotBeEmptiedServesNothingAndSaysWhyOnce) {
+    const auto folder = KVTImageCache::cacheFolder();
+    ASSERT_TRUE(KVTImageCache::saveImageNamed("old", tinyPicture()));
+    KVTImageCache::failSettingAside(EBUSY);
+    KVTImageCache::failDeleting(EACCES);
+    platform::ConsoleCapture console;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        KVTImageCache::bustImageCache();
+        KVTImageCache::housekeeping().drain();
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"old"});
+        EXPECT_FALSE(KVTImageCache::imageIsCached("old"));
+        EXPECT_FALSE(KVTImageCache::storedBody("old").has_value());
+        EXPECT_FALSE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    }
+    EXPECT_EQ(console.countContaining("The picture cache cannot empty " + folder.string() + ": " +
+                                      std::strerror(EACCES)),
+              1u);
+    asANewRun();
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    EXPECT_FALSE(KVTImageCache::imageIsCached("old"));
+    KVTImageCache::housekeeping().drain();
+    EXPECT_EQ(console.countContaining("The picture cache cannot empty"), 1u);
+
+    KVTImageCache::failDeleting(0);
+    KVTImageCache::bustImageCache();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+}
+
 // A run that ends while it counts a folder far over its bounds has already
 // deleted entries that go whatever the rest holds, never one of the newest;
 // the next start goes on from there.
@@ -407,9 +475,9 @@ TEST_F(ImageCacheFolderTest, AnEarlierRunsLeftoverOfThisProcessIdIsNoWriteUnderW
     EXPECT_TRUE(KVTImageCache::imageIsCached("A"));
 }
 
-// When the cache's worker cannot be had (no thread), a trim is not left on
-// its way for the run: the next write asks for it again.
-TEST_F(ImageCacheFolderTest, ARefusedTrimIsAskedForAgainByTheNextWrite) {
+// When the cache's worker cannot be had (no thread), a trim or an emptying
+// is not left on its way for the run: the next write asks for it again.
+TEST_F(ImageCacheFolderTest, ARefusedTrimOrEmptyingIsAskedForAgainByTheNextWrite) {
     const auto folder = KVTImageCache::cacheFolder();
     {
         WorkerlessQueue queue;
@@ -428,6 +496,18 @@ TEST_F(ImageCacheFolderTest, ARefusedTrimIsAskedForAgainByTheNextWrite) {
     }
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"e15", "e16", "e17"}));
 
+    {
+        WorkerlessQueue queue;
+        KVTImageCache::failSettingAside(EBUSY);
+        platform::failNextThreadStarts(1);
+        KVTImageCache::bustImageCache(); // the emptying is refused; the deletion aside gets a worker
+        ASSERT_EQ(namesIn(folder).size(), 3u);
+        EXPECT_FALSE(KVTImageCache::imageIsCached("e17"));
+        EXPECT_FALSE(KVTImageCache::saveImageNamed("new", tinyPicture())) << "asks for the emptying again";
+    }
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
 }
 
 // A folder left over its bounds by an earlier run is brought within them at
