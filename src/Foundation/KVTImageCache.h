@@ -13,7 +13,8 @@
 
 // The on-disk image cache: one file per downloaded image in
 // <caches>/ImageCache, named by the image name or by the MD5 of its URL.
-// No index and no memory cache; emptied after every settings answer.
+// No index. Every settings answer empties it (bustImageCache), and with it
+// the pictures decoded from it that are kept in memory.
 // Only pictures are kept (a PNG or JPEG whose header the decoder takes), of
 // at most kMaxEntryBytes each, and the folder holds at most kMaxEntries
 // entries taking at most kMaxFolderBytes of disk: past either, the oldest
@@ -23,7 +24,10 @@
 // of one entry are atomic, the last one wins. Whatever deletes many files
 // (emptying, expiry, making room) runs on the cache's own worker, a slice of
 // files per task, so no caller waits for it and the end of a run only waits
-// for the slice under way; what a run leaves, the next start deletes.
+// for the slice under way. Of what a run leaves, the next start deletes the
+// folders set aside and what writes cut short left, finishes an emptying in
+// place, and trims a folder left over its bounds; entries an expiry did not
+// reach wait for the next expiry.
 // No link is followed: every folder from the data folder down is opened by
 // descriptor. A link in place of the folder or of an entry is removed, never
 // what it points to; one in place of Library or Caches turns the cache off
@@ -55,27 +59,35 @@ public:
     static void clearImageCache();
     // Empties the cache when the settings' generation number changed, else clearImageCache.
     static void tryBustImageCache();
-    // Empties the cache at once: the folder is renamed aside, an empty one
-    // takes its place, and the worker deletes the one set aside. A folder
-    // that cannot be set aside (busy, refused) is emptied where it is, on the
-    // worker, and serves nothing meanwhile.
+    // Empties the cache: the folder is renamed aside, an empty one takes its
+    // place at once, and the worker deletes the one set aside. A folder that
+    // cannot be set aside (busy, refused) is emptied where it stands, on the
+    // worker: it serves and keeps nothing until that is through, which the
+    // next start finishes when the run ends first. One whose files cannot be
+    // deleted serves nothing until an emptying gets through, and says once why.
     static void bustImageCache();
-    // At start: the worker deletes the folders an earlier run set aside and
-    // its writes cut short, then counts the folder and trims it when over.
+    // At start: finishes an emptying in place that an earlier run did not;
+    // on the worker, deletes the folders set aside, then counts the folder,
+    // deleting what writes cut short left, and trims it when over.
     static void removeLeftoversOfEarlierRuns();
-    // The worker of the deletions and trims (tests hold it to see who waits for it).
+    // The worker of the deletions and trims (tests hold it to see who waits
+    // for it). A trim or an emptying it could not take (no thread) is asked
+    // for again by the next write.
     static platform::WorkQueue& housekeeping();
+    // Tests: the cache's tasks go to `queue` from now on (null: its own).
+    static void setHousekeeping(platform::WorkQueue* queue);
     // Tests set fewer entries; 0 restores kMaxEntries.
     static void setMaxEntries(std::size_t entries);
     // Tests set a smaller folder cap; 0 restores kMaxFolderBytes.
     static void setMaxFolderBytes(std::uintmax_t bytes);
-    // The end of a run (0): deletions stop between files, and what is left
-    // the next start deletes. Tests stop after a few files, and go on with
-    // kKeepDeleting.
+    // The end of a run (0): deletions stop between files, and the next start
+    // goes on. Tests stop after a few files, and go on with kKeepDeleting.
     static constexpr std::int64_t kKeepDeleting = -1;
     static void stopDeletingAfter(std::int64_t files);
     // Tests: setting the folder aside fails with this error (0: as it may).
     static void failSettingAside(int error);
+    // Tests: deleting an entry fails with this error, as in a read-only folder (0: as it may).
+    static void failDeleting(int error);
 
     static std::filesystem::path cacheFolder();
     // The file name of an entry. A name is used as is only when it is one

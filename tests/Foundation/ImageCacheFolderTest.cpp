@@ -5,17 +5,21 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "Foundation/KVTImageCache.h"
 #include "Foundation/Settings.h"
 #include "Platform/Core/Console.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Queues.h"
+#include "Platform/Core/Threads.h"
 #include "Platform/UI/Image.h"
 #include "support/TestSupport.h"
 
@@ -56,7 +60,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 std::vector<fs::path> foldersAside() {
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(platform::Paths::caches()))
-        if (e.path() != KVTImageCache::cacheFolder()) aside.push_back(e.path());
+        if (e.path().filename().string().starts_with("ImageCache.deleting.")) aside.push_back(e.path());
     return aside;
 }
 
@@ -94,10 +98,44 @@ protected:
     void TearDown() override {
         KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting);
         KVTImageCache::failSettingAside(0);
+        KVTImageCache::failDeleting(0);
         KVTImageCache::setMaxFolderBytes(0);
         KVTImageCache::setMaxEntries(0);
         PlatformTest::TearDown();
     }
+    // As a new process would: the cache knows nothing of the folder but what
+    // is on disk (it has worked in another folder since).
+    void asANewRun() {
+        KVTImageCache::housekeeping().drain();
+        {
+            kvttest::TempDir other;
+            platform::Paths::setDataRoot(other.path());
+            EXPECT_TRUE(KVTImageCache::saveImageNamed("elsewhere", tinyPicture()));
+            KVTImageCache::housekeeping().drain();
+        }
+        platform::Paths::setDataRoot(dataRoot());
+        KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting);
+    }
+};
+
+// The cache's tasks go to a queue that has no worker, and starts one only
+// when the system lets it.
+class WorkerlessQueue {
+public:
+    WorkerlessQueue() {
+        KVTImageCache::housekeeping().drain();
+        platform::failNextThreadStarts(1);
+        queue_ = std::make_unique<platform::WorkQueue>(1, platform::WorkQueue::Kind::upkeep);
+        KVTImageCache::setHousekeeping(queue_.get());
+    }
+    ~WorkerlessQueue() {
+        queue_->drain();
+        KVTImageCache::setHousekeeping(nullptr);
+    }
+    std::size_t workers() const { return queue_->width(); }
+
+private:
+    std::unique_ptr<platform::WorkQueue> queue_;
 };
 
 // Emptying renames the folder aside and leaves its files to the worker: the
@@ -234,7 +272,7 @@ TEST_F(ImageCacheFolderTest, NoLinkIsFollowedOutOfTheCache) {
     ASSERT_TRUE(KVTImageCache::saveImageNamed("A2", tinyPicture()));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "A2")));
     KVTImageCache::setMaxEntries(1);
-    ASSERT_TRUE(KVTImageCache::saveImageNamed("A4", tinyPicture()));
+    for (const char* name : {"A4", "A6"}) ASSERT_TRUE(KVTImageCache::saveImageNamed(name, tinyPicture()));
     KVTImageCache::housekeeping().drain();
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "A3")));
     fs::create_symlink(outside.path() / "precious", folder / "A5");
@@ -314,6 +352,164 @@ TEST_F(ImageCacheFolderTest, AFolderThatCannotBeSetAsideIsEmptiedInPlace) {
     }
 }
 
+// A run that ends while the folder is emptied in place leaves a mark: the
+// next start serves nothing of it and finishes the emptying.
+TEST_F(ImageCacheFolderTest, AnEmptyingInPlaceCutByTheEndOfARunIsFinishedByTheNextStart) {
+    const auto folder = KVTImageCache::cacheFolder();
+    for (int i = 0; i < 1200; ++i) writeFile(folder / ("e" + std::to_string(i)));
+    KVTImageCache::failSettingAside(EBUSY);
+    KVTImageCache::stopDeletingAfter(700); // the run ends then
+    KVTImageCache::bustImageCache();
+    KVTImageCache::housekeeping().drain();
+    ASSERT_EQ(namesIn(folder).size(), 500u);
+    KVTImageCache::failSettingAside(0);
+
+    asANewRun();
+    const std::string left = *namesIn(folder).begin();
+    {
+        HeldWorker held;
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        EXPECT_FALSE(KVTImageCache::imageIsCached(left)) << "nothing of it is served";
+    }
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(foldersAside().empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(platform::Paths::caches() / "ImageCache.emptying")));
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+
+    // Through, it leaves no mark: the next start empties nothing.
+    asANewRun();
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+}
+
+// A folder whose files cannot be deleted (read-only) serves nothing and
+// keeps nothing, says once why, and works again once an emptying gets
+// through; a start meanwhile serves nothing of it either.
+TEST_F(ImageCacheFolderTest, AFolderThatCannotBeEmptiedServesNothingAndSaysWhyOnce) {
+    const auto folder = KVTImageCache::cacheFolder();
+    ASSERT_TRUE(KVTImageCache::saveImageNamed("old", tinyPicture()));
+    KVTImageCache::failSettingAside(EBUSY);
+    KVTImageCache::failDeleting(EACCES);
+    platform::ConsoleCapture console;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        KVTImageCache::bustImageCache();
+        KVTImageCache::housekeeping().drain();
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"old"});
+        EXPECT_FALSE(KVTImageCache::imageIsCached("old"));
+        EXPECT_FALSE(KVTImageCache::storedBody("old").has_value());
+        EXPECT_FALSE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    }
+    EXPECT_EQ(console.countContaining("The picture cache cannot empty " + folder.string() + ": " +
+                                      std::strerror(EACCES)),
+              1u);
+    asANewRun();
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    EXPECT_FALSE(KVTImageCache::imageIsCached("old"));
+    KVTImageCache::housekeeping().drain();
+    EXPECT_EQ(console.countContaining("The picture cache cannot empty"), 1u);
+
+    KVTImageCache::failDeleting(0);
+    KVTImageCache::bustImageCache();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+}
+
+// A run that ends while it counts a folder far over its bounds has already
+// deleted entries that go whatever the rest holds, never one of the newest;
+// the next start goes on from there.
+TEST_F(ImageCacheFolderTest, ARunEndingWhileTheTrimCountsHasMadeRoom) {
+    constexpr int kFiles = 1500; // three slices of the worker
+    const auto folder = KVTImageCache::cacheFolder();
+    KVTImageCache::setMaxEntries(100); // 75 stay
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::set<std::string> newest;
+    for (int i = 0; i < kFiles; ++i) {
+        // Ages in another order than the names are made in, as the folder lists them or not.
+        const int age = (i * 7919) % kFiles;
+        const std::string name = "e" + std::to_string(i);
+        writeFile(folder / name);
+        fs::last_write_time(folder / name, anHourAgo + std::chrono::seconds(age));
+        if (age >= kFiles - 75) newest.insert(name);
+    }
+    {
+        HeldWorker held;
+        KVTImageCache::removeLeftoversOfEarlierRuns();
+        // After the count's first slice, the run ends.
+        KVTImageCache::housekeeping().async([] { KVTImageCache::stopDeletingAfter(0); });
+    }
+    const auto left = namesIn(folder);
+    EXPECT_LT(left.size(), static_cast<std::size_t>(kFiles)) << "the first slice deleted";
+    for (const auto& name : newest) EXPECT_TRUE(left.count(name)) << name;
+
+    asANewRun();
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_EQ(namesIn(folder), newest);
+}
+
+// A temporary file of this process's id that is older than the run was left
+// by an earlier run of the same id (as in a container): the start deletes it,
+// and a write under way now stays.
+TEST_F(ImageCacheFolderTest, AnEarlierRunsLeftoverOfThisProcessIdIsNoWriteUnderWay) {
+    const auto folder = KVTImageCache::cacheFolder();
+    const std::string pid = std::to_string(::getpid());
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::set<std::string> leftovers;
+    for (int n = 0; n < 64; ++n) leftovers.insert("A.tmp." + pid + "." + std::to_string(n));
+    leftovers.insert("B.tmp." + pid + ".7");
+    for (const auto& name : leftovers) {
+        writeFile(folder / name);
+        fs::last_write_time(folder / name, anHourAgo);
+    }
+    const std::string underWay = "C.tmp." + pid + ".999999";
+    writeFile(folder / underWay);
+    writeFile(folder / "kept");
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().drain();
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"kept", underWay}));
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("A", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("A"));
+}
+
+// When the cache's worker cannot be had (no thread), a trim or an emptying
+// is not left on its way for the run: the next write asks for it again.
+TEST_F(ImageCacheFolderTest, ARefusedTrimOrEmptyingIsAskedForAgainByTheNextWrite) {
+    const auto folder = KVTImageCache::cacheFolder();
+    {
+        WorkerlessQueue queue;
+        ASSERT_EQ(queue.workers(), 0u);
+        KVTImageCache::setMaxEntries(4);
+        const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (int i = 10; i < 16; ++i) {
+            const auto file = folder / ("e" + std::to_string(i));
+            writeFile(file);
+            fs::last_write_time(file, anHourAgo + std::chrono::seconds(i));
+        }
+        platform::failNextThreadStarts(1);
+        ASSERT_TRUE(KVTImageCache::saveImageNamed("e16", tinyPicture()));
+        ASSERT_EQ(queue.workers(), 0u) << "the trim was refused";
+        ASSERT_TRUE(KVTImageCache::saveImageNamed("e17", tinyPicture()));
+    }
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"e15", "e16", "e17"}));
+
+    {
+        WorkerlessQueue queue;
+        KVTImageCache::failSettingAside(EBUSY);
+        platform::failNextThreadStarts(1);
+        KVTImageCache::bustImageCache(); // the emptying is refused; the deletion aside gets a worker
+        ASSERT_EQ(namesIn(folder).size(), 3u);
+        EXPECT_FALSE(KVTImageCache::imageIsCached("e17"));
+        EXPECT_FALSE(KVTImageCache::saveImageNamed("new", tinyPicture())) << "asks for the emptying again";
+    }
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(KVTImageCache::saveImageNamed("new", tinyPicture()));
+    EXPECT_TRUE(KVTImageCache::imageIsCached("new"));
+}
+
 // A folder left over its bounds by an earlier run is brought within them at
 // start, on the worker, whether or not a picture is stored.
 TEST_F(ImageCacheFolderTest, AFolderOverItsBoundsIsTrimmedAtStart) {
@@ -333,6 +529,38 @@ TEST_F(ImageCacheFolderTest, AFolderOverItsBoundsIsTrimmedAtStart) {
     EXPECT_EQ(kept.size(), 6u);
     EXPECT_TRUE(kept.count("e29")) << "the newest stays";
     EXPECT_FALSE(kept.count("e23")) << "the oldest go";
+}
+
+// An entry picked to go that is written again before the trim deletes it
+// stays, newer than the cut, and is counted with what stays: the folder is
+// trimmed again and later entries keep it within its bounds.
+TEST_F(ImageCacheFolderTest, AnEntryWrittenAgainBeforeTheTrimDeletesItIsCounted) {
+    KVTImageCache::setMaxEntries(8);
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 10; i < 19; ++i) {
+        const auto file = KVTImageCache::cacheFolder() / ("e" + std::to_string(i));
+        writeFile(file);
+        fs::last_write_time(file, anHourAgo + std::chrono::seconds(i));
+    }
+    const std::set<std::string> rewritten = {"e10", "e11", "e12", "e13"};
+    {
+        HeldWorker held;
+        // Ten entries: the trim keeps six, e10 to e13 go.
+        ASSERT_TRUE(KVTImageCache::saveImageNamed("e19", tinyPicture()));
+        // After the count, before the deletions.
+        KVTImageCache::housekeeping().async([&] {
+            EXPECT_EQ(namesIn(KVTImageCache::cacheFolder()).size(), 10u) << "counted, nothing deleted yet";
+            for (const auto& name : rewritten) EXPECT_TRUE(KVTImageCache::saveImageNamed(name, tinyPicture()));
+        });
+    }
+    for (const char* name : {"e20", "e21"}) {
+        ASSERT_TRUE(KVTImageCache::saveImageNamed(name, tinyPicture()));
+        KVTImageCache::housekeeping().drain();
+    }
+    const auto kept = namesIn(KVTImageCache::cacheFolder());
+    EXPECT_LE(kept.size(), 8u);
+    for (const auto& name : rewritten) EXPECT_TRUE(kept.count(name)) << name << " is among the newest";
+    EXPECT_TRUE(kept.count("e21"));
 }
 
 // The trim keeps the newest run of entries that fits three quarters of the

@@ -237,19 +237,43 @@ TEST_F(RunEndTest, ReadsAloneDoNotHoldTheEnd) {
     EXPECT_TRUE(waitFor([&] { return answered == 3; }));
 }
 
-// The picture cache's deleting does not hold the end: it stops at once, and
-// what it leaves, the next start deletes.
-TEST_F(RunEndTest, TheCachesDeletingStopsAtTheEnd) {
+// The picture cache's deleting does not hold the end: it stops between two
+// files, and the next start goes on from there.
+TEST_F(RunEndTest, TheCachesDeletingStopsAtTheEndAndTheNextStartGoesOn) {
     const auto left = platform::Paths::dataRoot() / "Library" / "Caches" / "ImageCache.deleting.1.0";
     std::filesystem::create_directories(left);
-    for (int i = 0; i < 10; ++i) std::ofstream(left / std::to_string(i)) << "x";
-    RunEnd end;
+    for (int i = 0; i < 1200; ++i) std::ofstream(left / std::to_string(i)) << "x"; // three slices of the worker
+    auto filesLeft = [&] {
+        std::size_t files = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(left, ec), end; !ec && it != end; it.increment(ec)) ++files;
+        return files;
+    };
+    // The worker is held until the start has queued its deletion, and again
+    // after the first slice, when the run ends.
+    std::promise<void> startQueued, ended;
+    std::promise<void> afterFirstSlice;
+    auto started = startQueued.get_future().share();
+    auto goOn = ended.get_future().share();
+    KVTImageCache::housekeeping().async([started] { started.wait(); });
+    KVTImageCache::removeLeftoversOfEarlierRuns();
+    KVTImageCache::housekeeping().async([&afterFirstSlice, goOn] {
+        afterFirstSlice.set_value();
+        goOn.wait();
+    });
+    startQueued.set_value();
+    afterFirstSlice.get_future().wait();
+    {
+        RunEnd end;
+        ended.set_value();
+        KVTImageCache::housekeeping().drain();
+    }
+    EXPECT_EQ(filesLeft(), 700u) << "one slice deleted, then none";
+
+    KVTImageCache::stopDeletingAfter(KVTImageCache::kKeepDeleting); // a new run
     KVTImageCache::removeLeftoversOfEarlierRuns();
     KVTImageCache::housekeeping().drain();
-    std::size_t files = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(left, ec), end; !ec && it != end; it.increment(ec)) ++files;
-    EXPECT_EQ(files, 10u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(left)));
 }
 
 } // namespace
