@@ -284,10 +284,14 @@ bool AppDelegate::shouldSelectViewController(platform::TabBarController& tabBar,
     case kBagTab: {
         PellixHelper::setPellixSharedGlobal(false);
         const double now = platform::RunLoop::main().now();
-        if (std::fabs(now - mBagCreationDate_) > 2.0) {
+        // The 2 s keep quick taps from loading the page again; a bag that has
+        // no page yet loads it on its first tap, however soon after launch.
+        if (!mBagLoaded_ || std::fabs(now - mBagCreationDate_) > 2.0) {
             mBagCreationDate_ = now;
-            if (auto bag = tabRoot<WebViewController>(kBagTab))
+            if (auto bag = tabRoot<WebViewController>(kBagTab)) {
                 bag->loadRequestForURL(kvtfetch::apiServer() + "/checkout/bag");
+                mBagLoaded_ = true;
+            }
         }
         name = "Bag";
         break;

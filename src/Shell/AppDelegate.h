@@ -125,6 +125,7 @@ private:
 
     std::shared_ptr<platform::WebView> mInitWebView_;
     double mBagCreationDate_ = 0; // seconds on the main loop's clock
+    bool mBagLoaded_ = false;     // whether the BAG tab has asked for its page yet
     std::uint64_t mHeartbeatCount_ = 0;
     std::shared_ptr<platform::AlertView> mLocalNotificationAlertView_;
     std::shared_ptr<WatchViewController> mWatchViewController_;

@@ -98,17 +98,21 @@ TEST_F(TabBarTest, SelectionRulesRunOnATapAndEachSendsItsBottomNavTag) {
     EXPECT_TRUE(arcade->mWebView()->request()->headers.get("KVT-Native").has_value()) << "with the app's headers";
     EXPECT_EQ(bottomNavTags("Arcade"), 2u);
 
-    // BAG: nothing within 2.0 s of launch (now 1.0 s), then once per 2.0 s.
+    // BAG: the first tap loads the page, even 1.0 s after launch (an empty
+    // bag would stay empty); later taps at most once per 2.0 s.
     auto bag = webRoot(AppDelegate::kBagTab);
     tabs().simulateTabTap(AppDelegate::kBagTab);
     ASSERT_TRUE(bag->mWebView());
-    EXPECT_TRUE(bag->mWebView()->loadedRequests().empty());
+    EXPECT_EQ(bag->mWebView()->loadedRequests().size(), 1u);
+    EXPECT_EQ(bag->mWebView()->currentURL(), api + "/checkout/bag");
     loop().advanceBy(1.5);
     tabs().simulateTabTap(AppDelegate::kBagTab);
     tabs().simulateTabTap(AppDelegate::kBagTab);
     EXPECT_EQ(bag->mWebView()->loadedRequests().size(), 1u);
-    EXPECT_EQ(bag->mWebView()->currentURL(), api + "/checkout/bag");
-    EXPECT_EQ(bottomNavTags("Bag"), 3u);
+    loop().advanceBy(1.0);
+    tabs().simulateTabTap(AppDelegate::kBagTab);
+    EXPECT_EQ(bag->mWebView()->loadedRequests().size(), 2u);
+    EXPECT_EQ(bottomNavTags("Bag"), 4u);
 
     // ACCOUNT turns the tint purple until the logo is tapped.
     tabs().simulateTabTap(AppDelegate::kAccountTab);
