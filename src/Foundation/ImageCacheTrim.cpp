@@ -125,13 +125,13 @@ struct TrimCount {
     bool isOver() const { return bytes > start.capBytes || entries > start.capEntries; }
 };
 
-void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count);
-
 // What runs when the worker cannot take the trim's next task: the trim is
 // no longer on its way, and the next write asks for another.
 std::function<void()> dropped(const fs::path& folder) {
     return [folder] { FolderState::shared().trimDropped(folder); };
 }
+
+void trimCounted(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count);
 void trimDeletes(const fs::path& folder, std::shared_ptr<Folder> dir, std::shared_ptr<TrimCount> count);
 
 void trimEnded(const fs::path& folder, const PassStart& start, std::int64_t bytes, std::int64_t entries,
