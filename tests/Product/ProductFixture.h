@@ -12,6 +12,7 @@
 #include "Foundation/URLManager.h"
 #include "Platform/UI/ImageDownloader.h"
 #include "Platform/UI/NavigationController.h"
+#include "Product/PDPAltZoomViewController.h"
 #include "Product/PDPViewController.h"
 #include "SampleServer/Catalogue.h"
 #include "Shell/ShellFixture.h"
@@ -60,6 +61,10 @@ protected:
             if (downloads.empty() && PDPViewController::bodiesAskedFor() == 0) break;
         }
         EXPECT_EQ(PDPViewController::bodiesAskedFor(), 0u) << "bodies left for the next test";
+        // The zoom screen's tutorial timer holds its pager, and with it the
+        // photos and their pictures, until it has run: run it before the
+        // loop is set aside with what it still holds.
+        loop().advanceBy(PDPAltZoomViewController::kTutorialSeconds);
         ShellTest::TearDown();
     }
 
