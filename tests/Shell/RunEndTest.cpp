@@ -40,11 +40,15 @@ protected:
         URLManager::sharedInstance().setBrowseUsername(std::string("kvb"));
         URLManager::sharedInstance().setBrowsePassword(std::string("brw"));
         (void)platform::HTTPTransport::takeCutWrites();
+        heldAtStart_ = sampleserver::answersHeld();
     }
     void TearDown() override {
         // Whatever a failed assertion left waiting ends now.
         platform::HTTPTransport::setAllStopped(true);
         if (finishing_.valid()) finishing_.wait();
+        // The server lets go of every answer it held for this test before the
+        // next one counts those it holds.
+        EXPECT_TRUE(waitFor([&] { return sampleserver::answersHeld() <= heldAtStart_; }));
         platform::HTTPTransport::setAllStopped(false);
         platform::HTTPTransport::setReadsStopped(false);
         URLConnection::setDiscardsAnswers(false);
@@ -70,6 +74,7 @@ protected:
 
     std::optional<RunEnd> end_;
     std::future<std::vector<std::string>> finishing_;
+    long heldAtStart_ = 0;
 };
 
 TEST_F(RunEndTest, WritesOnTheirWayGetFiveSecondsThenEachOneCutIsNamed) {
