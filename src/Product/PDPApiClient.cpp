@@ -3,6 +3,7 @@
 #include "Analytics/PDPGTMTag.h"
 #include "Foundation/UIDevice+Info.h"
 #include "Model/KVTEnsemble.h"
+#include "Model/KVTFetch.h"
 #include "Model/KVTProductDetail.h"
 #include "Shell/PushController.h"
 
@@ -19,8 +20,11 @@ std::shared_ptr<PDPApiClient> PDPApiClient::initWithproductType(const std::strin
 std::string PDPApiClient::productDetailWebView() const {
     std::string url = PushController::productDetailWebView(productType_, term_, slug_);
     if (productType_ == "Ensemble" || productType_ == "SpecialProduct" || UIDevice::isIPhone()) return url;
-    // The native half shows these parts of the page.
-    url += url.find('?') == std::string::npos ? "?" : "&";
+    // The native half shows these parts of the page, whatever a link's own
+    // "hide" says.
+    const auto mark = url.find('?');
+    std::string query = mark == std::string::npos ? "" : kvtfetch::queryLeavingOut(url.substr(mark + 1), {"hide"});
+    url = url.substr(0, mark) + "?" + query + (query.empty() ? "" : "&");
     return url + "hide=vid-pdimg-share-more-expanddesc";
 }
 

@@ -34,6 +34,9 @@ TEST_F(ProductTest, PageAndRecordURLs) {
         {"Simple", "12345", "silk-blouse", api + "/products/silk-blouse/12345?hide=vid-pdimg-share-more-expanddesc"},
         {"Simple", "12345?src=mail", "silk-blouse",
          api + "/products/silk-blouse/12345?src=mail&hide=vid-pdimg-share-more-expanddesc"},
+        // A link's own "hide" gives way to the app's.
+        {"Simple", "12345?hide=&src=mail&HIDE=vid", "silk-blouse",
+         api + "/products/silk-blouse/12345?src=mail&hide=vid-pdimg-share-more-expanddesc"},
         {"Default", "a/b c", "x", api + "/products/x/a%2Fb%20c?hide=vid-pdimg-share-more-expanddesc"},
         {"Ensemble", "7001", "weekend-linen-set", api + "/ensemble/weekend-linen-set/7001"},
         {"SpecialProduct", "todays-special", "", api + "/todays-special"},
