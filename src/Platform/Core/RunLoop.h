@@ -134,13 +134,13 @@ public:
     bool runUntil(const std::function<bool()>& pred, double realTimeoutSeconds = 10.0);
 
     std::size_t pendingCount() const;
+    // Seconds until the next one-shot task is due (repeating timers left
+    // out: a heartbeat never lets the loop rest); none when nothing waits.
+    std::optional<double> secondsUntilNextOneShot() const;
 
     // Tests: the next `count` posts that allocate (not those prepared) fail
     // as if memory had run out.
     static void failNextPosts(int count);
-    // Seconds until the next one-shot task is due (repeating timers left
-    // out: a heartbeat never lets the loop rest); none when nothing waits.
-    std::optional<double> secondsUntilNextOneShot() const;
 
 private:
     struct Task {
