@@ -53,7 +53,7 @@ std::optional<std::string> run(const std::vector<std::string>& arguments) {
         payment.token.paymentData.assign(data.begin(), data.end());
         if (!sheet->simulateAuthorize(payment))
             return std::string(sheet->shippingRefused() ? "the sheet takes no payment until a shipping contact is accepted"
-                                                       : "the sheet is busy");
+                                                        : "the sheet is busy");
         return std::nullopt;
     }
     if (action == "close") {
