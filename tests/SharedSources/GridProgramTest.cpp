@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -31,12 +31,16 @@ protected:
         return out_.substr(at, end == std::string::npos ? std::string::npos : end - at);
     }
     // Runs the app on the steps as runSteps does; its peak resident memory,
-    // in MB, as the kernel counted it for the app's process.
+    // in MB, as the kernel counted it for the app's process. The app starts
+    // from the small kvt-peak-rss: a process forked from this test would
+    // count the test's own pages, which grow with every repeat.
     std::string runStepsMeasured(const std::string& steps, double& peakMB) {
         auto script = dataRoot() / "steps.txt";
         std::ofstream(script) << steps;
         const auto outFile = (dataRoot() / "out.txt").string();
-        std::vector<std::string> args = {kvttest::binaryDir().string() + "/kvt-tablet",
+        const auto peakFile = (dataRoot() / "peak.txt").string();
+        std::vector<std::string> args = {kvttest::binaryDir().string() + "/kvt-peak-rss", peakFile,
+                                         kvttest::binaryDir().string() + "/kvt-tablet",
                                          "--config", writeConfig(), "--data", (dataRoot() / "app").string(),
                                          "--keys", keyFolder().string(), "--now", kvttest::kFixedNowText,
                                          "--script", script.string()};
@@ -53,10 +57,10 @@ protected:
             ::_exit(127);
         }
         int status = -1;
-        rusage usage{};
-        if (pid > 0) ::wait4(pid, &status, 0, &usage);
+        if (pid > 0) ::waitpid(pid, &status, 0);
         status_ = status;
-        peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        const std::string peakKB = platform::readFile(peakFile).value_or("");
+        peakMB = peakKB.empty() ? -1 : std::strtod(peakKB.c_str(), nullptr) / 1024.0;
         out_ = platform::readFile(outFile).value_or("");
         return out_;
     }
@@ -217,6 +221,7 @@ TEST_F(GridProgramTest, ThirtyThousandBestSellersOpenAndScrollInAScreenfulsMemor
     runStepsMeasured("open kvtapp://shop/bestsellers\nwait (30000 Products)\nscroll\nscroll up\nquit\n", peakMB);
     EXPECT_EQ(WEXITSTATUS(status_), 0) << out_;
     EXPECT_EQ(out_.find("\n! "), std::string::npos) << out_;
+    EXPECT_GT(peakMB, 0) << "the peak was measured";
     EXPECT_LT(peakMB, kBudgetMB) << out_.substr(out_.size() > 3000 ? out_.size() - 3000 : 0);
 
     std::string opened = after("wait (30000 Products)");
